@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing need on Debian 12.
+# Usage: scripts/setup.sh [run|test|ci]   (default: run)
+# As root it installs with apt-get; otherwise it prints the sudo command and fails.
+set -euo pipefail
+
+what=${1:-run}
+
+# Build and run: compiler, CMake, Qt 6 Widgets, its X11 plugin, Qt's own
+# translations and a font with Cyrillic letters.
+pkgs=(build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
+  qt6-translations-l10n libgl-dev fonts-dejavu-core)
+case "$what" in
+  run) ;;
+  test) pkgs+=(libgtest-dev libbenchmark-dev xvfb xauth) ;;
+  ci) pkgs+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool clang-14
+    libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file) ;;
+  *) echo "usage: $0 [run|test|ci]" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${pkgs[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+else
+  echo "Missing packages: ${missing[*]}" >&2
+  echo "Install them with:" >&2
+  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
