@@ -11,7 +11,7 @@ namespace table {
 
 // A save that did not complete; the file on disk is as it was before.
 class SaveError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

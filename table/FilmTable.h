@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,7 +20,7 @@ class FilmFileLoader;
 // A view returned by Cells() stays valid until the next call of a non-const
 // member function.
 class FilmTable {
-public:
+  public:
     // Number of columns: the row number and six film fields.
     static constexpr int kColCount = 7;
     // Number of film fields a row holds (columns 1 to 6).
@@ -52,7 +53,7 @@ public:
     // The header text of a column, in Windows-1251.
     static std::string_view HeaderText(int col);
 
-private:
+  private:
     friend class FilmFileLoader;
 
     enum RowFlag : std::uint8_t { kNumbered = 1, kEdited = 2 };
@@ -65,8 +66,13 @@ private:
     std::string_view NumberText(int row) const;
 
     std::array<std::string, kColCount> header_;
-    // Loaded film text, all fields of all rows back to back.
-    std::string text_;
+    struct FreeDeleter {
+        void operator()(char* p) const noexcept;
+    };
+    // Loaded film text, all fields of all rows back to back (malloc'ed, so
+    // that a finished load can give its unused tail back with realloc).
+    std::unique_ptr<char, FreeDeleter> text_;
+    std::size_t textSize_ = 0;
     // Where each data row's text starts in text_ (row r at index r - 1).
     std::vector<std::uint64_t> rowBase_;
     // End of each film field relative to its row's base; field f of row r at

@@ -8,7 +8,7 @@ namespace table {
 
 // An input/output error with the run-time library's numeric code.
 class InOutError : public std::runtime_error {
-public:
+  public:
     // An error with the code's standard text, such as "File not found" for 2.
     explicit InOutError(int code);
 
@@ -22,7 +22,7 @@ public:
     // `path` for reading.
     static int CodeForOpenError(int errnum, const std::string& path);
 
-private:
+  private:
     int code_;
 };
 

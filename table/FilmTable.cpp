@@ -1,0 +1,171 @@
+#include "FilmTable.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
+
+namespace table {
+namespace {
+
+// Header texts in Windows-1251: "№", "Название", "Жанр", "Год", "Время",
+// "Режиссер", "Оценка".
+constexpr std::array<std::string_view, FilmTable::kColCount> kHeaders = {
+    "\xB9",
+    "\xCD\xE0\xE7\xE2\xE0\xED\xE8\xE5",
+    "\xC6\xE0\xED\xF0",
+    "\xC3\xEE\xE4",
+    "\xC2\xF0\xE5\xEC\xFF",
+    "\xD0\xE5\xE6\xE8\xF1\xF1\xE5\xF0",
+    "\xCE\xF6\xE5\xED\xEA\xE0",
+};
+
+// Row numbers are kept in fixed slots so that a block, once made, never moves.
+constexpr int kNumberBlock = 1024;
+constexpr int kNumberSlot = 10;  // digits of the largest int
+
+bool IsForbidden(char c) { return c == '\r' || c == '\n' || c == '\x1A'; }
+
+}  // namespace
+
+void FilmTable::FreeDeleter::operator()(char* p) const noexcept { std::free(p); }
+
+FilmTable::FilmTable() { AppendEmptyRows(1, false); }
+
+std::string_view FilmTable::HeaderText(int col) {
+    if (col < 0 || col >= kColCount) return {};
+    return kHeaders[static_cast<std::size_t>(col)];
+}
+
+void FilmTable::CheckIndex(int col, int row) const {
+    if (col < 0 || col >= kColCount || row < 0 || row >= RowCount()) {
+        throw std::out_of_range("cell " + std::to_string(col) + ", " + std::to_string(row) +
+                                " is outside the table");
+    }
+}
+
+void FilmTable::AppendEmptyRows(std::size_t count, bool numbered) {
+    const std::size_t rows = rowBase_.size() + count;
+    if (rows >= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        throw std::length_error("too many rows");
+    }
+    rowBase_.resize(rows, textSize_);
+    fieldEnd_.resize(rows * kFieldCount, 0);
+    rowFlags_.resize(rows, numbered ? kNumbered : 0);
+}
+
+void FilmTable::SetRowCount(int n) {
+    const std::size_t rows = static_cast<std::size_t>(std::max(n, 2) - 1);
+    if (rows > rowBase_.size()) {
+        AppendEmptyRows(rows - rowBase_.size(), false);
+        return;
+    }
+    if (rows == rowBase_.size()) return;
+    for (std::size_t r = rows; r < rowBase_.size(); ++r) {
+        if (rowFlags_[r] & kEdited) {
+            for (int c = 0; c < kColCount; ++c) edits_.erase(Key(c, static_cast<int>(r + 1)));
+        }
+    }
+    rowBase_.resize(rows);
+    fieldEnd_.resize(rows * kFieldCount);
+    rowFlags_.resize(rows);
+    // Text past the last row is dead; drop it so that rows added later start
+    // empty and the memory is given back.
+    const std::size_t live = rowBase_.back() + fieldEnd_.back();
+    if (live < textSize_) {
+        textSize_ = live;
+        if (live == 0) {
+            text_.reset();
+        } else if (char* p = static_cast<char*>(std::realloc(text_.get(), live))) {
+            (void)text_.release();
+            text_.reset(p);
+        }
+    }
+}
+
+std::string_view FilmTable::NumberText(int row) const {
+    const int block = row / kNumberBlock;
+    auto it = numberBlocks_.find(block);
+    if (it == numberBlocks_.end()) {
+        std::string slots(static_cast<std::size_t>(kNumberBlock * kNumberSlot), '\0');
+        for (int i = 0; i < kNumberBlock; ++i) {
+            const std::string digits = std::to_string(block * kNumberBlock + i);
+            std::copy(digits.begin(), digits.end(), slots.begin() + i * kNumberSlot);
+        }
+        it = numberBlocks_.emplace(block, std::move(slots)).first;
+    }
+    const char* slot = it->second.data() + (row % kNumberBlock) * kNumberSlot;
+    std::size_t len = 0;
+    while (len < kNumberSlot && slot[len] != '\0') ++len;
+    return {slot, len};
+}
+
+std::string_view FilmTable::Cells(int col, int row) const {
+    if (col < 0 || col >= kColCount || row < 0 || row >= RowCount()) return {};
+    if (row == 0) return header_[static_cast<std::size_t>(col)];
+    const std::size_t r = static_cast<std::size_t>(row - 1);
+    if (rowFlags_[r] & kEdited) {
+        const auto it = edits_.find(Key(col, row));
+        if (it != edits_.end()) return it->second;
+    }
+    if (col == 0) return (rowFlags_[r] & kNumbered) ? NumberText(row) : std::string_view{};
+    const std::size_t f = r * kFieldCount + static_cast<std::size_t>(col - 1);
+    const std::uint32_t begin = (col == 1) ? 0 : fieldEnd_[f - 1];
+    return {text_.get() + rowBase_[r] + begin, fieldEnd_[f] - begin};
+}
+
+void FilmTable::SetCells(int col, int row, std::string_view text) {
+    CheckIndex(col, row);
+    std::string clean;
+    clean.reserve(text.size());
+    std::remove_copy_if(text.begin(), text.end(), std::back_inserter(clean), IsForbidden);
+    if (row == 0) {
+        header_[static_cast<std::size_t>(col)] = std::move(clean);
+        return;
+    }
+    const std::size_t r = static_cast<std::size_t>(row - 1);
+    const std::uint64_t key = Key(col, row);
+    if (col == 0) {
+        // The usual number needs no storage of its own.
+        if (clean == std::to_string(row)) {
+            rowFlags_[r] |= kNumbered;
+            edits_.erase(key);
+            return;
+        }
+        rowFlags_[r] &= static_cast<std::uint8_t>(~kNumbered);
+        if (clean.empty()) {
+            edits_.erase(key);
+            return;
+        }
+    }
+    if (Cells(col, row) == clean) return;
+    edits_[key] = std::move(clean);
+    rowFlags_[r] |= kEdited;
+}
+
+void FilmTable::Initialise() {
+    for (int c = 0; c < kColCount; ++c) SetCells(c, 0, kHeaders[static_cast<std::size_t>(c)]);
+    SetCells(0, 1, "1");
+}
+
+void FilmTable::AddRow() { AppendEmptyRows(1, true); }
+
+void FilmTable::Reset() {
+    // Give the memory of a large list back at once rather than keeping it for
+    // the next one.
+    const std::string number(Cells(0, 1));
+    text_.reset();
+    textSize_ = 0;
+    std::vector<std::uint64_t>().swap(rowBase_);
+    std::vector<std::uint32_t>().swap(fieldEnd_);
+    std::vector<std::uint8_t>().swap(rowFlags_);
+    std::unordered_map<std::uint64_t, std::string>().swap(edits_);
+    AppendEmptyRows(1, false);
+    SetCells(0, 1, number);
+    // Blocks for the numbers of a long list are no longer needed.
+    for (auto it = numberBlocks_.begin(); it != numberBlocks_.end();) {
+        it = (it->first == 0) ? std::next(it) : numberBlocks_.erase(it);
+    }
+}
+
+}  // namespace table
