@@ -1,0 +1,81 @@
+# Installing the program and making a Debian package of it.
+#
+#   cmake --install <build> [--prefix <dir>]   installs into <dir>
+#   cpack -G DEB (in <build>)                   makes filmbase_<version>_<arch>.deb
+#
+# On Linux the desktop entry, the icon and the AppStream metainfo are
+# installed beside the executable, all under one application id.
+
+include(GNUInstallDirs)
+
+if(TARGET filmbase)
+    set(FILMBASE_APP_ID io.github.filmbase.Filmbase)
+    set(_filmbase_packaging ${CMAKE_CURRENT_LIST_DIR}/../packaging)
+
+    install(TARGETS filmbase
+            RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+            BUNDLE DESTINATION .)
+
+    if(UNIX AND NOT APPLE)
+        install(FILES ${_filmbase_packaging}/${FILMBASE_APP_ID}.desktop
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+        install(FILES ${_filmbase_packaging}/${FILMBASE_APP_ID}.svg
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+        install(FILES ${_filmbase_packaging}/${FILMBASE_APP_ID}.metainfo.xml
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    endif()
+
+    # The Debian package.
+    #
+    # dpkg-shlibdeps works out the Qt and C++ library packages from the
+    # executable. What it cannot see are the things Qt loads at run time: the
+    # X11 platform plugin (libqxcb.so) and a font with Cyrillic letters for
+    # the Russian texts. The plugin's package is looked up with dpkg from the
+    # plugin file Qt's CMake files name (libqt6gui6 on Debian 12).
+    set(_filmbase_xcb_package libqt6gui6)
+    if(TARGET Qt6::QXcbIntegrationPlugin)
+        get_target_property(_filmbase_xcb_file Qt6::QXcbIntegrationPlugin LOCATION)
+        find_program(FILMBASE_DPKG_QUERY dpkg-query)
+        if(_filmbase_xcb_file AND FILMBASE_DPKG_QUERY)
+            execute_process(
+                COMMAND ${FILMBASE_DPKG_QUERY} -S ${_filmbase_xcb_file}
+                OUTPUT_VARIABLE _filmbase_owner
+                RESULT_VARIABLE _filmbase_rc
+                ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+            # "libqt6gui6:amd64: /usr/lib/.../libqxcb.so"
+            if(_filmbase_rc EQUAL 0
+               AND _filmbase_owner MATCHES "^([a-z0-9][a-z0-9+.-]*)(:[a-z0-9-]+)?: ")
+                set(_filmbase_xcb_package ${CMAKE_MATCH_1})
+            endif()
+        endif()
+    endif()
+    set(FILMBASE_DEB_XCB_PACKAGE ${_filmbase_xcb_package} CACHE STRING
+        "Debian package that holds Qt's xcb platform plugin")
+    set(FILMBASE_DEB_MAINTAINER "Filmbase maintainers <filmbase@example.org>"
+        CACHE STRING "Maintainer field of the Debian package")
+
+    set(CPACK_VERBATIM_VARIABLES ON)
+    set(CPACK_PACKAGE_NAME filmbase)
+    set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+    set(CPACK_PACKAGE_VENDOR "Filmbase")
+    set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keep a list of films in a file")
+    set(CPACK_PACKAGE_DESCRIPTION
+        "A small desktop program for a list of films (\"База фильмов\").
+Create a list, open one to look at or to edit, type the films into a table
+of title, genre, year, running time, director and rating, add rows, save,
+and delete list files. Lists are .fff files: Windows-1251 text, six lines
+per film.")
+    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+    set(CPACK_STRIP_FILES ON)
+
+    set(CPACK_DEBIAN_PACKAGE_NAME filmbase)
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${FILMBASE_DEB_MAINTAINER})
+    set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+    set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${FILMBASE_DEB_XCB_PACKAGE}, fonts-dejavu-core")
+    set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+    include(CPack)
+endif()
