@@ -31,26 +31,40 @@ if(TARGET filmbase)
     # executable. What it cannot see are the things Qt loads at run time: the
     # X11 platform plugin (libqxcb.so) and a font with Cyrillic letters for
     # the Russian texts. The plugin's package is looked up with dpkg from the
-    # plugin file Qt's CMake files name (libqt6gui6 on Debian 12).
-    set(_filmbase_xcb_package libqt6gui6)
-    if(TARGET Qt6::QXcbIntegrationPlugin)
-        get_target_property(_filmbase_xcb_file Qt6::QXcbIntegrationPlugin LOCATION)
-        find_program(FILMBASE_DPKG_QUERY dpkg-query)
-        if(_filmbase_xcb_file AND FILMBASE_DPKG_QUERY)
-            execute_process(
-                COMMAND ${FILMBASE_DPKG_QUERY} -S ${_filmbase_xcb_file}
-                OUTPUT_VARIABLE _filmbase_owner
-                RESULT_VARIABLE _filmbase_rc
-                ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
-            # "libqt6gui6:amd64: /usr/lib/.../libqxcb.so"
-            if(_filmbase_rc EQUAL 0
-               AND _filmbase_owner MATCHES "^([a-z0-9][a-z0-9+.-]*)(:[a-z0-9-]+)?: ")
-                set(_filmbase_xcb_package ${CMAKE_MATCH_1})
+    # plugin file Qt's CMake files name. On Debian 12 that is libqt6gui6, the
+    # package of the Qt GUI library itself, which dpkg-shlibdeps already
+    # lists with its version; it is then not listed a second time.
+    find_program(FILMBASE_DPKG_QUERY dpkg-query)
+    function(_filmbase_deb_owner target out)
+        set(owner "")
+        if(TARGET ${target} AND FILMBASE_DPKG_QUERY)
+            get_target_property(file ${target} LOCATION)
+            if(file)
+                execute_process(
+                    COMMAND ${FILMBASE_DPKG_QUERY} -S ${file}
+                    OUTPUT_VARIABLE line
+                    RESULT_VARIABLE rc
+                    ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+                # "libqt6gui6:amd64: /usr/lib/.../libqxcb.so"
+                if(rc EQUAL 0 AND line MATCHES "^([a-z0-9][a-z0-9+.-]*)(:[a-z0-9-]+)?: ")
+                    set(owner ${CMAKE_MATCH_1})
+                endif()
             endif()
         endif()
+        set(${out} ${owner} PARENT_SCOPE)
+    endfunction()
+    _filmbase_deb_owner(Qt6::QXcbIntegrationPlugin _filmbase_xcb_package)
+    if(NOT _filmbase_xcb_package)
+        set(_filmbase_xcb_package libqt6gui6)
     endif()
     set(FILMBASE_DEB_XCB_PACKAGE ${_filmbase_xcb_package} CACHE STRING
         "Debian package that holds Qt's xcb platform plugin")
+    _filmbase_deb_owner(Qt6::Gui _filmbase_gui_package)
+    if(FILMBASE_DEB_XCB_PACKAGE STREQUAL _filmbase_gui_package)
+        set(_filmbase_deb_depends "fonts-dejavu-core")
+    else()
+        set(_filmbase_deb_depends "${FILMBASE_DEB_XCB_PACKAGE}, fonts-dejavu-core")
+    endif()
     set(FILMBASE_DEB_MAINTAINER "Filmbase maintainers <filmbase@example.org>"
         CACHE STRING "Maintainer field of the Debian package")
 
@@ -74,7 +88,10 @@ per film.")
     set(CPACK_DEBIAN_PACKAGE_SECTION misc)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${FILMBASE_DEB_XCB_PACKAGE}, fonts-dejavu-core")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS ${_filmbase_deb_depends})
+    # Qt's own translations, for the Russian buttons and labels of the file
+    # dialogs and message boxes; without them those texts stay English.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
     set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
     include(CPack)
