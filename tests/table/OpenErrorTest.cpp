@@ -1,0 +1,183 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "FilmFile.h"
+#include "FilmTable.h"
+#include "InOutError.h"
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using table::FilmTable;
+using table::InOutError;
+using tabletest::TempDirTest;
+using tabletest::WriteBytes;
+
+// Loads `path` into a fresh table and returns the error thrown; the table
+// must stay in its initial state.
+InOutError LoadError(const std::string& path) {
+    FilmTable t;
+    t.Initialise();
+    try {
+        table::LoadFilmFile(path, t);
+    } catch (const InOutError& e) {
+        EXPECT_EQ(t.RowCount(), 2);
+        EXPECT_EQ(t.Cells(0, 1), "1");
+        EXPECT_EQ(t.Cells(1, 1), "");
+        return e;
+    }
+    ADD_FAILURE() << "no InOutError for " << path;
+    return InOutError(0);
+}
+
+struct OpenCase {
+    const char* name;
+    // Prepares the folder and returns the path to open.
+    std::string (*setup)(const fs::path& dir);
+    int code;
+    const char* text;
+};
+
+class OpenErrorTest : public TempDirTest, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(OpenErrorTest, GivesCodeAndText) {
+    const std::string path = GetParam().setup(dir_);
+    const InOutError e = LoadError(path);
+    EXPECT_EQ(e.code(), GetParam().code);
+    EXPECT_STREQ(e.what(), GetParam().text);
+}
+
+const OpenCase kOpenCases[] = {
+    {"MissingFile", [](const fs::path& d) { return (d / "missing.fff").string(); }, 2,
+     "File not found"},
+    {"MissingFolder", [](const fs::path& d) { return (d / "nodir" / "x.fff").string(); }, 3,
+     "Invalid filename"},
+    {"MissingFolderTwoDeep", [](const fs::path& d) { return (d / "a" / "b" / "x.fff").string(); },
+     3, "Invalid filename"},
+    {"ThroughRegularFile",
+     [](const fs::path& d) {
+         WriteBytes(d / "file.fff", "x\r\n");
+         return (d / "file.fff" / "x").string();
+     },
+     3, "Invalid filename"},
+    {"NameTooLong",
+     [](const fs::path& d) { return (d / (std::string(300, 'n') + ".fff")).string(); }, 3,
+     "Invalid filename"},
+    {"FolderAsFile",
+     [](const fs::path& d) {
+         fs::create_directory(d / "folder.fff");
+         return (d / "folder.fff").string();
+     },
+     5, "File access denied"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, OpenErrorTest, ::testing::ValuesIn(kOpenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using OpenLimitTest = TempDirTest;
+
+TEST_F(OpenLimitTest, NoReadPermission) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads any file, whatever its permissions";
+    const std::string path = PathOf("locked.fff");
+    WriteBytes(path, "x\r\n");
+    ASSERT_EQ(chmod(path.c_str(), 0200), 0);
+    const InOutError e = LoadError(path);
+    EXPECT_EQ(e.code(), 5);
+    EXPECT_STREQ(e.what(), "File access denied");
+}
+
+TEST_F(OpenLimitTest, TooManyOpenFiles) {
+    const std::string path = PathOf("films.fff");
+    WriteBytes(path, "x\r\n");
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    // Use up every descriptor the lowered limit leaves.
+    std::vector<int> fds;
+    for (;;) {
+        const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) break;
+        fds.push_back(fd);
+    }
+    const int openErrno = errno;
+    bool threw = false;
+    int code = 0;
+    std::string text;
+    FilmTable t;
+    t.Initialise();
+    try {
+        table::LoadFilmFile(path, t);
+    } catch (const InOutError& e) {
+        threw = true;
+        code = e.code();
+        text = e.what();
+    }
+    for (int fd : fds) close(fd);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    ASSERT_EQ(openErrno, EMFILE);
+    ASSERT_TRUE(threw);
+    EXPECT_EQ(code, 4);
+    EXPECT_EQ(text, "Too many open files");
+    EXPECT_EQ(t.RowCount(), 2);
+
+    // With descriptors free again the same file opens.
+    FilmTable again;
+    again.Initialise();
+    EXPECT_TRUE(table::LoadFilmFile(path, again));
+    EXPECT_EQ(again.Cells(1, 1), "x");
+}
+
+struct TextCase {
+    int code;
+    const char* text;
+};
+
+class TextForTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(TextForTest, StandardTexts) {
+    EXPECT_EQ(InOutError::TextFor(GetParam().code), GetParam().text);
+    const InOutError e(GetParam().code);
+    EXPECT_EQ(e.code(), GetParam().code);
+    EXPECT_STREQ(e.what(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, TextForTest,
+    ::testing::Values(TextCase{2, "File not found"}, TextCase{3, "Invalid filename"},
+                      TextCase{4, "Too many open files"}, TextCase{5, "File access denied"},
+                      TextCase{100, "Read beyond end of file"}, TextCase{101, "Disk full"},
+                      TextCase{106, "Invalid numeric input"}, TextCase{1234, "I/O error 1234"},
+                      TextCase{0, "I/O error 0"}, TextCase{1, "I/O error 1"},
+                      TextCase{6, "I/O error 6"}, TextCase{-7, "I/O error -7"}));
+
+struct ErrnoCase {
+    int errnum;
+    int code;
+};
+
+class CodeForOpenErrorTest : public ::testing::TestWithParam<ErrnoCase> {};
+
+// Conditions a test cannot bring about on its own (or not as root).
+TEST_P(CodeForOpenErrorTest, MapsSystemErrors) {
+    EXPECT_EQ(InOutError::CodeForOpenError(GetParam().errnum, "/tmp/x.fff"), GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Errnos, CodeForOpenErrorTest,
+                         ::testing::Values(ErrnoCase{EACCES, 5}, ErrnoCase{EPERM, 5},
+                                           ErrnoCase{EISDIR, 5}, ErrnoCase{ENFILE, 4},
+                                           ErrnoCase{EMFILE, 4}, ErrnoCase{ENOTDIR, 3},
+                                           ErrnoCase{ENAMETOOLONG, 3}, ErrnoCase{ENOENT, 2}));
+
+}  // namespace
