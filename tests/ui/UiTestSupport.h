@@ -1,0 +1,65 @@
+// Shared pieces of the window tests: both windows as the program makes them,
+// file helpers and a table-window step for ModalScript.
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <QtTest>
+#include <memory>
+
+#include "ModalScript.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+// Form1 and Form2 made in the program's order, Form1 shown.
+struct Windows {
+    Windows() {
+        form1 = std::make_unique<TForm1>();
+        Form1 = form1.get();
+        form2 = std::make_unique<TForm2>();
+        Form2 = form2.get();
+        form1->show();
+    }
+    ~Windows() {
+        Form2 = nullptr;
+        Form1 = nullptr;
+    }
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TForm2> form2;
+};
+
+inline void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(f.errorString()));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+inline QByteArray ReadBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+// Waits for the table window, runs `act` in it and closes it with its close
+// box, as the user would.
+inline void InTableWindow(ModalScript& script, std::function<void(TForm2*)> act) {
+    script.Then<TForm2>("table window", [act](TForm2* form) {
+        act(form);
+        if (form->isVisible()) form->close();
+    });
+}
+
+// What the grid shows: the number and six fields of each data row, "|"-joined.
+inline QStringList GridRows(const TStringGrid* grid) {
+    QStringList rows;
+    for (int r = 1; r < grid->RowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < grid->ColCount(); ++c) cells << grid->Cells(c, r);
+        rows << cells.join('|');
+    }
+    return rows;
+}
+
+#define QVERIFY_SCRIPT(script)                                                          \
+    QVERIFY2((script).Clean(), qPrintable("pending: " + (script).Pending().join(", ") + \
+                                          "; unexpected: " + (script).Unexpected().join(", ")))

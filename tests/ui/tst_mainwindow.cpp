@@ -1,0 +1,309 @@
+// The main window: its look, its five commands and the modes of openf.
+#include <QDir>
+#include <QtTest>
+
+#include "UiTestSupport.h"
+
+namespace {
+
+// Two films in Windows-1251: "Солярис", "Фантастика", ... and "Сталкер".
+const QByteArray kTwoFilms =
+    "\xD1\xEE\xEB\xFF\xF0\xE8\xF1\r\n\xD4\xE0\xED\xF2\xE0\xF1\xF2\xE8\xEA\xE0\r\n1972\r\n"
+    "166\r\n\xD2\xE0\xF0\xEA\xEE\xE2\xF1\xEA\xE8\xE9\r\n5\r\n"
+    "\xD1\xF2\xE0\xEB\xEA\xE5\xF0\r\n\r\n1979\r\n163\r\n\r\n\xB9\x31\r\n";
+
+const QStringList kTwoFilmRows = {"1|Солярис|Фантастика|1972|166|Тарковский|5",
+                                  "2|Сталкер||1979|163||№1"};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY2(dir_->isValid(), "a temporary folder is needed");
+        windows_ = std::make_unique<Windows>();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    }
+    void cleanup() { windows_.reset(); }
+
+    void looksAsLaidOut() {
+        QCOMPARE(Form1->windowTitle(), "База фильмов");
+        QCOMPARE(Form1->size(), QSize(248, 333));
+        QCOMPARE(Form1->minimumSize(), Form1->maximumSize());
+        const Qt::WindowFlags flags = Form1->windowFlags();
+        QVERIFY2(flags & Qt::WindowCloseButtonHint, "a close box");
+        QVERIFY2(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)),
+                 "no minimise or maximise box");
+        QCOMPARE(Form1->palette().color(QPalette::Window), QColor(0x00, 0x80, 0x00));
+        QCOMPARE(Form1->font().pixelSize(), 11);
+        const QScreen* screen = Form1->screen();
+        QCOMPARE(Form1->frameGeometry().center(), screen->availableGeometry().center());
+
+        const struct {
+            QToolButton* button;
+            QRect geometry;
+            const char* text;
+        } buttons[] = {
+            {Form1->ui.SpeedButton1, {8, 8, 233, 57}, "создать файл с базой"},
+            {Form1->ui.SpeedButton2, {8, 72, 233, 57}, "открыть для чтения"},
+            {Form1->ui.SpeedButton3, {8, 136, 233, 57}, "открыть для редактирования"},
+            {Form1->ui.SpeedButton4, {8, 200, 233, 57}, "удалить файл"},
+            {Form1->ui.SpeedButton5, {7, 264, 233, 57}, "выход"},
+        };
+        for (const auto& b : buttons) {
+            const QString name = b.button->objectName();
+            QCOMPARE(b.button->geometry(), b.geometry);
+            QCOMPARE(b.button->text(), QString(b.text));
+            QVERIFY2(b.button->autoRaise(), qPrintable(name + " is flat"));
+            QCOMPARE(b.button->focusPolicy(), Qt::NoFocus);
+            QVERIFY2(b.button->font().bold() && b.button->font().underline(),
+                     qPrintable(name + " has a bold underlined font"));
+            QCOMPARE(b.button->font().pixelSize(), 11);
+            QCOMPARE(b.button->palette().color(QPalette::ButtonText), QColor(Qt::white));
+        }
+    }
+
+    void createShowsAnEmptyNewList() {
+        ModalScript script;
+        QStringList rows;
+        bool panel1 = false, n1 = false, modal = false;
+        QString caption = "not shown";
+        InTableWindow(script, [&](TForm2* f) {
+            rows = GridRows(f->ui.StringGrid1);
+            panel1 = f->ui.Panel1->isVisible();
+            n1 = f->ui.N1->isVisible();
+            caption = f->ui.Panel2->text();
+            modal = f->isModal() && QApplication::activeModalWidget() == f;
+        });
+        Form1->ui.SpeedButton1->click();
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(rows, QStringList{"1||||||"});
+        QVERIFY2(panel1 && n1, "Save, add-row button and menu item are offered");
+        QCOMPARE(caption, "");
+        QVERIFY2(modal, "the table window is modal");
+        QVERIFY2(QDir(dir_->path()).isEmpty(), "no file until Save");
+    }
+
+    void openShowsRowsPerMode_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("editable");
+        QTest::newRow("read") << 2 << false;
+        QTest::newRow("edit") << 3 << true;
+    }
+    void openShowsRowsPerMode() {
+        QFETCH(int, button);
+        QFETCH(bool, editable);
+        const QString path = dir_->filePath("films.fff");
+        WriteBytes(path, kTwoFilms);
+        ModalScript script;
+        QStringList rows;
+        bool panel1 = !editable, n1 = !editable, popup = !editable;
+        QString caption;
+        script.AcceptFile(path);
+        InTableWindow(script, [&](TForm2* f) {
+            rows = GridRows(f->ui.StringGrid1);
+            panel1 = f->ui.Panel1->isVisible();
+            n1 = f->ui.N1->isVisible();
+            caption = f->ui.Panel2->text();
+            TStringGrid* grid = f->ui.StringGrid1;
+            emit grid->customContextMenuRequested(QPoint(150, 40));
+            popup = QApplication::activePopupWidget() != nullptr;
+            if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+        });
+        (button == 2 ? Form1->ui.SpeedButton2 : Form1->ui.SpeedButton3)->click();
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(rows, kTwoFilmRows);
+        QCOMPARE(caption, path);
+        QCOMPARE(panel1, editable);
+        QCOMPARE(n1, editable);
+        QCOMPARE(popup, editable);
+        QCOMPARE(Form2->ui.StringGrid1->RowCount(), 2);  // reset on closing
+    }
+
+    void editModeSavesBackWithoutDialog() {
+        const QString path = dir_->filePath("films.fff");
+        WriteBytes(path, kTwoFilms);
+        ModalScript script;
+        script.AcceptFile(path);
+        InTableWindow(script, [](TForm2* f) {
+            f->ui.StringGrid1->SetCells(6, 2, "10");
+            f->ui.BitBtn1->click();
+        });
+        Form1->ui.SpeedButton3->click();
+        QVERIFY_SCRIPT(script);
+        QByteArray expected = kTwoFilms;
+        expected.replace("\xB9\x31\r\n", "10\r\n");
+        QCOMPARE(ReadBytes(path), expected);
+    }
+
+    void readModeThenNewListShowsButtonsAgain() {
+        const QString path = dir_->filePath("films.fff");
+        WriteBytes(path, kTwoFilms);
+        ModalScript script;
+        bool panel1 = false, n1 = false;
+        script.AcceptFile(path);
+        InTableWindow(script, [](TForm2*) {});
+        InTableWindow(script, [&](TForm2* f) {
+            panel1 = f->ui.Panel1->isVisible();
+            n1 = f->ui.N1->isVisible();
+        });
+        Form1->ui.SpeedButton2->click();
+        Form1->ui.SpeedButton1->click();
+        QVERIFY_SCRIPT(script);
+        QVERIFY2(panel1 && n1, "mode 1 shows what mode 2 hid");
+    }
+
+    void openingAMissingFileReportsTheError_data() {
+        QTest::addColumn<int>("button");
+        QTest::newRow("read") << 2;
+        QTest::newRow("edit") << 3;
+    }
+    void openingAMissingFileReportsTheError() {
+        QFETCH(int, button);
+        ModalScript script;
+        SeenMessage seen;
+        script.AcceptFile(dir_->filePath("missing.fff")).ConfirmMessage(&seen);
+        (button == 2 ? Form1->ui.SpeedButton2 : Form1->ui.SpeedButton3)->click();
+        QVERIFY_SCRIPT(script);  // a table window would be unexpected
+        QCOMPARE(seen.text, "File not found.");
+        QCOMPARE(seen.title, "tst_mainwindow");
+        QCOMPARE(seen.icon, QMessageBox::Critical);
+        QCOMPARE(seen.buttons, 1);
+        QVERIFY(!Form2->isVisible());
+        QCOMPARE(Form2->ui.StringGrid1->RowCount(), 2);
+    }
+
+    void readFailureSaysFileIsEmptyAndGoesOn() {
+        // Reading this file fails with an I/O error after it opened fine; the
+        // link gives it the extension the dialog would otherwise append.
+        QFile probe("/proc/self/mem");
+        if (!probe.open(QIODevice::ReadOnly)) QSKIP("no file here that opens but cannot be read");
+        probe.close();
+        const QString path = dir_->filePath("mem.fff");
+        QVERIFY(QFile::link("/proc/self/mem", path));
+        ModalScript script;
+        SeenMessage seen;
+        QStringList rows;
+        QString caption;
+        script.AcceptFile(path).ConfirmMessage(&seen);
+        InTableWindow(script, [&](TForm2* f) {
+            rows = GridRows(f->ui.StringGrid1);
+            caption = f->ui.Panel2->text();
+        });
+        Form1->ui.SpeedButton3->click();
+        QCOMPARE(seen.text, "Файл пуст");
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(seen.title, "tst_mainwindow");
+        QCOMPARE(seen.icon, QMessageBox::NoIcon);
+        QCOMPARE(rows, QStringList{"1||||||"});
+        QCOMPARE(caption, path);
+    }
+
+    void cancellingDialogsChangesNothing() {
+        const QString path = dir_->filePath("keep.fff");
+        WriteBytes(path, kTwoFilms);
+        ModalScript script;
+        script.RejectFile().RejectFile().RejectFile();
+        Form1->ui.SpeedButton2->click();
+        Form1->ui.SpeedButton3->click();
+        Form1->ui.SpeedButton4->click();
+        QVERIFY_SCRIPT(script);  // neither a table window nor a message
+        QCOMPARE(ReadBytes(path), kTwoFilms);
+        QVERIFY(Form1->isVisible());
+    }
+
+    void deleteRemovesAnExistingFileSilently() {
+        const QString path = dir_->filePath("old.fff");
+        WriteBytes(path, kTwoFilms);
+        ModalScript script;
+        script.AcceptFile(path);
+        Form1->ui.SpeedButton4->click();
+        QVERIFY_SCRIPT(script);
+        QVERIFY2(!QFile::exists(path), "the file is gone");
+    }
+
+    void deleteFailureShowsMessage_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("missing file") << "missing.fff" << false;
+        QTest::newRow("folder") << "folder.fff" << true;
+    }
+    void deleteFailureShowsMessage() {
+        QFETCH(QString, name);
+        QFETCH(bool, folder);
+        const QString path = dir_->filePath(name);
+        if (folder) {
+            QVERIFY(QDir(dir_->path()).mkdir(name));
+            WriteBytes(path + "/inside.fff", kTwoFilms);
+        }
+        ModalScript script;
+        SeenMessage seen;
+        // Qt's dialog opens a folder instead of returning it; a native one
+        // may return it, which QDialog::accept stands for here.
+        script.Then<QFileDialog>("file dialog", [path](QFileDialog* d) {
+            d->selectFile(path);
+            d->QDialog::accept();
+        });
+        script.ConfirmMessage(&seen);
+        Form1->ui.SpeedButton4->click();
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(seen.text, "не удаётся удалить файл");
+        QCOMPARE(seen.title, "tst_mainwindow");
+        QCOMPARE(seen.buttons, 1);
+        if (folder) {
+            QVERIFY2(QFile::exists(path + "/inside.fff"), "the folder and its files stay");
+        }
+    }
+
+    void openDialogStartsFromTheLastPath() {
+        const QString first = dir_->filePath("first.fff");
+        WriteBytes(first, kTwoFilms);
+        ModalScript script;
+        QString offered;
+        script.AcceptFile(first);
+        script.Then<QFileDialog>("second dialog", [&](QFileDialog* d) {
+            offered = d->selectedFiles().value(0);
+            d->reject();
+        });
+        Form1->ui.SpeedButton4->click();
+        Form1->ui.SpeedButton2->click();
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(offered, first);
+    }
+
+    void openDialogSettings() {
+        QFileDialog* d = Form1->OpenDialog1;
+        QCOMPARE(d->nameFilters(), QStringList{"база фильмов (*.fff)"});
+        QCOMPARE(d->defaultSuffix(), "fff");
+        QCOMPARE(d->acceptMode(), QFileDialog::AcceptOpen);
+        QCOMPARE(d->fileMode(), QFileDialog::AnyFile);
+        QVERIFY(d->testOption(QFileDialog::DontUseNativeDialog));
+    }
+
+    void typedNameWithoutExtensionGetsFff() {
+        const QString path = dir_->filePath("films.fff");
+        WriteBytes(path, kTwoFilms);
+        ModalScript script;
+        QString caption;
+        script.AcceptFile(dir_->filePath("films"));
+        InTableWindow(script, [&](TForm2* f) { caption = f->ui.Panel2->text(); });
+        Form1->ui.SpeedButton2->click();
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(caption, path);
+    }
+
+    void exitClosesTheMainWindow() {
+        Form1->ui.SpeedButton5->click();
+        QVERIFY(!Form1->isVisible());
+    }
+
+  private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<Windows> windows_;
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"

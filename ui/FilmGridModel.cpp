@@ -1,0 +1,139 @@
+#include "FilmGridModel.h"
+
+#include "Cp1251.h"
+#include "FilmFile.h"
+
+namespace {
+
+QString Decode(std::string_view bytes) {
+    const std::u16string text = table::DecodeCp1251(bytes);
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+FilmGridModel::FilmGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+bool FilmGridModel::Encode(const QString& text, std::string& bytes) {
+    const std::optional<std::string> encoded = table::EncodeCp1251(std::u16string_view(
+        reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
+    if (!encoded) return false;
+    // The table would silently drop these, and a file could not hold them.
+    if (encoded->find_first_of("\r\n\x1A") != std::string::npos) return false;
+    bytes = *encoded;
+    return true;
+}
+
+QString FilmGridModel::Cells(int col, int row) const { return Decode(table_.Cells(col, row)); }
+
+bool FilmGridModel::SetCells(int col, int row, const QString& text) {
+    std::string bytes;
+    if (col < 0 || col >= ColCount() || row < 0 || row >= RowCount()) return false;
+    if (!Encode(text, bytes)) return false;
+    if (table_.Cells(col, row) == bytes) return true;
+    table_.SetCells(col, row, bytes);
+    if (row == 0 && col == 0) {
+        emit cornerChanged();
+    } else if (row == 0) {
+        emit headerDataChanged(Qt::Horizontal, col - 1, col - 1);
+    } else if (col == 0) {
+        emit headerDataChanged(Qt::Vertical, row - 1, row - 1);
+    } else {
+        const QModelIndex i = index(row - 1, col - 1);
+        emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
+    }
+    return true;
+}
+
+void FilmGridModel::SetRowCount(int n) {
+    const int now = table_.RowCount();
+    const int wanted = std::max(n, 2);
+    if (wanted > now) {
+        beginInsertRows({}, now - 1, wanted - 2);
+        table_.SetRowCount(wanted);
+        endInsertRows();
+    } else if (wanted < now) {
+        beginRemoveRows({}, wanted - 1, now - 2);
+        table_.SetRowCount(wanted);
+        endRemoveRows();
+    }
+}
+
+void FilmGridModel::Initialise() {
+    beginResetModel();
+    table_.Initialise();
+    endResetModel();
+    emit cornerChanged();
+}
+
+void FilmGridModel::AddRow() {
+    const int row = rowCount();
+    beginInsertRows({}, row, row);
+    table_.AddRow();
+    endInsertRows();
+}
+
+void FilmGridModel::Reset() {
+    beginResetModel();
+    table_.Reset();
+    endResetModel();
+}
+
+bool FilmGridModel::Load(const std::function<bool(table::FilmTable&)>& fill) {
+    // Views must hear of a failed load too: it may have filled some rows.
+    beginResetModel();
+    bool ok = false;
+    try {
+        ok = fill(table_);
+    } catch (...) {
+        endResetModel();
+        throw;
+    }
+    endResetModel();
+    return ok;
+}
+
+bool FilmGridModel::LoadFile(const std::string& path) {
+    return Load([&](table::FilmTable& t) { return table::LoadFilmFile(path, t); });
+}
+
+bool FilmGridModel::IsCell(const QModelIndex& index) const {
+    // checkIndex() would warn about every invalid index a view asks for.
+    return index.isValid() && index.model() == this && index.row() >= 0 &&
+           index.row() < rowCount() && index.column() >= 0 && index.column() < columnCount();
+}
+
+int FilmGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : table_.RowCount() - 1;
+}
+
+int FilmGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : table::FilmTable::kFieldCount;
+}
+
+QVariant FilmGridModel::data(const QModelIndex& index, int role) const {
+    if (!IsCell(index)) return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    return Decode(table_.Cells(index.column() + 1, index.row() + 1));
+}
+
+bool FilmGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole) return false;
+    if (!IsCell(index)) return false;
+    return SetCells(index.column() + 1, index.row() + 1, value.toString());
+}
+
+QVariant FilmGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole || section < 0) return {};
+    if (orientation == Qt::Horizontal) {
+        if (section >= columnCount()) return {};
+        return Decode(table_.Cells(section + 1, 0));
+    }
+    if (section >= rowCount()) return {};
+    return Decode(table_.Cells(0, section + 1));
+}
+
+Qt::ItemFlags FilmGridModel::flags(const QModelIndex& index) const {
+    if (!IsCell(index)) return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
+}

@@ -1,0 +1,66 @@
+// The film table as a Qt item model: row 0 and column 0 become the headers.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <functional>
+#include <string>
+
+#include "FilmTable.h"
+
+// Owns the one film table. Model row r and column c show table cell
+// (c + 1, r + 1); the header row and the number column are header data.
+class FilmGridModel : public QAbstractTableModel {
+    Q_OBJECT
+
+  public:
+    // A model over a table in its constructed state (no header texts yet).
+    explicit FilmGridModel(QObject* parent = nullptr);
+
+    // The table itself, for reading and saving.
+    const table::FilmTable& table() const { return table_; }
+
+    // A cell as text; empty outside the table.
+    QString Cells(int col, int row) const;
+    // Writes a cell; false when the text holds a character the file cannot.
+    bool SetCells(int col, int row, const QString& text);
+    // Rows including the header row.
+    int RowCount() const { return table_.RowCount(); }
+    // Grows or shrinks the table at its end (at least 2 rows).
+    void SetRowCount(int n);
+    // Always 7.
+    int ColCount() const { return table_.ColCount(); }
+
+    // Header texts and the first row number.
+    void Initialise();
+    // Appends a numbered empty row.
+    void AddRow();
+    // Back to the initial state.
+    void Reset();
+    // Runs `fill` on the table inside one model reset and returns its result.
+    bool Load(const std::function<bool(table::FilmTable&)>& fill);
+    // Loads a film file (UTF-8 path); throws table::InOutError when it cannot
+    // be opened, false when reading failed later.
+    bool LoadFile(const std::string& path);
+
+    // The Windows-1251 bytes of a text; false when a character has none or
+    // the text holds CR, LF or Ctrl+Z.
+    static bool Encode(const QString& text, std::string& bytes);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  signals:
+    // The text of the top-left cell may have changed.
+    void cornerChanged();
+
+  private:
+    bool IsCell(const QModelIndex& index) const;
+
+    table::FilmTable table_;
+};

@@ -1,0 +1,111 @@
+#include "Unit1.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QScreen>
+#include <QShowEvent>
+
+#include "Messages.h"
+#include "Unit2.h"
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    ui.setupUi(this);
+    // Designer fonts know points only; the layout is drawn for 11 pixels.
+    QFont windowFont = font();
+    windowFont.setPixelSize(11);
+    setFont(windowFont);
+    // A dialog border: a close box, but nothing to minimise or maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+    // Qt's own dialog: native ones may refuse a missing name or ignore the
+    // default suffix.
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setFileMode(QFileDialog::AnyFile);
+    OpenDialog1->setNameFilter(QStringLiteral("база фильмов (*.fff)"));
+    OpenDialog1->setDefaultSuffix(QStringLiteral("fff"));
+
+    connect(ui.SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+    connect(ui.SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
+    connect(ui.SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
+    connect(ui.SpeedButton4, &QToolButton::clicked, this, &TForm1::SpeedButton4Click);
+    connect(ui.SpeedButton5, &QToolButton::clicked, this, &TForm1::SpeedButton5Click);
+}
+
+void TForm1::PrepareTableWindow(const QString& s, quint8 mode) {
+    Ui::TForm2& table = Form2->ui;
+    if (mode == 2 || mode == 3) {
+        if (!table.StringGrid1->filmModel()->LoadFile(s.toStdString())) {
+            ShowMessage(QStringLiteral("Файл пуст"));
+        }
+    }
+    const bool editable = mode != 2;
+    table.N1->setVisible(editable);
+    table.Panel1->setVisible(editable);
+    table.Panel2->setText(s);
+}
+
+void TForm1::openf(const QString& s, quint8 mode) {
+    PrepareTableWindow(s, mode);
+    Form2->exec();
+}
+
+QString TForm1::ChooseFile() {
+    if (!lastPath_.isEmpty()) OpenDialog1->selectFile(lastPath_);
+    if (OpenDialog1->exec() != QDialog::Accepted) return {};
+    lastPath_ = OpenDialog1->selectedFiles().value(0);
+    return lastPath_;
+}
+
+void TForm1::SpeedButton1Click() {
+    RunGuarded([&] { openf(QString(), 1); });
+}
+
+void TForm1::SpeedButton2Click() {
+    RunGuarded([&] {
+        const QString name = ChooseFile();
+        if (!name.isEmpty()) openf(name, 2);
+    });
+}
+
+void TForm1::SpeedButton3Click() {
+    RunGuarded([&] {
+        const QString name = ChooseFile();
+        if (!name.isEmpty()) openf(name, 3);
+    });
+}
+
+void TForm1::SpeedButton4Click() {
+    RunGuarded([&] {
+        const QString name = ChooseFile();
+        if (name.isEmpty()) return;
+        try {
+            // QFile::remove would not touch a folder either, but a folder
+            // must never go, whatever the platform does.
+            const QFileInfo info(name);
+            if (info.isDir() || !QFile::remove(name)) {
+                ShowMessage(QStringLiteral("не удаётся удалить файл"));
+            }
+        } catch (...) {
+            ShowMessage(QStringLiteral("не удаётся удалить файл"));
+        }
+    });
+}
+
+void TForm1::SpeedButton5Click() {
+    RunGuarded([&] { close(); });
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;  // restored from the task bar: stays put
+    if (QScreen* s = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(s->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}

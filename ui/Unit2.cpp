@@ -1,0 +1,113 @@
+#include "Unit2.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QWindow>
+
+#include "FilmFile.h"
+#include "Messages.h"
+
+TForm2* Form2 = nullptr;
+
+namespace {
+
+constexpr QPoint kPosition(182, 195);
+// The window's size including its frame.
+constexpr QSize kOuterSize(748, 281);
+
+}  // namespace
+
+TForm2::TForm2(QWidget* parent) : QDialog(parent) {
+    ui.setupUi(this);
+    // Designer fonts know points only; the layout is drawn for pixel heights.
+    QFont windowFont = font();
+    windowFont.setPixelSize(11);
+    setFont(windowFont);
+    QFont panelFont = ui.Panel2->font();
+    panelFont.setPixelSize(13);
+    ui.Panel2->setFont(panelFont);
+    move(kPosition);
+
+    // Qt's own dialog: native ones may ignore the default suffix.
+    SaveDialog1 = new QFileDialog(this);
+    SaveDialog1->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog1->setFileMode(QFileDialog::AnyFile);
+    SaveDialog1->setNameFilter(QStringLiteral("база фильмов (*.fff)"));
+    SaveDialog1->setDefaultSuffix(QStringLiteral("fff"));
+
+    connect(ui.N1, &QAction::triggered, this, &TForm2::N1Click);
+    connect(ui.Button1, &QPushButton::clicked, this, &TForm2::N1Click);
+    connect(ui.BitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
+    connect(ui.StringGrid1, &QWidget::customContextMenuRequested, this, &TForm2::ShowPopup);
+    FormCreate();
+}
+
+void TForm2::FormCreate() {
+    RunGuarded([&] { ui.StringGrid1->filmModel()->Initialise(); });
+}
+
+void TForm2::N1Click() {
+    RunGuarded([&] { ui.StringGrid1->filmModel()->AddRow(); });
+}
+
+void TForm2::BitBtn1Click() {
+    RunGuarded([&] {
+        // A cell still being edited belongs to the list that is saved.
+        ui.StringGrid1->commitEdit();
+        if (ui.Panel2->text().isEmpty() && SaveDialog1->exec() == QDialog::Accepted) {
+            ui.Panel2->setText(SaveDialog1->selectedFiles().value(0));
+        }
+        const QString name = ui.Panel2->text();
+        if (name.isEmpty()) return;
+        try {
+            table::SaveFilmFile(name.toStdString(), ui.StringGrid1->table());
+        } catch (...) {
+            ShowMessage(QStringLiteral("Ошибка сохранения в файл"));
+        }
+    });
+}
+
+void TForm2::FormClose() {
+    RunGuarded([&] { ui.StringGrid1->filmModel()->Reset(); });
+}
+
+void TForm2::ShowPopup(const QPoint& pos) {
+    if (!ui.N1->isVisible()) return;  // an empty menu would still pop up
+    ui.PopupMenu1->popup(ui.StringGrid1->viewport()->mapToGlobal(pos));
+}
+
+void TForm2::closeEvent(QCloseEvent* event) {
+    FormClose();
+    QDialog::closeEvent(event);
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event) {
+    // QDialog would close on Escape; this window closes only by its close box.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FitOuterSize();
+}
+
+void TForm2::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    // A window manager may add the frame only after the window is shown.
+    FitOuterSize();
+}
+
+void TForm2::FitOuterSize() {
+    if (outerSizeFitted_ || !windowHandle()) return;
+    const QMargins frame = windowHandle()->frameMargins();
+    if (frame.isNull()) return;
+    outerSizeFitted_ = true;
+    resize(kOuterSize.width() - frame.left() - frame.right(),
+           kOuterSize.height() - frame.top() - frame.bottom());
+}

@@ -1,0 +1,48 @@
+// The table window: the film table in a grid, with Save and add-row commands.
+#pragma once
+
+#include <QDialog>
+
+#include "ui_Unit2.h"
+
+class QFileDialog;
+
+// Shown modally by TForm1::openf in one of three modes; closing it resets
+// the table.
+class TForm2 : public QDialog {
+    Q_OBJECT
+
+  public:
+    // Creates the window hidden, with the table's header row written.
+    explicit TForm2(QWidget* parent = nullptr);
+
+    // The components laid out in Unit2.ui.
+    Ui::TForm2 ui;
+    // The dialog of the first Save of a new list.
+    QFileDialog* SaveDialog1;
+
+    // Writes the header row and the first row number.
+    void FormCreate();
+    // Appends a numbered row (the button "добавить строку" and N1).
+    void N1Click();
+    // Saves the table to the file named in Panel2, asking for a name first
+    // when there is none.
+    void BitBtn1Click();
+    // Resets the table as the window closes.
+    void FormClose();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+  private:
+    void ShowPopup(const QPoint& pos);
+    void FitOuterSize();
+
+    bool outerSizeFitted_ = false;
+};
+
+// The table window of the running program.
+extern TForm2* Form2;
