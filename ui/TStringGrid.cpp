@@ -53,12 +53,23 @@ TStringGrid::TStringGrid(QWidget* parent)
 
 void TStringGrid::setFixedColor(const QColor& color) {
     fixedColor_ = color;
+    ApplyColours();
+}
+
+void TStringGrid::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) ApplyColours();
+}
+
+void TStringGrid::ApplyColours() {
+    // Headings take the fixed colour; the space beside and below them is
+    // the grid's own, like the space beside and below the cells.
     for (QWidget* w : {static_cast<QWidget*>(horizontalHeader()),
                        static_cast<QWidget*>(verticalHeader()), static_cast<QWidget*>(corner_)}) {
         if (!w) continue;
         QPalette pal = w->palette();
-        pal.setColor(QPalette::Button, color);
-        pal.setColor(QPalette::Window, color);
+        pal.setColor(QPalette::Button, fixedColor_);
+        pal.setColor(QPalette::Window, palette().color(QPalette::Base));
         w->setPalette(pal);
     }
 }

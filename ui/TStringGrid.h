@@ -50,8 +50,10 @@ class TStringGrid : public QTableView {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
+    void ApplyColours();
     void PaintCorner(QAbstractButton* corner);
 
     FilmGridModel* model_;

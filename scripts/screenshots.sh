@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Takes docs/main-window.png and docs/table-window.png under Xvfb: the main
+# window as started, and the table window with a small Russian list opened
+# for editing through the main window and Qt's file dialog.
+# Usage: scripts/screenshots.sh [path/to/filmbase]   (default build/ui/filmbase)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+exe=${1:-build/ui/filmbase}
+[[ -x $exe ]] || { echo "screenshots: no executable at $exe" >&2; exit 1; }
+for tool in Xvfb xdotool import python3; do
+    command -v "$tool" >/dev/null || { echo "screenshots: $tool is missing" >&2; exit 1; }
+done
+
+sample_dir=$(mktemp -d /tmp/filmbase-sample.XXXXXX)
+sample=$sample_dir/films.fff
+# Three films, six CR LF lines each, in Windows-1251.
+python3 - "$sample" <<'PY'
+import sys
+films = [
+    ("Солярис", "фантастика", "1972", "166", "Андрей Тарковский", "5"),
+    ("Ирония судьбы", "комедия", "1975", "184", "Эльдар Рязанов", "5"),
+    ("Брат", "драма", "1997", "100", "Алексей Балабанов", "4"),
+]
+with open(sys.argv[1], "wb") as f:
+    for film in films:
+        for field in film:
+            f.write(field.encode("cp1251") + b"\r\n")
+PY
+
+display=:$((90 + RANDOM % 400))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+app=
+cleanup() {
+    [[ -n $app ]] && kill "$app" 2>/dev/null || true
+    kill "$xvfb" 2>/dev/null || true
+    rm -rf "$sample_dir"
+}
+trap cleanup EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+LANGUAGE=ru QT_QPA_PLATFORM=xcb "$exe" &
+app=$!
+main=$(timeout 20 xdotool search --sync --onlyvisible --name "База фильмов" | head -n1)
+# Keep the pointer off the flat buttons, which show a border under it.
+xdotool mousemove 1000 750
+sleep 1
+mkdir -p docs
+import -window "$main" docs/main-window.png
+
+# "открыть для редактирования" is the third button, 136 px from the top.
+xdotool mousemove --window "$main" 124 164 click 1
+sleep 1.5
+# Qt's dialog starts with the focus in its file name field.
+xdotool type --delay 20 "$sample"
+xdotool key Return
+table=$(timeout 20 xdotool search --sync --onlyvisible --name "^Form2$" | head -n1)
+xdotool mousemove 1000 750
+sleep 1
+import -window "$table" docs/table-window.png
+echo "screenshots: docs/main-window.png docs/table-window.png"
