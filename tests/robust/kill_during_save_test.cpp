@@ -1,0 +1,275 @@
+// Kills a process with SIGKILL at random moments while it saves a large film
+// list over an existing one, and checks that the file on disk is always one
+// whole list, that the folder holds no temporary files the save should have
+// cleaned up, and that the next save in the folder still works.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "FilmFile.h"
+#include "FilmTable.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kIterations = 40;
+constexpr int kBigRows = 350000;  // about 23 MB saved
+constexpr char kTargetName[] = "films.fff";
+
+class ScratchDir {
+  public:
+    ScratchDir() {
+        std::random_device rd;
+        for (;;) {
+            path_ = fs::temp_directory_path() /
+                    ("filmbase-kill-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+            if (fs::create_directory(path_)) break;
+        }
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+// A large list in the saver's own byte layout, with Windows-1251 letters and
+// varying field lengths so that a torn or shifted write cannot look whole.
+std::string BigListBytes() {
+    static const char* const kGenres[] = {"\xC4\xF0\xE0\xEC\xE0", "\xCA\xEE\xEC\xE5\xE4\xE8\xFF",
+                                          "\xD3\xE6\xE0\xF1\xFB", ""};
+    std::string out;
+    out.reserve(static_cast<std::size_t>(kBigRows) * 72);
+    for (int r = 1; r <= kBigRows; ++r) {
+        out += "\xD4\xE8\xEB\xFC\xEC ";  // "Фильм "
+        out += std::to_string(r);
+        out.append(static_cast<std::size_t>(r % 17), '*');
+        out += "\r\n";
+        out += kGenres[r % 4];
+        out += "\r\n";
+        out += std::to_string(1900 + r % 125) + "\r\n";
+        out += std::to_string(60 + r % 150) + "\r\n";
+        out += "\xD0\xE5\xE6\xE8\xF1\xF1\xB8\xF0 " +
+               std::to_string(std::int64_t{r} * 7919 % 100003) + "\r\n";
+        out += std::to_string(r % 11) + "\r\n";
+    }
+    return out;
+}
+
+// A short list that differs from one save to the next.
+std::string OldListBytes(int generation) {
+    std::string out;
+    for (int r = 1; r <= 50; ++r) {
+        out += "old " + std::to_string(generation) + " / " + std::to_string(r) + "\r\n";
+        out += "\r\n\r\n\r\n\r\n\r\n";
+    }
+    return out;
+}
+
+table::FilmTable TableOf(const std::string& bytes) {
+    table::FilmTable t;
+    t.Initialise();
+    table::LoadFilmBytes(bytes, t);
+    return t;
+}
+
+std::optional<std::string> ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary | std::ios::ate);
+    if (!in) return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return std::nullopt;
+    return bytes;
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+    ASSERT_TRUE(out.flush()) << p;
+}
+
+std::set<std::string> Entries(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// The names QSaveFile gives its temporary file: the target's name, a dot and
+// six random letters or digits.
+bool IsSaveTempName(const std::string& name) {
+    const std::string prefix = std::string(kTargetName) + ".";
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) {
+        return false;
+    }
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+struct ChildResult {
+    bool killed = false;  // false: it ran to its end first
+    int status = 0;
+    std::chrono::microseconds saveTime{0};  // from the start of the save to the exit
+};
+
+// Runs the saver, waits until it begins the save, then kills it after `delay`
+// (no kill when `delay` is negative). The child is an exec'ed program, so no
+// state of this process (GoogleTest, Qt) is shared with it.
+ChildResult RunSaver(const fs::path& source, const fs::path& target,
+                     std::chrono::microseconds delay) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return {};
+    }
+    const std::string src = source.string();
+    const std::string dst = target.string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        char* const args[] = {const_cast<char*>(FILMBASE_SAVE_CHILD),
+                              const_cast<char*>(src.c_str()), const_cast<char*>(dst.c_str()),
+                              nullptr};
+        ::execv(FILMBASE_SAVE_CHILD, args);
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    if (pid < 0) {
+        ::close(pipeFds[0]);
+        ADD_FAILURE() << "fork failed";
+        return {};
+    }
+    char ready = 0;
+    const ssize_t got = ::read(pipeFds[0], &ready, 1);
+    const auto saveStart = Clock::now();
+    ::close(pipeFds[0]);
+    if (got == 1 && delay.count() >= 0) {
+        std::this_thread::sleep_for(delay);
+        ::kill(pid, SIGKILL);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_EQ(got, 1) << "the saver did not start its save";
+    ChildResult result;
+    result.saveTime =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - saveStart);
+    result.status = status;
+    result.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    if (!result.killed) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the saver failed on its own, status " << status;
+    }
+    return result;
+}
+
+}  // namespace
+
+TEST(KillDuringSave, FileIsAlwaysOneWholeListAndTheNextSaveWorks) {
+    std::uint32_t seed = 0;
+    if (const char* env = std::getenv("FILMBASE_KILL_SEED")) {
+        seed = static_cast<std::uint32_t>(std::strtoul(env, nullptr, 10));
+    } else {
+        seed = std::random_device{}();
+    }
+    std::cout << "kill test seed " << seed << " (set FILMBASE_KILL_SEED to repeat)" << std::endl;
+    RecordProperty("seed", std::to_string(seed));
+    std::mt19937 rng(seed);
+
+    ScratchDir scratch;
+    const fs::path sourceDir = scratch.path() / "source";
+    const fs::path workDir = scratch.path() / "work";
+    fs::create_directory(sourceDir);
+    fs::create_directory(workDir);
+    const fs::path source = sourceDir / "big.fff";
+    const fs::path target = workDir / kTargetName;
+
+    const std::string newBytes = BigListBytes();
+    WriteFile(source, newBytes);
+    // The child saves what it loads; this holds only if the list is already in
+    // the saver's layout, which the comparisons below rely on.
+    ASSERT_EQ(table::FilmFileBytes(TableOf(newBytes)), newBytes);
+
+    table::SaveFilmFile(target.string(), TableOf(OldListBytes(0)));
+    ASSERT_EQ(ReadFile(target), OldListBytes(0));
+
+    // One save run to its end, both to check it and to learn how long a save
+    // takes here, so the kill moments can be spread over it.
+    const ChildResult whole = RunSaver(source, target, std::chrono::microseconds(-1));
+    const auto saveTime = whole.saveTime;
+    ASSERT_FALSE(whole.killed);
+    ASSERT_TRUE(ReadFile(target) == newBytes) << "an uninterrupted save wrote other bytes";
+    ASSERT_EQ(Entries(workDir), std::set<std::string>{kTargetName});
+    table::SaveFilmFile(target.string(), TableOf(OldListBytes(0)));
+
+    std::set<std::string> stranded;
+    int killed = 0;
+    int leftOld = 0;
+    int leftNew = 0;
+    std::uniform_int_distribution<std::int64_t> delays(0, saveTime.count() * 6 / 5);
+    for (int i = 1; i <= kIterations; ++i) {
+        SCOPED_TRACE("iteration " + std::to_string(i) + ", seed " + std::to_string(seed));
+        // Left by the save that ended the previous iteration, or the one below.
+        const std::string oldBytes = OldListBytes(i - 1);
+
+        const std::chrono::microseconds delay(delays(rng));
+        const ChildResult r = RunSaver(source, target, delay);
+        killed += r.killed ? 1 : 0;
+
+        const std::optional<std::string> onDisk = ReadFile(target);
+        ASSERT_TRUE(onDisk.has_value())
+            << "the list is gone after a kill at " << delay.count() << " us";
+        const bool isOld = *onDisk == oldBytes;
+        const bool isNew = *onDisk == newBytes;
+        ASSERT_TRUE(isOld || isNew)
+            << "after a kill at " << delay.count() << " us the file is neither list, "
+            << onDisk->size() << " bytes";
+        leftOld += isOld ? 1 : 0;
+        leftNew += isNew ? 1 : 0;
+        if (!r.killed) {
+            EXPECT_TRUE(isNew) << "a save that ran to its end left the old list";
+        }
+
+        for (const std::string& name : Entries(workDir)) {
+            if (name == kTargetName || stranded.count(name)) continue;
+            ASSERT_TRUE(r.killed && IsSaveTempName(name))
+                << "unexpected file " << name << " after a kill at " << delay.count() << " us";
+            std::cout << "a kill at " << delay.count() << " us stranded " << name << std::endl;
+            stranded.insert(name);
+        }
+
+        // The next save must neither trip over what the kill left nor leave
+        // anything of its own.
+        const std::string nextBytes = OldListBytes(i);
+        ASSERT_NO_THROW(table::SaveFilmFile(target.string(), TableOf(nextBytes)));
+        ASSERT_TRUE(ReadFile(target) == nextBytes) << "the save after the kill wrote other bytes";
+        std::set<std::string> expected = stranded;
+        expected.insert(kTargetName);
+        ASSERT_EQ(Entries(workDir), expected);
+    }
+    std::cout << "kill test: " << kIterations << " runs, save " << saveTime.count() / 1000
+              << " ms, " << killed << " killed, " << leftOld << " left the old list, " << leftNew
+              << " the new one, " << stranded.size() << " stranded temporary files" << std::endl;
+}

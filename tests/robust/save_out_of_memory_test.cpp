@@ -1,0 +1,68 @@
+// A save that runs out of memory must report it as a failed save and leave
+// the old file and its folder as they were.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <random>
+#include <set>
+#include <string>
+
+#include "FilmFile.h"
+#include "FilmTable.h"
+
+namespace {
+
+// While set, every allocation of at least a megabyte fails: the saver's output
+// piece is that large, and nothing else in a small save is.
+std::atomic<bool> failLargeAllocations{false};
+constexpr std::size_t kLarge = std::size_t{1} << 20;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (failLargeAllocations.load() && size >= kLarge) throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace fs = std::filesystem;
+
+TEST(SaveOutOfMemory, IsASaveErrorAndKeepsTheOldFile) {
+    std::random_device rd;
+    const fs::path dir = fs::temp_directory_path() / ("filmbase-oom-" + std::to_string(rd()));
+    ASSERT_TRUE(fs::create_directory(dir));
+    const fs::path target = dir / "films.fff";
+
+    table::FilmTable films;
+    films.Initialise();
+    films.SetCells(1, 1, "old title");
+    table::SaveFilmFile(target.string(), films);
+    const std::string oldBytes = table::FilmFileBytes(films);
+
+    films.SetCells(1, 1, "new title");
+    failLargeAllocations = true;
+    bool saveError = false;
+    try {
+        table::SaveFilmFile(target.string(), films);
+    } catch (const table::SaveError&) {
+        saveError = true;
+    } catch (...) {
+    }
+    failLargeAllocations = false;
+    EXPECT_TRUE(saveError) << "running out of memory did not give a SaveError";
+
+    std::ifstream in(target, std::ios::binary);
+    const std::string onDisk((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+    EXPECT_EQ(onDisk, oldBytes);
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"films.fff"});
+    fs::remove_all(dir);
+}
