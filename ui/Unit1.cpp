@@ -20,15 +20,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
-    // Qt's own dialog: native ones may refuse a missing name or ignore the
-    // default suffix.
-    OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setFileMode(QFileDialog::AnyFile);
-    OpenDialog1->setNameFilter(QStringLiteral("база фильмов (*.fff)"));
-    OpenDialog1->setDefaultSuffix(QStringLiteral("fff"));
-
     connect(ui.SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
     connect(ui.SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
     connect(ui.SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
@@ -54,10 +45,24 @@ void TForm1::openf(const QString& s, quint8 mode) {
     Form2->exec();
 }
 
+QFileDialog* TForm1::OpenDialog1() {
+    if (openDialog_) return openDialog_;
+    // Qt's own dialog: native ones may refuse a missing name or ignore the
+    // default suffix.
+    openDialog_ = new QFileDialog(this);
+    openDialog_->setOption(QFileDialog::DontUseNativeDialog);
+    openDialog_->setAcceptMode(QFileDialog::AcceptOpen);
+    openDialog_->setFileMode(QFileDialog::AnyFile);
+    openDialog_->setNameFilter(QStringLiteral("база фильмов (*.fff)"));
+    openDialog_->setDefaultSuffix(QStringLiteral("fff"));
+    return openDialog_;
+}
+
 QString TForm1::ChooseFile() {
-    if (!lastPath_.isEmpty()) OpenDialog1->selectFile(lastPath_);
-    if (OpenDialog1->exec() != QDialog::Accepted) return {};
-    lastPath_ = OpenDialog1->selectedFiles().value(0);
+    QFileDialog* dialog = OpenDialog1();
+    if (!lastPath_.isEmpty()) dialog->selectFile(lastPath_);
+    if (dialog->exec() != QDialog::Accepted) return {};
+    lastPath_ = dialog->selectedFiles().value(0);
     return lastPath_;
 }
 

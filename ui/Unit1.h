@@ -18,8 +18,9 @@ class TForm1 : public QWidget {
 
     // The components laid out in Unit1.ui.
     Ui::TForm1 ui;
-    // The dialog of the open and delete commands, kept for the whole run.
-    QFileDialog* OpenDialog1;
+    // The dialog of the open and delete commands: made on first use (it is
+    // slow to make) and kept for the rest of the run.
+    QFileDialog* OpenDialog1();
 
     // Loads `s` for modes 2 and 3, prepares the table window for the mode
     // (1 new, 2 read, 3 edit) and shows it modally.
@@ -46,6 +47,7 @@ class TForm1 : public QWidget {
     // Runs OpenDialog1 from the last path chosen; empty when cancelled.
     QString ChooseFile();
 
+    QFileDialog* openDialog_ = nullptr;
     QString lastPath_;
 };
 

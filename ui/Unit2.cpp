@@ -29,19 +29,23 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     ui.Panel2->setFont(panelFont);
     move(kPosition);
 
-    // Qt's own dialog: native ones may ignore the default suffix.
-    SaveDialog1 = new QFileDialog(this);
-    SaveDialog1->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setNameFilter(QStringLiteral("база фильмов (*.fff)"));
-    SaveDialog1->setDefaultSuffix(QStringLiteral("fff"));
-
     connect(ui.N1, &QAction::triggered, this, &TForm2::N1Click);
     connect(ui.Button1, &QPushButton::clicked, this, &TForm2::N1Click);
     connect(ui.BitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
     connect(ui.StringGrid1, &QWidget::customContextMenuRequested, this, &TForm2::ShowPopup);
     FormCreate();
+}
+
+QFileDialog* TForm2::SaveDialog1() {
+    if (saveDialog_) return saveDialog_;
+    // Qt's own dialog: native ones may ignore the default suffix.
+    saveDialog_ = new QFileDialog(this);
+    saveDialog_->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    saveDialog_->setAcceptMode(QFileDialog::AcceptSave);
+    saveDialog_->setFileMode(QFileDialog::AnyFile);
+    saveDialog_->setNameFilter(QStringLiteral("база фильмов (*.fff)"));
+    saveDialog_->setDefaultSuffix(QStringLiteral("fff"));
+    return saveDialog_;
 }
 
 void TForm2::FormCreate() {
@@ -56,8 +60,8 @@ void TForm2::BitBtn1Click() {
     RunGuarded([&] {
         // A cell still being edited belongs to the list that is saved.
         ui.StringGrid1->commitEdit();
-        if (ui.Panel2->text().isEmpty() && SaveDialog1->exec() == QDialog::Accepted) {
-            ui.Panel2->setText(SaveDialog1->selectedFiles().value(0));
+        if (ui.Panel2->text().isEmpty() && SaveDialog1()->exec() == QDialog::Accepted) {
+            ui.Panel2->setText(SaveDialog1()->selectedFiles().value(0));
         }
         const QString name = ui.Panel2->text();
         if (name.isEmpty()) return;

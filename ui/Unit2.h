@@ -18,8 +18,9 @@ class TForm2 : public QDialog {
 
     // The components laid out in Unit2.ui.
     Ui::TForm2 ui;
-    // The dialog of the first Save of a new list.
-    QFileDialog* SaveDialog1;
+    // The dialog of the first Save of a new list: made on first use (it is
+    // slow to make) and kept for the rest of the run.
+    QFileDialog* SaveDialog1();
 
     // Writes the header row and the first row number.
     void FormCreate();
@@ -41,6 +42,7 @@ class TForm2 : public QDialog {
     void ShowPopup(const QPoint& pos);
     void FitOuterSize();
 
+    QFileDialog* saveDialog_ = nullptr;
     bool outerSizeFitted_ = false;
 };
 

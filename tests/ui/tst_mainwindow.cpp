@@ -275,7 +275,7 @@ class MainWindowTest : public QObject {
     }
 
     void openDialogSettings() {
-        QFileDialog* d = Form1->OpenDialog1;
+        QFileDialog* d = Form1->OpenDialog1();
         QCOMPARE(d->nameFilters(), QStringList{"база фильмов (*.fff)"});
         QCOMPARE(d->defaultSuffix(), "fff");
         QCOMPARE(d->acceptMode(), QFileDialog::AcceptOpen);

@@ -258,7 +258,7 @@ class TableWindowTest : public QObject {
     }
 
     void saveDialogSettings() {
-        QFileDialog* d = Form2->SaveDialog1;
+        QFileDialog* d = Form2->SaveDialog1();
         QCOMPARE(d->nameFilters(), QStringList{"база фильмов (*.fff)"});
         QCOMPARE(d->defaultSuffix(), "fff");
         QCOMPARE(d->acceptMode(), QFileDialog::AcceptSave);

@@ -1,0 +1,183 @@
+// Timings of the windows with a list of a million films: opening (from the
+// accepted dialog to the first rows painted), scrolling to the end, adding a
+// row, the reset on closing, and start-up against an empty Qt window.
+// Run: QT_QPA_PLATFORM=offscreen bench_ui
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "Unit1.h"
+#include "Unit2.h"
+
+namespace {
+
+constexpr int kFilms = 1'000'000;
+
+// Notes each paint of a widget.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
+// Processes events until `counter` has seen a paint after `before`.
+bool WaitForPaint(const PaintCounter& counter, int before) {
+    QElapsedTimer t;
+    t.start();
+    while (counter.count == before && t.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return counter.count != before;
+}
+
+QByteArray Cp1251Word(QRandomGenerator& rng, int length) {
+    QByteArray w;
+    w += char(0xC0 + rng.bounded(32));  // capital А..Я
+    for (int i = 1; i < length; ++i) w += char(0xE0 + rng.bounded(32));
+    return w;
+}
+
+}  // namespace
+
+class UiBench : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        path_ = dir_.filePath("million.fff");
+        QFile f(path_);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QRandomGenerator rng(1251);
+        QByteArray chunk;
+        for (int i = 0; i < kFilms; ++i) {
+            chunk += Cp1251Word(rng, 6 + rng.bounded(10)) + ' ' + Cp1251Word(rng, 5) + "\r\n";
+            chunk += Cp1251Word(rng, 7) + "\r\n";
+            chunk += QByteArray::number(1930 + rng.bounded(95)) + "\r\n";
+            chunk += QByteArray::number(60 + rng.bounded(140)) + "\r\n";
+            chunk += Cp1251Word(rng, 6) + ' ' + Cp1251Word(rng, 9) + "\r\n";
+            chunk += QByteArray::number(1 + rng.bounded(5)) + "\r\n";
+            if (chunk.size() > (1 << 20)) {
+                f.write(chunk);
+                chunk.clear();
+            }
+        }
+        f.write(chunk);
+        qInfo("list of %d films, %lld bytes", kFilms, f.size());
+        f.close();
+
+        form1_ = std::make_unique<TForm1>();
+        Form1 = form1_.get();
+        form2_ = std::make_unique<TForm2>();
+        Form2 = form2_.get();
+        form1_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form1_.get()));
+        paints_ = std::make_unique<PaintCounter>(grid()->viewport());
+    }
+
+    void cleanupTestCase() {
+        paints_.reset();
+        form2_.reset();
+        form1_.reset();
+        Form1 = nullptr;
+        Form2 = nullptr;
+    }
+
+    // From the accepted dialog to the first rows on screen.
+    void openMillion() {
+        QBENCHMARK_ONCE {
+            const int before = paints_->count;
+            Form1->PrepareTableWindow(path_, 3);
+            Form2->show();
+            QVERIFY(WaitForPaint(*paints_, before));
+        }
+        QCOMPARE(grid()->RowCount(), kFilms + 1);
+    }
+
+    void scrollToLastRow() {
+        EnsureOpen();
+        QBENCHMARK {
+            grid()->scrollToTop();
+            QCoreApplication::processEvents();
+            const int before = paints_->count;
+            grid()->scrollToBottom();
+            QVERIFY(WaitForPaint(*paints_, before));
+        }
+        QCOMPARE(grid()->verticalScrollBar()->value(), grid()->verticalScrollBar()->maximum());
+    }
+
+    void addRow() {
+        EnsureOpen();
+        QBENCHMARK {
+            Form2->N1Click();
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(grid()->RowCount() > kFilms + 1);
+    }
+
+    void resetOnClosing() {
+        EnsureOpen();
+        QBENCHMARK_ONCE {
+            Form2->close();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(grid()->RowCount(), 2);
+    }
+
+    // Start-up: both windows made and the main one shown and painted, against
+    // an empty QWidget window made and shown the same way.
+    void startUp_data() {
+        QTest::addColumn<bool>("program");
+        QTest::newRow("empty QWidget window") << false;
+        QTest::newRow("TForm1 + TForm2") << true;
+    }
+    void startUp() {
+        QFETCH(bool, program);
+        QBENCHMARK {
+            if (program) {
+                TForm1 f1;
+                TForm2 f2;
+                PaintCounter painted(&f1);
+                f1.show();
+                QVERIFY(WaitForPaint(painted, 0));
+            } else {
+                QWidget w;
+                w.resize(248, 333);
+                PaintCounter painted(&w);
+                w.show();
+                QVERIFY(WaitForPaint(painted, 0));
+            }
+        }
+    }
+
+  private:
+    // Each timing can run alone: the million-film list is opened when the
+    // table window is not already showing it.
+    void EnsureOpen() {
+        if (Form2->isVisible() && grid()->RowCount() > kFilms) return;
+        Form2->close();
+        Form1->PrepareTableWindow(path_, 3);
+        Form2->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    }
+
+    TStringGrid* grid() const { return Form2->ui.StringGrid1; }
+
+    QTemporaryDir dir_;
+    QString path_;
+    std::unique_ptr<TForm1> form1_;
+    std::unique_ptr<TForm2> form2_;
+    std::unique_ptr<PaintCounter> paints_;
+};
+
+QTEST_MAIN(UiBench)
+#include "bench_ui.moc"
