@@ -64,7 +64,8 @@ class FilmFileLoader {
 
     // Reads one line: its text, with every CR dropped, up to an LF, a Ctrl+Z
     // or the end. A Ctrl+Z is consumed and the rest of its physical line
-    // skipped; an LF is consumed. Nothing stops the skip at a second Ctrl+Z.
+    // skipped; an LF is consumed. The skip stops short of a second Ctrl+Z, so
+    // that the end-of-file test after the line still sees it.
     void ReadLine() {
         const std::size_t stop = std::min(NextLf(), NextEof());
         while (p_ < stop) {
@@ -272,7 +273,9 @@ std::string FilmFileBytes(const FilmTable& table) {
     return all;
 }
 
-void SaveFilmFile(const std::string& path, const FilmTable& table) {
+namespace {
+
+void SaveOrThrow(const std::string& path, const FilmTable& table) {
     // The new list goes to a temporary file beside the old one and replaces it
     // only once it is complete and on disk, so a failed save never damages it.
     QSaveFile file(QString::fromStdString(path));
@@ -290,6 +293,19 @@ void SaveFilmFile(const std::string& path, const FilmTable& table) {
     });
     if (!file.commit()) {
         throw SaveError("cannot save " + path + ": " + file.errorString().toStdString());
+    }
+}
+
+}  // namespace
+
+void SaveFilmFile(const std::string& path, const FilmTable& table) {
+    // Building a 1 MB piece can run out of memory like the write itself can
+    // fail; callers rely on SaveError alone. The temporary file is gone by the
+    // time this handler runs.
+    try {
+        SaveOrThrow(path, table);
+    } catch (const std::bad_alloc&) {
+        throw SaveError("cannot save " + path + ": out of memory");
     }
 }
 
