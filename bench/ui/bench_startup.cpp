@@ -58,10 +58,9 @@ BENCHMARK(BM_StartupRatio)->UseManualTime()->Iterations(20)->Unit(benchmark::kMi
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string self = argv[0];
-    g_dir =
-        self.substr(0, self.find_last_of('/') == std::string::npos ? 0 : self.find_last_of('/'));
-    if (g_dir.empty()) g_dir = ".";
+    std::filesystem::path dir = std::filesystem::path(argv[0]).parent_path();
+    if (dir.empty()) dir = std::filesystem::current_path();
+    g_dir = dir.string();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
