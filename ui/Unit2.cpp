@@ -2,7 +2,9 @@
 
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QWindow>
 
 #include "FilmFile.h"
@@ -16,6 +18,19 @@ constexpr QPoint kPosition(182, 195);
 // The window's size including its frame.
 constexpr QSize kOuterSize(748, 281);
 
+// Narrows a button's font until its caption fits the button's fixed width:
+// the layout was drawn for a narrower font than the sans-serif fonts here.
+void FitCaption(QPushButton* button) {
+    QFont f = button->font();
+    const int text = QFontMetrics(f).horizontalAdvance(button->text());
+    const int margins = button->sizeHint().width() - text;
+    for (int stretch = 100; stretch >= 70; stretch -= 2) {
+        f.setStretch(stretch);
+        if (QFontMetrics(f).horizontalAdvance(button->text()) + margins <= button->width()) break;
+    }
+    if (f.stretch() != 100) button->setFont(f);
+}
+
 }  // namespace
 
 TForm2::TForm2(QWidget* parent) : QDialog(parent) {
@@ -27,6 +42,8 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     QFont panelFont = ui.Panel2->font();
     panelFont.setPixelSize(13);
     ui.Panel2->setFont(panelFont);
+    FitCaption(ui.BitBtn1);
+    FitCaption(ui.Button1);
     move(kPosition);
 
     connect(ui.N1, &QAction::triggered, this, &TForm2::N1Click);
