@@ -21,6 +21,9 @@ struct LoadCase {
     std::vector<Row> rows;
 };
 
+// Failure messages name the case rather than dump its bytes.
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
 // Six CR LF lines.
 std::string Record(const std::string& a, const std::string& b, const std::string& c,
                    const std::string& d, const std::string& e, const std::string& f) {

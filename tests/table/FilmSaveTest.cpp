@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,6 +73,32 @@ class LimitGuard {
   private:
     int resource_;
     rlimit saved_{};
+    bool ok_ = false;
+};
+
+// Makes a folder immutable for the guard's lifetime: nobody, root included,
+// can then create, rename or remove a file in it, while the files already
+// there stay writable. This is how a test running as root meets a folder it
+// cannot write into.
+class ImmutableFolderGuard {
+  public:
+    explicit ImmutableFolderGuard(const fs::path& dir)
+        : fd_(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ < 0 || ioctl(fd_, FS_IOC_GETFLAGS, &flags_) != 0) return;
+        int set = flags_ | FS_IMMUTABLE_FL;
+        ok_ = ioctl(fd_, FS_IOC_SETFLAGS, &set) == 0;
+    }
+    ~ImmutableFolderGuard() {
+        if (ok_) ioctl(fd_, FS_IOC_SETFLAGS, &flags_);
+        if (fd_ >= 0) close(fd_);
+    }
+    ImmutableFolderGuard(const ImmutableFolderGuard&) = delete;
+    ImmutableFolderGuard& operator=(const ImmutableFolderGuard&) = delete;
+    bool ok() const { return ok_; }
+
+  private:
+    int fd_;
+    int flags_ = 0;
     bool ok_ = false;
 };
 
@@ -228,6 +257,29 @@ TEST_F(SaveTest, FolderWithoutWritePermissionFailsCleanly) {
     fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_THROW(table::SaveFilmFile(path, TwoRows()), table::SaveError);
     fs::permissions(dir_, fs::perms::owner_all);
+    EXPECT_EQ(ReadBytes(path), kOldBytes);
+    EXPECT_EQ(Entries(dir_), std::set<std::string>{"films.fff"});
+}
+
+TEST_F(SaveTest, FolderRefusingNewFilesFailsCleanly) {
+    // No temporary file can be made beside the old one, so the save must fail
+    // and leave the old file alone.
+    const std::string path = PathOf("films.fff");
+    WriteBytes(path, kOldBytes);
+    bool threw = false;
+    {
+        ImmutableFolderGuard immutable(dir_);
+        if (!immutable.ok()) {
+            GTEST_SKIP() << "cannot make the folder immutable here (needs CAP_LINUX_IMMUTABLE "
+                            "and a file system with the flag)";
+        }
+        try {
+            table::SaveFilmFile(path, TwoRows());
+        } catch (const table::SaveError&) {
+            threw = true;
+        }
+    }
+    EXPECT_TRUE(threw);
     EXPECT_EQ(ReadBytes(path), kOldBytes);
     EXPECT_EQ(Entries(dir_), std::set<std::string>{"films.fff"});
 }

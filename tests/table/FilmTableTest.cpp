@@ -219,6 +219,8 @@ struct CleanCase {
     std::string out;
 };
 
+void PrintTo(const CleanCase& c, std::ostream* os) { *os << c.name; }
+
 class SetCellsCleanTest : public ::testing::TestWithParam<CleanCase> {};
 
 TEST_P(SetCellsCleanTest, DropsLineBreaksAndCtrlZ) {

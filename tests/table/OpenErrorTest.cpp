@@ -46,6 +46,8 @@ struct OpenCase {
     const char* text;
 };
 
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+
 class OpenErrorTest : public TempDirTest, public ::testing::WithParamInterface<OpenCase> {};
 
 TEST_P(OpenErrorTest, GivesCodeAndText) {
@@ -166,6 +168,10 @@ struct ErrnoCase {
     int errnum;
     int code;
 };
+
+void PrintTo(const ErrnoCase& c, std::ostream* os) {
+    *os << "errno " << c.errnum << " -> " << c.code;
+}
 
 class CodeForOpenErrorTest : public ::testing::TestWithParam<ErrnoCase> {};
 
