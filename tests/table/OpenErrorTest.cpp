@@ -100,6 +100,12 @@ TEST_F(OpenLimitTest, TooManyOpenFiles) {
     const std::string path = PathOf("films.fff");
     WriteBytes(path, "x\r\n");
 
+    // Throw one open error while descriptors are still free. Under
+    // UndefinedBehaviorSanitizer this fills its type-check cache for the
+    // error class; on a cache miss it probes memory through a pipe, which
+    // fails once no descriptor is left and ends in a false report.
+    EXPECT_EQ(LoadError(PathOf("missing.fff")).code(), 2);
+
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit low = saved;
