@@ -1,0 +1,365 @@
+// Hostile and odd list files opened through the main window: what each one
+// shows, and that the program is still usable afterwards.
+#include <Cp1251.h>
+#include <FilmFile.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QStorageInfo>
+#include <QtTest>
+#include <functional>
+#include <string>
+
+#include "UiTestSupport.h"
+
+namespace {
+
+// Two films in Windows-1251: "Солярис", "Фантастика", ... and "Сталкер".
+const QByteArray kTwoFilms =
+    "\xD1\xEE\xEB\xFF\xF0\xE8\xF1\r\n\xD4\xE0\xED\xF2\xE0\xF1\xF2\xE8\xEA\xE0\r\n1972\r\n"
+    "166\r\n\xD2\xE0\xF0\xEA\xEE\xE2\xF1\xEA\xE8\xE9\r\n5\r\n"
+    "\xD1\xF2\xE0\xEB\xEA\xE5\xF0\r\n\r\n1979\r\n163\r\n\r\n\xB9\x31\r\n";
+
+const QStringList kTwoFilmRows = {"1|Солярис|Фантастика|1972|166|Тарковский|5",
+                                  "2|Сталкер||1979|163||№1"};
+
+const QStringList kOneEmptyRow = {"1||||||"};
+
+QString Decode(const QByteArray& bytes) {
+    const std::u16string text =
+        table::DecodeCp1251(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    return QString::fromUtf16(text.data(), qsizetype(text.size()));
+}
+
+QByteArray Encode(const QString& text) {
+    const auto bytes = table::EncodeCp1251(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())));
+    return bytes ? QByteArray::fromStdString(*bytes) : QByteArray();
+}
+
+// The rows the line rules give, written out plainly and independently of the
+// loader (which scans in blocks), so that the two can be compared byte by byte.
+QStringList RowsByLineRules(const QByteArray& b) {
+    qsizetype p = 0;
+    const auto readLine = [&] {
+        QByteArray text;
+        while (p < b.size() && b[p] != '\n' && b[p] != '\x1A') {
+            if (b[p] != '\r') text += b[p];
+            ++p;
+        }
+        if (p < b.size() && b[p] == '\x1A') ++p;
+        while (p < b.size() && b[p] != '\x1A') {
+            if (b[p++] == '\n') break;
+        }
+        return text;
+    };
+    QStringList rows;
+    for (;;) {
+        QStringList cells{QString::number(rows.size() + 1)};
+        for (int f = 0; f < 6; ++f) cells << Decode(readLine());
+        rows << cells.join('|');
+        if (p >= b.size() || b[p] == '\x1A') return rows;
+    }
+}
+
+// The rows the core library gives for the same bytes without any file.
+QStringList RowsOfLoadFilmBytes(const QByteArray& bytes) {
+    FilmGridModel model;
+    model.Initialise();
+    model.Load([&](table::FilmTable& t) {
+        table::LoadFilmBytes(bytes.toStdString(), t);
+        return true;
+    });
+    QStringList rows;
+    for (int r = 1; r < model.RowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model.ColCount(); ++c) cells << model.Cells(c, r);
+        rows << cells.join('|');
+    }
+    return rows;
+}
+
+// The six fields of film n of the big generated list, Windows-1251.
+QByteArray BigListFilm(qint64 n) {
+    QByteArray film = Encode(QStringLiteral("Фильм номер ")) + QByteArray::number(n) + "\r\n";
+    static const QByteArray genres[] = {Encode(QStringLiteral("драма")),
+                                        Encode(QStringLiteral("комедия")),
+                                        Encode(QStringLiteral("фантастика"))};
+    film += genres[n % 3] + "\r\n";
+    film += QByteArray::number(1900 + n % 125) + "\r\n" + QByteArray::number(60 + n % 120) + "\r\n";
+    film += Encode(QStringLiteral("Режиссёр ")) + QByteArray::number(n % 1000) + "\r\n";
+    film += QByteArray::number(n % 10) + "\r\n";
+    return film;
+}
+
+QString BigListRow(qint64 n) {
+    QString row = QString::number(n);
+    const QList<QByteArray> fields = BigListFilm(n).split('\n');
+    for (int f = 0; f < 6; ++f) row += u'|' + Decode(fields[f].chopped(1));
+    return row;
+}
+
+// How a long cell compares with what it should hold, short enough to print.
+QString Likeness(const QString& cell, const QString& wanted) {
+    if (cell == wanted) return QString("same %1 characters").arg(wanted.size());
+    qsizetype i = 0;
+    while (i < cell.size() && i < wanted.size() && cell[i] == wanted[i]) ++i;
+    return QString("%1 characters, first difference at %2").arg(cell.size()).arg(i);
+}
+
+}  // namespace
+
+// What a case's file makes the program show.
+struct Outcome {
+    // Filled in by the table window: what is compared with `rows`.
+    std::function<QStringList(const TStringGrid*)> observe = GridRows;
+    QStringList rows;
+};
+
+class HostileFilesTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY2(dir_->isValid(), "a temporary folder is needed");
+        windows_ = std::make_unique<Windows>();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    }
+    void cleanup() {
+        windows_.reset();
+        // A locked folder would keep QTemporaryDir from removing the rest.
+        if (dir_) {
+            QFile::setPermissions(dir_->filePath("locked"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        dir_.reset();
+    }
+
+    void openShowsWhatTheFileGives_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("message");  // empty: no message box
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<bool>("shown");  // the table window
+
+        const int none = QMessageBox::NoIcon, error = QMessageBox::Critical;
+        QTest::newRow("binary, read") << "binary" << 2 << "" << none << true;
+        QTest::newRow("binary, edit") << "binary" << 3 << "" << none << true;
+        QTest::newRow("only Ctrl+Z") << "ctrl-z" << 2 << "" << none << true;
+        QTest::newRow("only CR") << "cr" << 3 << "" << none << true;
+        QTest::newRow("only CR LF") << "crlf" << 2 << "" << none << true;
+        QTest::newRow("zero bytes") << "empty" << 3 << "" << none << true;
+        QTest::newRow("mixed line ends") << "mixed" << 2 << "" << none << true;
+        QTest::newRow("200 MB list") << "big" << 2 << "" << none << true;
+        QTest::newRow("10 MB last line") << "long-line" << 3 << "" << none << true;
+        QTest::newRow("Cyrillic name") << "cyrillic-name" << 3 << "" << none << true;
+        QTest::newRow("folder, read") << "folder" << 2 << "File access denied." << error << false;
+        QTest::newRow("folder, edit") << "folder" << 3 << "File access denied." << error << false;
+        QTest::newRow("dangling link") << "dangling" << 2 << "File not found." << error << false;
+        QTest::newRow("locked folder") << "locked" << 3 << "File access denied." << error << false;
+        QTest::newRow("read error") << "read-error" << 3 << "Файл пуст" << none << true;
+    }
+    void openShowsWhatTheFileGives() {
+        QFETCH(QString, kind);
+        QFETCH(int, button);
+        QFETCH(QString, message);
+        QFETCH(int, icon);
+        QFETCH(bool, shown);
+
+        QString path;
+        Outcome expected;
+        bool acceptAsIs = false;
+        QString skip;
+        Make(kind, path, expected, acceptAsIs, skip);
+        if (QTest::currentTestFailed()) return;
+        if (!skip.isEmpty()) QSKIP(qPrintable(skip));
+
+        ModalScript script;
+        if (acceptAsIs) {
+            // Qt's dialog opens a folder instead of returning it; a native one
+            // may return it, which QDialog::accept stands for here.
+            script.Then<QFileDialog>("file dialog", [path](QFileDialog* d) {
+                d->selectFile(path);
+                d->QDialog::accept();
+            });
+        } else {
+            script.AcceptFile(path);
+        }
+        SeenMessage seen;
+        if (!message.isEmpty()) script.ConfirmMessage(&seen);
+        bool windowShown = false;
+        QStringList rows;
+        QString caption;
+        if (shown) {
+            InTableWindow(script, [&](TForm2* f) {
+                windowShown = true;
+                rows = expected.observe(f->ui.StringGrid1);
+                caption = f->ui.Panel2->text();
+            });
+        }
+        (button == 2 ? Form1->ui.SpeedButton2 : Form1->ui.SpeedButton3)->click();
+        // A table window where none is due, or a message nobody expected, is
+        // left over in the script.
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(windowShown, shown);
+        if (!message.isEmpty()) {
+            QCOMPARE(seen.text, message);
+            QCOMPARE(seen.title, "tst_hostilefiles");
+            QCOMPARE(int(seen.icon), icon);
+            QCOMPARE(seen.buttons, 1);
+        }
+        if (shown) {
+            QCOMPARE(rows, expected.rows);
+            QCOMPARE(caption, path);
+        }
+        ExpectUsable();
+    }
+
+  private:
+    // Writes the case's file (or whatever stands in its place) and says what
+    // the table window must show; `skip` says why the case cannot be had on
+    // this machine.
+    void Make(const QString& kind, QString& path, Outcome& out, bool& acceptAsIs, QString& skip) {
+        path = dir_->filePath(kind + ".fff");
+        const auto small = [&](const QByteArray& bytes) {
+            WriteBytes(path, bytes);
+            out.rows = RowsByLineRules(bytes);
+            // The window shows the same as the core library without a file.
+            QCOMPARE(RowsOfLoadFilmBytes(bytes), out.rows);
+        };
+        if (kind == "binary") {
+            QRandomGenerator random(20240611);
+            QByteArray bytes(64 * 1024, Qt::Uninitialized);
+            random.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+            small(bytes);
+            // Random bytes hold line ends and Ctrl+Z; a single row would mean
+            // the file was not read by the rules at all.
+            QVERIFY2(out.rows.size() > 1, "the seed gives several rows");
+        } else if (kind == "ctrl-z") {
+            small(QByteArray(4096, '\x1A'));
+            QCOMPARE(out.rows, kOneEmptyRow);
+        } else if (kind == "cr") {
+            small(QByteArray(4096, '\r'));
+            QCOMPARE(out.rows, kOneEmptyRow);
+        } else if (kind == "crlf") {
+            small(QByteArray("\r\n").repeated(6 * 500 + 1));
+            QCOMPARE(out.rows.size(), 501);
+        } else if (kind == "empty") {
+            small(QByteArray());
+            QCOMPARE(out.rows, kOneEmptyRow);
+        } else if (kind == "mixed") {
+            // LF alone, stray CRs, a Ctrl+Z cutting a line, no final line end.
+            small("a\nb\rc\r\r\nd\x1Alost\r\ne\n\nf\rg\r\nh");
+            QCOMPARE(out.rows, (QStringList{"1|a|bc|d|e||fg", "2|h|||||"}));
+        } else if (kind == "big") {
+            MakeBigList(path, out, skip);
+        } else if (kind == "long-line") {
+            QString line;
+            line.reserve(10 * 1024 * 1024);
+            const QString words = QStringLiteral("Очень длинная строка без конца; ");
+            while (line.size() < 10 * 1024 * 1024) line += words;
+            line.truncate(10 * 1024 * 1024);
+            WriteBytes(path, kTwoFilms + Encode(line));
+            out.observe = [line](const TStringGrid* g) {
+                return QStringList{QString::number(g->RowCount()),
+                                   g->Cells(0, 2),
+                                   g->Cells(1, 2),
+                                   g->Cells(0, 3),
+                                   Likeness(g->Cells(1, 3), line),
+                                   g->Cells(2, 3) + g->Cells(6, 3)};
+            };
+            out.rows = {"4", "2", "Сталкер", "3", Likeness(line, line), ""};
+        } else if (kind == "cyrillic-name") {
+            path = dir_->filePath("Мои фильмы (копия).fff");
+            WriteBytes(path, kTwoFilms);
+            out.rows = kTwoFilmRows;
+        } else if (kind == "folder") {
+            QVERIFY(QDir(dir_->path()).mkdir(kind + ".fff"));
+            WriteBytes(path + "/inside.fff", kTwoFilms);
+            acceptAsIs = true;
+        } else if (kind == "dangling") {
+            QVERIFY(QFile::link(dir_->filePath("gone.fff"), path));
+        } else if (kind == "locked") {
+            if (geteuid() == 0) {
+                skip = "root reads any folder, so none can be locked against it";
+                return;
+            }
+            QVERIFY(QDir(dir_->path()).mkdir("locked"));
+            path = dir_->filePath("locked/films.fff");
+            WriteBytes(path, kTwoFilms);
+            QVERIFY(QFile::setPermissions(dir_->filePath("locked"), QFile::WriteOwner));
+        } else if (kind == "read-error") {
+            // Reading this file fails with an I/O error after it opened fine.
+            QFile probe("/proc/self/mem");
+            if (!probe.open(QIODevice::ReadOnly)) {
+                skip = "no file here opens but cannot be read";
+                return;
+            }
+            QVERIFY(QFile::link("/proc/self/mem", path));
+            // Nothing before the failure is readable, so no row was filled.
+            out.rows = kOneEmptyRow;
+        } else {
+            qFatal("no such case: %s", qPrintable(kind));
+        }
+    }
+
+    void MakeBigList(const QString& path, Outcome& out, QString& skip) {
+        constexpr qint64 kBytes = 200LL * 1024 * 1024;
+        const qint64 free = QStorageInfo(dir_->path()).bytesAvailable();
+        if (free < 1024LL * 1024 * 1024) {
+            skip = QString("the temporary folder has %1 MB free; the 200 MB list needs about 1 GB")
+                       .arg(free >> 20);
+            return;
+        }
+        QFile f(path);
+        QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(f.errorString()));
+        QByteArray chunk;
+        qint64 films = 0, written = 0;
+        while (written + chunk.size() < kBytes) {
+            chunk += BigListFilm(++films);
+            if (chunk.size() >= (1 << 22)) {
+                QCOMPARE(f.write(chunk), chunk.size());
+                written += chunk.size();
+                chunk.clear();
+            }
+        }
+        QCOMPARE(f.write(chunk), chunk.size());
+        f.close();
+        QVERIFY(f.size() >= kBytes - 100);
+        out.observe = [](const TStringGrid* g) {
+            const int last = g->RowCount() - 1;
+            QStringList cells;
+            for (int c = 0; c < g->ColCount(); ++c) cells << g->Cells(c, last);
+            QStringList middle;
+            for (int c = 0; c < g->ColCount(); ++c) middle << g->Cells(c, last / 2);
+            return QStringList{QString::number(last), middle.join('|'), cells.join('|')};
+        };
+        out.rows = {QString::number(films), BigListRow(films / 2), BigListRow(films)};
+    }
+
+    // The table window is closed and reset, and an ordinary list still opens.
+    void ExpectUsable() {
+        QVERIFY(!Form2->isVisible());
+        QCOMPARE(GridRows(Form2->ui.StringGrid1), kOneEmptyRow);
+        QVERIFY(Form1->isEnabled());
+        const QString path = dir_->filePath("ordinary.fff");
+        WriteBytes(path, kTwoFilms);
+        ModalScript script;
+        QStringList rows;
+        script.AcceptFile(path);
+        InTableWindow(script, [&](TForm2* f) { rows = GridRows(f->ui.StringGrid1); });
+        Form1->ui.SpeedButton2->click();
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(rows, kTwoFilmRows);
+        QVERIFY(!Form2->isVisible());
+    }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<Windows> windows_;
+};
+
+QTEST_MAIN(HostileFilesTest)
+#include "tst_hostilefiles.moc"
