@@ -24,7 +24,9 @@ cleanup() {
 trap cleanup EXIT
 
 echo "== package"
-deb=$(scripts/package.sh | tee /dev/stderr | tail -n1)
+# Not tee /dev/stderr: reopening it would truncate a log file it points to.
+scripts/package.sh | tee "$tmp/package.log"
+deb=$(tail -n1 "$tmp/package.log")
 echo "Depends: $(dpkg-deb -f "$deb" Depends)"
 
 echo "== installed tree: validating the desktop entry and the metainfo"
