@@ -2,6 +2,9 @@
 
 #include <QSaveFile>
 #include <QString>
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +13,10 @@
 #include <limits>
 #include <new>
 #include <system_error>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace table {
 
@@ -27,6 +34,7 @@ class FilmFileLoader {
         table.rowFlags_.clear();
         table.edits_.clear();
         FilmFileLoader loader(table, buf, size);
+        loader.Reserve();
         try {
             loader.Run();
         } catch (...) {
@@ -40,24 +48,54 @@ class FilmFileLoader {
     static constexpr char kLf = '\n';
     static constexpr char kCr = '\r';
     static constexpr char kEof = '\x1A';  // Ctrl+Z
+    static constexpr std::size_t kBlock = 64;
 
     FilmFileLoader(FilmTable& table, char* buf, std::size_t size)
         : table_(table), buf_(buf), size_(size) {}
 
-    std::size_t Find(char ch, std::size_t from) const {
-        const void* hit = std::memchr(buf_ + from, ch, size_ - from);
-        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - buf_) : size_;
+    // Bit i set when byte `block + i` is a CR, an LF or a Ctrl+Z.
+    std::uint64_t SpecialMask(std::size_t block) const {
+        const char* p = buf_ + block;
+        const std::size_t n = std::min(kBlock, size_ - block);
+        std::uint64_t mask = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+        if (n == kBlock) {
+            const __m128i cr = _mm_set1_epi8(kCr);
+            const __m128i lf = _mm_set1_epi8(kLf);
+            const __m128i eof = _mm_set1_epi8(kEof);
+            for (std::size_t i = 0; i < kBlock; i += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                const __m128i hit =
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                 _mm_cmpeq_epi8(v, eof));
+                mask |=
+                    static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hit)))
+                    << i;
+            }
+            return mask;
+        }
+#endif
+        for (std::size_t i = 0; i < n; ++i) {
+            if (p[i] == kCr || p[i] == kLf || p[i] == kEof) mask |= std::uint64_t{1} << i;
+        }
+        return mask;
     }
 
-    // The next LF and Ctrl+Z at or after p_ are remembered, so that each byte
-    // is searched once however the two alternate.
-    std::size_t NextLf() {
-        if (nextLf_ < p_ || nextLf_ == kUnknown) nextLf_ = Find(kLf, p_);
-        return nextLf_;
-    }
-    std::size_t NextEof() {
-        if (nextEof_ < p_ || nextEof_ == kUnknown) nextEof_ = Find(kEof, p_);
-        return nextEof_;
+    // The first CR, LF or Ctrl+Z at or after `from`, or size_. Bytes at or
+    // after the read position are never written, so a block's mask stays
+    // true while the text moves down behind it.
+    std::size_t NextSpecial(std::size_t from) {
+        while (from < size_) {
+            const std::size_t block = from - from % kBlock;
+            if (block != maskBlock_) {
+                maskBlock_ = block;
+                mask_ = SpecialMask(block);
+            }
+            const std::uint64_t m = mask_ & (~std::uint64_t{0} << (from - block));
+            if (m) return block + static_cast<std::size_t>(std::countr_zero(m));
+            from = block + kBlock;
+        }
+        return size_;
     }
 
     bool AtEnd() const { return p_ >= size_ || buf_[p_] == kEof; }
@@ -67,22 +105,84 @@ class FilmFileLoader {
     // skipped; an LF is consumed. The skip stops short of a second Ctrl+Z, so
     // that the end-of-file test after the line still sees it.
     void ReadLine() {
-        const std::size_t stop = std::min(NextLf(), NextEof());
-        while (p_ < stop) {
-            const void* cr = std::memchr(buf_ + p_, kCr, stop - p_);
-            const std::size_t end =
-                cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - buf_) : stop;
-            if (w_ != p_) std::memmove(buf_ + w_, buf_ + p_, end - p_);
-            w_ += end - p_;
-            p_ = cr ? end + 1 : stop;
+        for (;;) {
+            const std::size_t stop = NextSpecial(p_);
+            if (stop > p_) {
+                if (w_ != p_) std::memmove(buf_ + w_, buf_ + p_, stop - p_);
+                w_ += stop - p_;
+                p_ = stop;
+            }
+            if (p_ >= size_) return;
+            const char c = buf_[p_++];
+            if (c == kLf) return;
+            if (c == kEof) break;
+            // A CR: mostly the first half of a CR LF, ending the line here.
+            if (p_ < size_ && buf_[p_] == kLf) {
+                ++p_;
+                return;
+            }
         }
-        if (p_ >= size_) return;
-        if (buf_[p_] == kEof) {
-            ++p_;
-            p_ = std::min(NextLf(), NextEof());
-            if (p_ < size_ && buf_[p_] == kLf) ++p_;
-        } else {
-            ++p_;  // the LF
+        // After a Ctrl+Z: skip to and over the next LF, or up to a Ctrl+Z.
+        for (;;) {
+            const std::size_t stop = NextSpecial(p_);
+            if (stop >= size_) {
+                p_ = size_;
+                return;
+            }
+            if (buf_[stop] == kLf) {
+                p_ = stop + 1;
+                return;
+            }
+            if (buf_[stop] == kEof) {
+                p_ = stop;
+                return;
+            }
+            p_ = stop + 1;  // a CR
+        }
+    }
+
+    // Room for every row up front, counted from the line ends, so that the
+    // row vectors are filled without being copied as they grow. Each row
+    // but the last takes six lines, and without a Ctrl+Z each line one LF.
+    void Reserve() {
+        std::size_t lf = 0;
+        bool eof = false;
+        std::size_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+        // Each compare gives 0xFF (-1) a hit; byte counters take 255 blocks
+        // before they are summed.
+        const __m128i lfs = _mm_set1_epi8(kLf);
+        const __m128i eofs = _mm_set1_epi8(kEof);
+        __m128i anyEof = _mm_setzero_si128();
+        while (i + 16 <= size_) {
+            __m128i counts = _mm_setzero_si128();
+            for (int k = 0; k < 255 && i + 16 <= size_; ++k, i += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf_ + i));
+                counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(v, lfs));
+                anyEof = _mm_or_si128(anyEof, _mm_cmpeq_epi8(v, eofs));
+            }
+            const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+            lf += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                  static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+        }
+        eof = _mm_movemask_epi8(anyEof) != 0;
+#endif
+        for (; i < size_; ++i) {
+            lf += buf_[i] == kLf;
+            eof |= buf_[i] == kEof;
+        }
+        if (eof) return;
+        // A little room beyond that keeps the first rows added after loading
+        // a long list from copying all of it; pages never touched cost no
+        // memory.
+        const std::size_t loaded = lf / FilmTable::kFieldCount + 1;
+        const std::size_t rows = loaded + loaded / 16 + 16;
+        try {
+            table_.rowBase_.reserve(rows);
+            table_.fieldEnd_.reserve(rows * FilmTable::kFieldCount);
+            table_.rowFlags_.reserve(rows);
+        } catch (const std::exception&) {
+            // Growing as it goes still works, with less memory at once.
         }
     }
 
@@ -135,15 +235,42 @@ class FilmFileLoader {
         }
     }
 
-    static constexpr std::size_t kUnknown = std::numeric_limits<std::size_t>::max();
-
     FilmTable& table_;
     char* buf_;
     std::size_t size_;
     std::size_t p_ = 0;  // next byte to read
     std::size_t w_ = 0;  // end of the text kept so far
-    std::size_t nextLf_ = kUnknown;
-    std::size_t nextEof_ = kUnknown;
+    std::size_t maskBlock_ = std::numeric_limits<std::size_t>::max();
+    std::uint64_t mask_ = 0;
+};
+
+// Saving reads every film field once; for rows untouched since loading it
+// takes them straight from the loaded text instead of through Cells(), whose
+// checks and look-ups would cost more than the copying.
+class FilmFileWriter {
+  public:
+    using Fields = std::array<std::string_view, FilmTable::kFieldCount>;
+
+    // The six film fields of data row `row`; returns their total length.
+    static std::size_t RowFields(const FilmTable& t, int row, Fields& out) {
+        const std::size_t r = static_cast<std::size_t>(row - 1);
+        if (t.rowFlags_[r] & FilmTable::kEdited) {
+            std::size_t total = 0;
+            for (int c = 1; c < FilmTable::kColCount; ++c) {
+                out[static_cast<std::size_t>(c - 1)] = t.Cells(c, row);
+                total += out[static_cast<std::size_t>(c - 1)].size();
+            }
+            return total;
+        }
+        const char* base = t.text_.get() + t.rowBase_[r];
+        const std::uint32_t* ends = t.fieldEnd_.data() + r * FilmTable::kFieldCount;
+        std::uint32_t begin = 0;
+        for (std::size_t f = 0; f < out.size(); ++f) {
+            out[f] = std::string_view(base + begin, ends[f] - begin);
+            begin = ends[f];
+        }
+        return begin;
+    }
 };
 
 namespace {
@@ -246,30 +373,52 @@ bool LoadFilmFile(const std::string& path, FilmTable& table) {
 
 namespace {
 
-// Produces the file's bytes in pieces of about `chunk` bytes.
+// Produces the file's bytes in pieces of about `chunk` bytes (more when one
+// row is longer).
 template <typename Sink>
 void WriteFilmBytes(const FilmTable& table, std::size_t chunk, Sink&& sink) {
-    std::string out;
-    out.reserve(chunk + 4096);
+    // A plain buffer filled with memcpy: appending to a string checks and
+    // grows its capacity twelve times a row.
+    std::unique_ptr<char[]> buf(new char[chunk]);
+    std::size_t capacity = chunk;
+    std::size_t used = 0;
+    FilmFileWriter::Fields fields;
     const int rows = table.RowCount();
     for (int r = 1; r < rows; ++r) {
-        for (int c = 1; c < FilmTable::kColCount; ++c) {
-            out += table.Cells(c, r);
-            out += "\r\n";
+        const std::size_t need = FilmFileWriter::RowFields(table, r, fields) + 2 * fields.size();
+        if (used + need > capacity) {
+            if (used > 0) sink(std::string_view(buf.get(), used));
+            used = 0;
+            if (need > capacity) {
+                buf.reset();
+                buf.reset(new char[need]);
+                capacity = need;
+            }
         }
-        if (out.size() >= chunk) {
-            sink(out);
-            out.clear();
+        char* out = buf.get() + used;
+        for (const std::string_view f : fields) {
+            if (!f.empty()) std::memcpy(out, f.data(), f.size());
+            out += f.size();
+            *out++ = '\r';
+            *out++ = '\n';
         }
+        used += need;
     }
-    if (!out.empty()) sink(out);
+    if (used > 0) sink(std::string_view(buf.get(), used));
 }
 
 }  // namespace
 
 std::string FilmFileBytes(const FilmTable& table) {
+    // Sized first, so that the string is never copied as it grows.
+    std::size_t total = 0;
+    FilmFileWriter::Fields fields;
+    for (int r = 1; r < table.RowCount(); ++r) {
+        total += FilmFileWriter::RowFields(table, r, fields) + 2 * fields.size();
+    }
     std::string all;
-    WriteFilmBytes(table, 1 << 20, [&](const std::string& piece) { all += piece; });
+    all.reserve(total);
+    WriteFilmBytes(table, 1 << 20, [&](std::string_view piece) { all += piece; });
     return all;
 }
 
@@ -283,7 +432,7 @@ void SaveOrThrow(const std::string& path, const FilmTable& table) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         throw SaveError("cannot open " + path + ": " + file.errorString().toStdString());
     }
-    WriteFilmBytes(table, 1 << 20, [&](const std::string& piece) {
+    WriteFilmBytes(table, 1 << 20, [&](std::string_view piece) {
         if (file.write(piece.data(), static_cast<qint64>(piece.size())) !=
             static_cast<qint64>(piece.size())) {
             const std::string why = file.errorString().toStdString();

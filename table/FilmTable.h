@@ -13,6 +13,7 @@
 namespace table {
 
 class FilmFileLoader;
+class FilmFileWriter;
 
 // The in-memory film list. Cells hold Windows-1251 bytes exactly as loaded or
 // set; they are never decoded here. A cell never holds CR, LF or Ctrl+Z.
@@ -55,6 +56,7 @@ class FilmTable {
 
   private:
     friend class FilmFileLoader;
+    friend class FilmFileWriter;
 
     enum RowFlag : std::uint8_t { kNumbered = 1, kEdited = 2 };
 
