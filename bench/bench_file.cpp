@@ -1,0 +1,286 @@
+// Loading and saving a large film list, each against the plain file work it
+// cannot avoid. The *Ratio benchmarks time the library and its baseline
+// alternately inside one benchmark, so that both see the same machine load;
+// their "ratio" counter is total library time over total baseline time.
+#include <FilmFile.h>
+#include <FilmTable.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "FilmData.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+const std::string& BigFile() {
+    static const std::string path = bench::FilmFile(bench::DefaultFilmCount());
+    return path;
+}
+
+// The least any loader has to do: get the bytes into one buffer and find
+// every line end. Returns the number of LFs; 0 with `ok` false on a failure.
+std::size_t ReadAndFindLineEnds(const std::string& path, bool& ok) {
+    ok = false;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return 0;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return 0;
+    }
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    // Fresh and untouched, as the loader's buffer is, so both pay the same
+    // page faults.
+    std::unique_ptr<char[]> buf(new char[size + 1]);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, buf.get() + got, size - got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (got != size) return 0;
+    std::size_t lines = 0;
+    const char* p = buf.get();
+    const char* end = p + size;
+    while (const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+        ++lines;
+        p = static_cast<const char*>(hit) + 1;
+    }
+    benchmark::DoNotOptimize(buf.get());
+    ok = true;
+    return lines;
+}
+
+// Loads the list; false on anything but a complete load of every film.
+bool Load(const std::string& path, std::size_t films) {
+    table::FilmTable t;
+    t.Initialise();
+    const bool ok = table::LoadFilmFile(path, t);
+    benchmark::DoNotOptimize(t.Cells(1, 1).data());
+    return ok && static_cast<std::size_t>(t.RowCount()) == films + 1;
+}
+
+void SetBytes(benchmark::State& state, std::size_t size) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(size));
+}
+
+void BM_LoadBaseline(benchmark::State& state) {
+    const std::string& path = BigFile();
+    const std::size_t films = bench::DefaultFilmCount();
+    for (auto _ : state) {
+        bool ok = false;
+        const std::size_t lines = ReadAndFindLineEnds(path, ok);
+        if (!ok || lines != films * 6) {
+            state.SkipWithError("baseline read failed");
+            break;
+        }
+    }
+    SetBytes(state, bench::FileSize(path));
+}
+
+void BM_Load(benchmark::State& state) {
+    const std::string& path = BigFile();
+    const std::size_t films = bench::DefaultFilmCount();
+    for (auto _ : state) {
+        if (!Load(path, films)) {
+            state.SkipWithError("load did not give every film");
+            break;
+        }
+    }
+    SetBytes(state, bench::FileSize(path));
+}
+
+void BM_LoadRatio(benchmark::State& state) {
+    const std::string& path = BigFile();
+    const std::size_t films = bench::DefaultFilmCount();
+    double load = 0, base = 0, loadMin = 1e300, baseMin = 1e300;
+    bool loadFirst = false;
+    for (auto _ : state) {
+        // Alternating the order keeps either side from always following the
+        // other's cache footprint.
+        loadFirst = !loadFirst;
+        double tl = 0, tb = 0;
+        bool okLoad = true, okBase = false;
+        std::size_t lines = 0;
+        for (int side = 0; side < 2; ++side) {
+            const bool doLoad = (side == 0) == loadFirst;
+            const auto t0 = Clock::now();
+            if (doLoad) {
+                okLoad = Load(path, films);
+            } else {
+                lines = ReadAndFindLineEnds(path, okBase);
+            }
+            const auto t1 = Clock::now();
+            (doLoad ? tl : tb) = Seconds(t0, t1);
+        }
+        if (!okLoad || !okBase || lines != films * 6) {
+            state.SkipWithError("load or baseline failed");
+            break;
+        }
+        load += tl;
+        base += tb;
+        loadMin = std::min(loadMin, tl);
+        baseMin = std::min(baseMin, tb);
+        state.SetIterationTime(tl);
+    }
+    if (base > 0) {
+        state.counters["baseline_ms"] = 1e3 * base / static_cast<double>(state.iterations());
+        state.counters["load_ms"] = 1e3 * load / static_cast<double>(state.iterations());
+        state.counters["ratio"] = load / base;
+        state.counters["ratio_of_min"] = loadMin / baseMin;
+    }
+    SetBytes(state, bench::FileSize(path));
+}
+
+// The same bytes written the plainest durable way: one write to a new file,
+// one fsync.
+bool WriteNewAndSync(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) return false;
+    std::size_t put = 0;
+    while (put < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + put, bytes.size() - put);
+        if (n <= 0) break;
+        put += static_cast<std::size_t>(n);
+    }
+    const bool ok = put == bytes.size() && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+struct SaveSetup {
+    table::FilmTable table;
+    std::string bytes;
+    std::string target;    // an existing list that each save replaces
+    std::string baseline;  // removed before each baseline write
+    bool ok = false;
+
+    SaveSetup() {
+        table.Initialise();
+        ok = table::LoadFilmFile(BigFile(), table);
+        bytes = table::FilmFileBytes(table);
+        const std::string dir = bench::BenchDir();
+        target = dir + "/save-target.fff";
+        baseline = dir + "/save-baseline.fff";
+        std::filesystem::copy_file(BigFile(), target,
+                                   std::filesystem::copy_options::overwrite_existing);
+        ok = ok && bytes.size() == bench::FileSize(BigFile());
+    }
+    ~SaveSetup() {
+        std::error_code ec;
+        std::filesystem::remove(target, ec);
+        std::filesystem::remove(baseline, ec);
+    }
+};
+
+bool Save(const SaveSetup& s) {
+    try {
+        table::SaveFilmFile(s.target, s.table);
+    } catch (const table::SaveError&) {
+        return false;
+    }
+    return true;
+}
+
+void BM_SaveBaseline(benchmark::State& state) {
+    SaveSetup s;
+    if (!s.ok) {
+        state.SkipWithError("setup failed");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        ::unlink(s.baseline.c_str());
+        state.ResumeTiming();
+        if (!WriteNewAndSync(s.baseline, s.bytes)) {
+            state.SkipWithError("baseline write failed");
+            break;
+        }
+    }
+    SetBytes(state, s.bytes.size());
+}
+
+void BM_Save(benchmark::State& state) {
+    SaveSetup s;
+    if (!s.ok) {
+        state.SkipWithError("setup failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (!Save(s)) {
+            state.SkipWithError("save failed");
+            break;
+        }
+    }
+    if (bench::FileSize(s.target) != s.bytes.size()) state.SkipWithError("saved size differs");
+    SetBytes(state, s.bytes.size());
+}
+
+void BM_SaveRatio(benchmark::State& state) {
+    SaveSetup s;
+    if (!s.ok) {
+        state.SkipWithError("setup failed");
+        return;
+    }
+    double save = 0, base = 0, saveMin = 1e300, baseMin = 1e300;
+    bool saveFirst = false;
+    for (auto _ : state) {
+        saveFirst = !saveFirst;
+        ::unlink(s.baseline.c_str());  // untimed: the baseline file is new
+        double ts = 0, tb = 0;
+        bool okSave = false, okBase = false;
+        for (int side = 0; side < 2; ++side) {
+            const bool doSave = (side == 0) == saveFirst;
+            const auto t0 = Clock::now();
+            if (doSave) {
+                okSave = Save(s);
+            } else {
+                okBase = WriteNewAndSync(s.baseline, s.bytes);
+            }
+            const auto t1 = Clock::now();
+            (doSave ? ts : tb) = Seconds(t0, t1);
+        }
+        if (!okSave || !okBase) {
+            state.SkipWithError("save or baseline failed");
+            break;
+        }
+        save += ts;
+        base += tb;
+        saveMin = std::min(saveMin, ts);
+        baseMin = std::min(baseMin, tb);
+        state.SetIterationTime(ts);
+    }
+    if (base > 0) {
+        state.counters["baseline_ms"] = 1e3 * base / static_cast<double>(state.iterations());
+        state.counters["save_ms"] = 1e3 * save / static_cast<double>(state.iterations());
+        state.counters["ratio"] = save / base;
+        state.counters["ratio_of_min"] = saveMin / baseMin;
+    }
+    SetBytes(state, s.bytes.size());
+}
+
+BENCHMARK(BM_LoadBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadRatio)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+BENCHMARK(BM_SaveBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveRatio)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
