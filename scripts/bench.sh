@@ -92,3 +92,14 @@ for v in "$(verdict "$load" 2.0)" "$(verdict "$save" 2.0)" "$(verdict "$mem" 2.5
   [ "$v" = met ] || exit 1
 done
 
+echo
+echo "== peak memory of hostile and odd files (fresh process each)"
+cmake --build "$dir" -j"$(nproc)" --target hostile_memory >/dev/null
+"$dir/bench/hostile_memory" | tee "$out/hostile_memory.jsonl"
+
+echo
+echo "== windows: open a million films, scroll, add a row, reset (offscreen)"
+cmake --build "$dir" -j"$(nproc)" --target bench_ui bench_startup >/dev/null
+QT_QPA_PLATFORM=offscreen "$dir/bench/ui/bench_ui"
+echo "== start-up to a shown main window against an empty Qt window (Xvfb)"
+xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb "$dir/bench/ui/bench_startup"
