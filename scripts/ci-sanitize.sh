@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
-scripts/build.sh build-asan -DFILMBASE_SANITIZE=ON -DFILMBASE_BUILD_BENCH=OFF
+scripts/build.sh build-asan -DFILMBASE_SANITIZE=ON -DFILMBASE_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS=-Werror
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
