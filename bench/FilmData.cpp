@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -184,6 +186,18 @@ std::string FilmFile(std::size_t count) {
 
 std::size_t FileSize(const std::string& path) {
     return static_cast<std::size_t>(std::filesystem::file_size(path));
+}
+
+long long StatusBytes(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::size_t len = std::strlen(key);
+    while (std::getline(in, line)) {
+        if (line.compare(0, len, key) == 0 && line.size() > len && line[len] == ':') {
+            return std::stoll(line.substr(len + 1)) * 1024;
+        }
+    }
+    return -1;
 }
 
 }  // namespace bench

@@ -25,4 +25,8 @@ std::string FilmFile(std::size_t count);
 // Size of a file in bytes.
 std::size_t FileSize(const std::string& path);
 
+// A "Vm...:" line of /proc/self/status ("VmRSS", "VmHWM"), in bytes; -1
+// when there is none.
+long long StatusBytes(const char* key);
+
 }  // namespace bench

@@ -22,19 +22,6 @@ extern char** environ;
 
 namespace {
 
-// A "Vm...:" line of /proc/self/status, in bytes.
-long long StatusBytes(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::size_t len = std::strlen(key);
-    while (std::getline(in, line)) {
-        if (line.compare(0, len, key) == 0 && line.size() > len && line[len] == ':') {
-            return std::stoll(line.substr(len + 1)) * 1024;
-        }
-    }
-    return -1;
-}
-
 long long MaxRssBytes() {
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
@@ -46,12 +33,12 @@ int Measure(const std::string& path, std::size_t films) {
     t.Initialise();
     // Growth is counted from the resident size, not the peak, before the
     // load: any start-up peak above it would otherwise hide part of the load's.
-    const long long rssBefore = StatusBytes("VmRSS");
-    const long long hwmBefore = StatusBytes("VmHWM");
+    const long long rssBefore = bench::StatusBytes("VmRSS");
+    const long long hwmBefore = bench::StatusBytes("VmHWM");
     const long long maxrssBefore = MaxRssBytes();
     const bool ok = table::LoadFilmFile(path, t);
-    const long long hwmAfter = StatusBytes("VmHWM");
-    const long long rssAfter = StatusBytes("VmRSS");
+    const long long hwmAfter = bench::StatusBytes("VmHWM");
+    const long long rssAfter = bench::StatusBytes("VmRSS");
     const long long maxrssAfter = MaxRssBytes();
     const auto size = static_cast<double>(bench::FileSize(path));
     const bool complete = ok && static_cast<std::size_t>(t.RowCount()) == films + 1;

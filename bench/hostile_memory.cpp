@@ -33,28 +33,15 @@ constexpr std::size_t kMiB = 1024 * 1024;
 // Peak growth allowed for the files that are read as lists, times their size.
 constexpr double kLimit = 2.5;
 
-// A "Vm...:" line of /proc/self/status, in bytes.
-long long StatusBytes(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::size_t len = std::strlen(key);
-    while (std::getline(in, line)) {
-        if (line.compare(0, len, key) == 0 && line.size() > len && line[len] == ':') {
-            return std::stoll(line.substr(len + 1)) * 1024;
-        }
-    }
-    return -1;
-}
-
 int Measure(const std::string& path) {
     table::FilmTable t;
     t.Initialise();
     // Growth is counted from the resident size, not the peak, before the
     // load: a start-up peak above it would otherwise hide part of the load's.
-    const long long rssBefore = StatusBytes("VmRSS");
+    const long long rssBefore = bench::StatusBytes("VmRSS");
     const bool ok = table::LoadFilmFile(path, t);
-    const long long hwmAfter = StatusBytes("VmHWM");
-    const long long rssAfter = StatusBytes("VmRSS");
+    const long long hwmAfter = bench::StatusBytes("VmHWM");
+    const long long rssAfter = bench::StatusBytes("VmRSS");
     const std::string_view last = t.Cells(1, t.RowCount() - 1);
     std::printf("%d %lld %lld %lld %zu\n", ok ? 1 : 0, static_cast<long long>(t.RowCount() - 1),
                 hwmAfter - rssBefore, rssAfter - rssBefore, last.size());

@@ -11,6 +11,15 @@
 #include "Unit1.h"
 #include "Unit2.h"
 
+// Two films in Windows-1251: "Солярис", "Фантастика", ... and "Сталкер".
+inline const QByteArray kTwoFilms =
+    "\xD1\xEE\xEB\xFF\xF0\xE8\xF1\r\n\xD4\xE0\xED\xF2\xE0\xF1\xF2\xE8\xEA\xE0\r\n1972\r\n"
+    "166\r\n\xD2\xE0\xF0\xEA\xEE\xE2\xF1\xEA\xE8\xE9\r\n5\r\n"
+    "\xD1\xF2\xE0\xEB\xEA\xE5\xF0\r\n\r\n1979\r\n163\r\n\r\n\xB9\x31\r\n";
+
+inline const QStringList kTwoFilmRows = {"1|Солярис|Фантастика|1972|166|Тарковский|5",
+                                         "2|Сталкер||1979|163||№1"};
+
 // Form1 and Form2 made in the program's order, Form1 shown.
 struct Windows {
     Windows() {
