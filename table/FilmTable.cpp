@@ -87,14 +87,14 @@ std::string_view FilmTable::NumberText(int row) const {
     const int block = row / kNumberBlock;
     auto it = numberBlocks_.find(block);
     if (it == numberBlocks_.end()) {
-        std::string slots(static_cast<std::size_t>(kNumberBlock * kNumberSlot), '\0');
-        for (int i = 0; i < kNumberBlock; ++i) {
-            const std::string digits = std::to_string(block * kNumberBlock + i);
-            std::copy(digits.begin(), digits.end(), slots.begin() + i * kNumberSlot);
+        std::string slots(std::size_t{kNumberBlock} * kNumberSlot, '\0');
+        for (std::size_t i = 0; i < kNumberBlock; ++i) {
+            const std::string digits = std::to_string(std::size_t(block) * kNumberBlock + i);
+            std::copy(digits.begin(), digits.end(), slots.data() + i * kNumberSlot);
         }
         it = numberBlocks_.emplace(block, std::move(slots)).first;
     }
-    const char* slot = it->second.data() + (row % kNumberBlock) * kNumberSlot;
+    const char* slot = it->second.data() + std::size_t(row % kNumberBlock) * kNumberSlot;
     std::size_t len = 0;
     while (len < kNumberSlot && slot[len] != '\0') ++len;
     return {slot, len};
