@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "FilmFile.h"
 #include "FilmFileCheck.h"
 #include "FilmTable.h"
+#include "ScratchDir.h"
 
 namespace fs = std::filesystem;
 
@@ -30,23 +30,6 @@ std::string ReadBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-class ScratchDir {
-  public:
-    ScratchDir() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("filmbase-seeds-" + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
 
 }  // namespace
 
@@ -68,7 +51,7 @@ TEST(FuzzSeeds, EverySeedKeepsTheLoaderProperties) {
 // The fuzzer only feeds bytes; this makes sure reading the same bytes from a
 // file gives the same table, so the properties carry over to real files.
 TEST(FuzzSeeds, LoadingTheFileMatchesLoadingItsBytes) {
-    ScratchDir dir;
+    testsupport::ScratchDir dir("filmbase-seeds");
     for (const auto& seed : Seeds()) {
         SCOPED_TRACE(seed.filename().string());
         const std::string bytes = ReadBytes(seed);

@@ -25,6 +25,7 @@
 
 #include "FilmFile.h"
 #include "FilmTable.h"
+#include "ScratchDir.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -34,26 +35,6 @@ namespace {
 constexpr int kIterations = 40;
 constexpr int kBigRows = 350000;  // about 23 MB saved
 constexpr char kTargetName[] = "films.fff";
-
-class ScratchDir {
-  public:
-    ScratchDir() {
-        std::random_device rd;
-        for (;;) {
-            path_ = fs::temp_directory_path() /
-                    ("filmbase-kill-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-            if (fs::create_directory(path_)) break;
-        }
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
 
 // A large list in the saver's own byte layout, with Windows-1251 letters and
 // varying field lengths so that a torn or shifted write cannot look whole.
@@ -198,7 +179,7 @@ TEST(KillDuringSave, FileIsAlwaysOneWholeListAndTheNextSaveWorks) {
     RecordProperty("seed", std::to_string(seed));
     std::mt19937 rng(seed);
 
-    ScratchDir scratch;
+    testsupport::ScratchDir scratch("filmbase-kill");
     const fs::path sourceDir = scratch.path() / "source";
     const fs::path workDir = scratch.path() / "work";
     fs::create_directory(sourceDir);

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
-#include <random>
 #include <set>
 #include <string>
 
 #include "FilmFile.h"
 #include "FilmTable.h"
+#include "ScratchDir.h"
 
 namespace {
 
@@ -39,9 +39,8 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace fs = std::filesystem;
 
 TEST(SaveOutOfMemory, IsASaveErrorAndKeepsTheOldFile) {
-    std::random_device rd;
-    const fs::path dir = fs::temp_directory_path() / ("filmbase-oom-" + std::to_string(rd()));
-    ASSERT_TRUE(fs::create_directory(dir));
+    const testsupport::ScratchDir scratch("filmbase-oom");
+    const fs::path& dir = scratch.path();
     const fs::path target = dir / "films.fff";
 
     table::FilmTable films;
@@ -69,5 +68,4 @@ TEST(SaveOutOfMemory, IsASaveErrorAndKeepsTheOldFile) {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
     EXPECT_EQ(names, std::set<std::string>{"films.fff"});
-    fs::remove_all(dir);
 }

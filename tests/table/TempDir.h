@@ -2,14 +2,15 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
+
+#include "ScratchDir.h"
 
 namespace tabletest {
 
@@ -39,29 +40,21 @@ inline std::set<std::string> Entries(const fs::path& dir) {
 class TempDirTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        static std::atomic<int> counter{0};
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "-" + info->name();
         for (char& c : name) {
             if (c == '/') c = '_';
         }
-        dir_ = fs::temp_directory_path() / ("filmtable-" + name + "-" + std::to_string(getpid()) +
-                                            "-" + std::to_string(counter++));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        scratch_ = std::make_unique<testsupport::ScratchDir>("filmtable-" + name);
+        dir_ = scratch_->path();
     }
 
-    void TearDown() override {
-        std::error_code ec;
-        // A test may have taken permissions away; give them back so that the
-        // folder can go.
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir_, ec);
-    }
+    void TearDown() override { scratch_.reset(); }
 
     // The path of `name` inside the test's folder, as the library takes it.
     std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
 
+    std::unique_ptr<testsupport::ScratchDir> scratch_;
     fs::path dir_;
 };
 
