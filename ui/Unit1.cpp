@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include "ListDialog.h"
 #include "Messages.h"
 #include "Unit2.h"
 
@@ -47,14 +48,7 @@ void TForm1::openf(const QString& s, quint8 mode) {
 
 QFileDialog* TForm1::OpenDialog1() {
     if (openDialog_) return openDialog_;
-    // Qt's own dialog: native ones may refuse a missing name or ignore the
-    // default suffix.
-    openDialog_ = new QFileDialog(this);
-    openDialog_->setOption(QFileDialog::DontUseNativeDialog);
-    openDialog_->setAcceptMode(QFileDialog::AcceptOpen);
-    openDialog_->setFileMode(QFileDialog::AnyFile);
-    openDialog_->setNameFilter(QStringLiteral("база фильмов (*.fff)"));
-    openDialog_->setDefaultSuffix(QStringLiteral("fff"));
+    openDialog_ = MakeListDialog(this, QFileDialog::AcceptOpen);
     return openDialog_;
 }
 

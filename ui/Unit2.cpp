@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include "FilmFile.h"
+#include "ListDialog.h"
 #include "Messages.h"
 
 TForm2* Form2 = nullptr;
@@ -55,13 +56,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
 
 QFileDialog* TForm2::SaveDialog1() {
     if (saveDialog_) return saveDialog_;
-    // Qt's own dialog: native ones may ignore the default suffix.
-    saveDialog_ = new QFileDialog(this);
-    saveDialog_->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    saveDialog_->setAcceptMode(QFileDialog::AcceptSave);
-    saveDialog_->setFileMode(QFileDialog::AnyFile);
-    saveDialog_->setNameFilter(QStringLiteral("база фильмов (*.fff)"));
-    saveDialog_->setDefaultSuffix(QStringLiteral("fff"));
+    saveDialog_ = MakeListDialog(this, QFileDialog::AcceptSave);
     return saveDialog_;
 }
 
