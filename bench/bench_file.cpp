@@ -3,6 +3,7 @@
 // alternately inside one benchmark, so that both see the same machine load;
 // their "ratio" counter is total library time over total baseline time.
 #include <FilmFile.h>
+#include <FilmFileBytes.h>
 #include <FilmTable.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

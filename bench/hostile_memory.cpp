@@ -6,6 +6,7 @@
 // its peak. Prints one JSON object a file on standard output and a table on
 // standard error; exits 1 when a file with a target misses it.
 #include <FilmFile.h>
+#include <FilmFileBytes.h>
 #include <FilmTable.h>
 #include <spawn.h>
 #include <sys/wait.h>

@@ -21,14 +21,8 @@ class SaveError : public std::runtime_error {
 // stay in the table. Returns true after a complete load.
 bool LoadFilmFile(const std::string& path, FilmTable& table);
 
-// Fills `table` from bytes as if they were a whole file (used by LoadFilmFile).
-void LoadFilmBytes(std::string bytes, FilmTable& table);
-
 // Writes every data row of `table` to `path` as six CR LF lines, replacing the
 // file atomically. Throws SaveError on any failure.
 void SaveFilmFile(const std::string& path, const FilmTable& table);
-
-// The bytes SaveFilmFile writes.
-std::string FilmFileBytes(const FilmTable& table);
 
 }  // namespace table

@@ -143,6 +143,80 @@ void FilmTable::SetCells(int col, int row, std::string_view text) {
     rowFlags_[r] |= kEdited;
 }
 
+std::size_t FilmTable::RowFields(int row, Fields& out) const {
+    const std::size_t r = static_cast<std::size_t>(row - 1);
+    if (rowFlags_[r] & kEdited) {
+        std::size_t total = 0;
+        for (int c = 1; c < kColCount; ++c) {
+            out[static_cast<std::size_t>(c - 1)] = Cells(c, row);
+            total += out[static_cast<std::size_t>(c - 1)].size();
+        }
+        return total;
+    }
+    // Straight from the loaded text: a save reads every field once, and the
+    // checks and look-ups of Cells() would cost more than the copying.
+    const char* base = text_.get() + rowBase_[r];
+    const std::uint32_t* ends = fieldEnd_.data() + r * kFieldCount;
+    std::uint32_t begin = 0;
+    for (std::size_t f = 0; f < out.size(); ++f) {
+        out[f] = std::string_view(base + begin, ends[f] - begin);
+        begin = ends[f];
+    }
+    return begin;
+}
+
+void FilmTable::StartLoad(char* text, std::size_t size) {
+    text_.reset(text);
+    textSize_ = size;
+    rowBase_.clear();
+    fieldEnd_.clear();
+    rowFlags_.clear();
+    edits_.clear();
+}
+
+bool FilmTable::ReserveLoadedRows(std::size_t rows) noexcept {
+    try {
+        rowBase_.reserve(rows);
+        fieldEnd_.reserve(rows * kFieldCount);
+        rowFlags_.reserve(rows);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void FilmTable::AppendLoadedRow(std::uint64_t base, const FieldEnds& ends) {
+    if (rowBase_.size() + 2 >= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        throw std::length_error("too many rows");
+    }
+    // All three grow or none, so that running out of memory never leaves
+    // half a row behind.
+    rowBase_.push_back(base);
+    try {
+        fieldEnd_.insert(fieldEnd_.end(), ends.begin(), ends.end());
+        rowFlags_.push_back(kNumbered);
+    } catch (...) {
+        rowBase_.pop_back();
+        fieldEnd_.resize(rowBase_.size() * kFieldCount);
+        throw;
+    }
+}
+
+void FilmTable::FinishLoad(std::size_t size) {
+    const bool shrink = size < textSize_;
+    textSize_ = size;
+    if (rowBase_.empty()) AppendEmptyRows(1, true);
+    if (size == 0) {
+        text_.reset();
+    } else if (shrink) {
+        // The line ends squeezed out are given back.
+        if (char* p = static_cast<char*>(std::realloc(text_.get(), size))) {
+            (void)text_.release();
+            text_.reset(p);
+        }
+    }
+}
+
 void FilmTable::Initialise() {
     for (int c = 0; c < kColCount; ++c) SetCells(c, 0, kHeaders[static_cast<std::size_t>(c)]);
     SetCells(0, 1, "1");

@@ -12,20 +12,26 @@
 
 namespace table {
 
-class FilmFileLoader;
-class FilmFileWriter;
-
 // The in-memory film list. Cells hold Windows-1251 bytes exactly as loaded or
 // set; they are never decoded here. A cell never holds CR, LF or Ctrl+Z.
 //
-// A view returned by Cells() stays valid until the next call of a non-const
-// member function.
+// The table owns its storage and its layout: the loaded text of all rows back
+// to back, the field ends of each row, and the cells written since. Loading
+// hands it whole rows and reading for a save gets a row's six fields; neither
+// sees how they are kept.
+//
+// A view returned by Cells() or RowFields() stays valid until the next call
+// of a non-const member function.
 class FilmTable {
   public:
     // Number of columns: the row number and six film fields.
     static constexpr int kColCount = 7;
     // Number of film fields a row holds (columns 1 to 6).
     static constexpr int kFieldCount = kColCount - 1;
+    // Where each film field of a loaded row ends, counted from the row's start.
+    using FieldEnds = std::array<std::uint32_t, kFieldCount>;
+    // The six film fields of a row, columns 1 to 6.
+    using Fields = std::array<std::string_view, kFieldCount>;
 
     // A table with the header row and one data row, all cells empty.
     FilmTable();
@@ -54,10 +60,29 @@ class FilmTable {
     // The header text of a column, in Windows-1251.
     static std::string_view HeaderText(int col);
 
-  private:
-    friend class FilmFileLoader;
-    friend class FilmFileWriter;
+    // The six film fields of data row `row` (1 to RowCount() - 1) into `out`;
+    // returns their total length.
+    std::size_t RowFields(int row, Fields& out) const;
 
+    // Bulk loading, in this order: StartLoad, ReserveLoadedRows,
+    // AppendLoadedRow for each row, FinishLoad. The text is written by the
+    // loader in place; each row's fields lie back to back in it.
+
+    // Drops every data row and edit and takes `text` (`size` bytes, malloc'ed,
+    // owned from now on) as the loaded text. The header row stays.
+    void StartLoad(char* text, std::size_t size);
+    // Room for `rows` rows ahead, so that the rows are not copied as they
+    // come; false when there is not memory enough, which loading survives.
+    bool ReserveLoadedRows(std::size_t rows) noexcept;
+    // Appends a numbered row whose text starts at `base` in the loaded text.
+    // Throws std::length_error when the table would have too many rows, and
+    // std::bad_alloc with the table unchanged.
+    void AppendLoadedRow(std::uint64_t base, const FieldEnds& ends);
+    // Keeps the first `size` bytes of the loaded text, giving the rest back,
+    // and gives a table left without rows its one empty row.
+    void FinishLoad(std::size_t size);
+
+  private:
     enum RowFlag : std::uint8_t { kNumbered = 1, kEdited = 2 };
 
     std::uint64_t Key(int col, int row) const {

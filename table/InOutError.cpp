@@ -10,19 +10,19 @@ InOutError::InOutError(int code) : std::runtime_error(TextFor(code)), code_(code
 
 std::string InOutError::TextFor(int code) {
     switch (code) {
-        case 2:
+        case kFileNotFound:
             return "File not found";
-        case 3:
+        case kInvalidFilename:
             return "Invalid filename";
-        case 4:
+        case kTooManyOpenFiles:
             return "Too many open files";
-        case 5:
+        case kAccessDenied:
             return "File access denied";
-        case 100:
+        case kReadBeyondEnd:
             return "Read beyond end of file";
-        case 101:
+        case kDiskFull:
             return "Disk full";
-        case 106:
+        case kInvalidNumericInput:
             return "Invalid numeric input";
         default:
             return "I/O error " + std::to_string(code);
@@ -37,39 +37,38 @@ int InOutError::CodeForOpenError(int errnum, const std::string& path) {
             std::error_code ec;
             const std::filesystem::path p(path);
             const std::filesystem::path parent = p.parent_path();
-            if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) return 3;
-            return 2;
+            if (!parent.empty() && !std::filesystem::is_directory(parent, ec))
+                return kInvalidFilename;
+            return kFileNotFound;
         }
         case ENOTDIR:
         case ENAMETOOLONG:
         case EINVAL:
         case ELOOP:
         case EILSEQ:
-            return 3;
+            return kInvalidFilename;
         case EMFILE:
         case ENFILE:
-            return 4;
+            return kTooManyOpenFiles;
         case EACCES:
         case EPERM:
         case EISDIR:
         case EROFS:
-            return 5;
+            return kAccessDenied;
         case ENOSPC:
-            return 101;
-        // The remaining codes follow the Windows error numbers the file
-        // library reports for the same conditions.
+            return kDiskFull;
         case ENOMEM:
-            return 8;
+            return kNotEnoughMemory;
         case EBUSY:
         case ETXTBSY:
-            return 32;
+            return kSharingViolation;
         case ENXIO:
         case ENODEV:
-            return 21;
+            return kDeviceNotReady;
         case EIO:
-            return 30;
+            return kReadFault;
         default:
-            return 31;
+            return kGeneralFailure;
     }
 }
 

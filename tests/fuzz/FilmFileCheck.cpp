@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FilmFile.h"
+#include "FilmFileBytes.h"
 #include "FilmTable.h"
 
 namespace fuzzcheck {

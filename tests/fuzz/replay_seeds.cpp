@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FilmFile.h"
+#include "FilmFileBytes.h"
 #include "FilmFileCheck.h"
 #include "FilmTable.h"
 #include "ScratchDir.h"

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "FilmFile.h"
+#include "FilmFileBytes.h"
 #include "FilmTable.h"
 #include "ScratchDir.h"
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "FilmFile.h"
+#include "FilmFileBytes.h"
 #include "FilmTable.h"
 #include "ScratchDir.h"
 

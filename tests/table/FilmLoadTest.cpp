@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "FilmFile.h"
+#include "FilmFileBytes.h"
 #include "FilmTable.h"
 #include "TempDir.h"
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "FilmFile.h"
+#include "FilmFileBytes.h"
 #include "FilmTable.h"
 #include "TempDir.h"
 

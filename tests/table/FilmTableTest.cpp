@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "FilmFile.h"
+#include "FilmFileBytes.h"
 #include "FilmTable.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "FilmFile.h"
+#include "FilmFileBytes.h"
 #include "FilmGridModel.h"
 #include "TStringGrid.h"
 #include "UiTestSupport.h"

@@ -2,6 +2,7 @@
 // shows, and that the program is still usable afterwards.
 #include <Cp1251.h>
 #include <FilmFile.h>
+#include <FilmFileBytes.h>
 #include <unistd.h>
 
 #include <QDir>

@@ -1,0 +1,23 @@
+// The film file's rules on bytes in memory, with no file: entry points for
+// the tests, the fuzzer and the benchmarks. The program goes through
+// FilmFile.h alone.
+#pragma once
+
+#include <string>
+
+#include "FilmTable.h"
+
+namespace table {
+
+// Fills `table` from `bytes` as LoadFilmFile does from a file holding them.
+// Throws std::bad_alloc or std::length_error where LoadFilmFile returns false.
+void LoadFilmBytes(std::string bytes, FilmTable& table);
+
+// Fills `table` from `bytes` as LoadFilmFile does when a read error ends the
+// file after them; always false, as LoadFilmFile returns then.
+bool LoadFilmBytesReadBrokenOff(std::string bytes, FilmTable& table);
+
+// The bytes SaveFilmFile writes for `table`.
+std::string FilmFileBytes(const FilmTable& table);
+
+}  // namespace table

@@ -1,0 +1,277 @@
+// Loading a film file: reading it whole, then the line rules over the bytes.
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <new>
+#include <system_error>
+
+#include "FilmFile.h"
+#include "FilmFileBytes.h"
+#include "LineEndMask.h"
+
+namespace table {
+namespace {
+
+constexpr char kLf = '\n';
+constexpr char kEof = '\x1A';  // Ctrl+Z
+
+// Owns the bytes of a film file while it is read: applies the line rules to
+// them in place, moving each line's text down over the line ends before it,
+// so that the buffer becomes the table's text; hands the table whole rows.
+class FilmFileLoader {
+  public:
+    // `buf` (malloc'ed, `size` bytes) goes to `table` at once, which must
+    // not be touched until Fill returns.
+    FilmFileLoader(FilmTable& table, char* buf, std::size_t size)
+        : table_(table), buf_(buf), size_(size) {
+        table_.StartLoad(buf, size);
+    }
+
+    // Fills the table. On an exception the rows filled so far stay in it.
+    void Fill() {
+        Reserve();
+        try {
+            Run();
+        } catch (...) {
+            table_.FinishLoad(w_);
+            throw;
+        }
+        table_.FinishLoad(w_);
+    }
+
+  private:
+    // The first CR, LF or Ctrl+Z at or after `from`, or size_. Bytes at or
+    // after the read position are never written, so a block's mask stays
+    // true while the text moves down behind it.
+    std::size_t NextSpecial(std::size_t from) {
+        while (from < size_) {
+            const std::size_t block = from - from % linemask::kBlock;
+            if (block != maskBlock_) {
+                maskBlock_ = block;
+                mask_ = linemask::Mask(buf_ + block, std::min(linemask::kBlock, size_ - block));
+            }
+            const std::uint64_t m = mask_ & (~std::uint64_t{0} << (from - block));
+            if (m) return block + static_cast<std::size_t>(std::countr_zero(m));
+            from = block + linemask::kBlock;
+        }
+        return size_;
+    }
+
+    bool AtEnd() const { return p_ >= size_ || buf_[p_] == kEof; }
+
+    // Reads one line: its text, with every CR dropped, up to an LF, a Ctrl+Z
+    // or the end. A Ctrl+Z is consumed and the rest of its physical line
+    // skipped; an LF is consumed. The skip stops short of a second Ctrl+Z, so
+    // that the end-of-file test after the line still sees it.
+    void ReadLine() {
+        for (;;) {
+            const std::size_t stop = NextSpecial(p_);
+            if (stop > p_) {
+                if (w_ != p_) std::memmove(buf_ + w_, buf_ + p_, stop - p_);
+                w_ += stop - p_;
+                p_ = stop;
+            }
+            if (p_ >= size_) return;
+            const char c = buf_[p_++];
+            if (c == kLf) return;
+            if (c == kEof) break;
+            // A CR: mostly the first half of a CR LF, ending the line here.
+            if (p_ < size_ && buf_[p_] == kLf) {
+                ++p_;
+                return;
+            }
+        }
+        // After a Ctrl+Z: skip to and over the next LF, or up to a Ctrl+Z.
+        for (;;) {
+            const std::size_t stop = NextSpecial(p_);
+            if (stop >= size_) {
+                p_ = size_;
+                return;
+            }
+            if (buf_[stop] == kLf) {
+                p_ = stop + 1;
+                return;
+            }
+            if (buf_[stop] == kEof) {
+                p_ = stop;
+                return;
+            }
+            p_ = stop + 1;  // a CR
+        }
+    }
+
+    // Room for every row up front, counted from the line ends, so that the
+    // rows are not copied as they come. Each row but the last takes six
+    // lines, and without a Ctrl+Z each line one LF.
+    void Reserve() {
+        if (std::memchr(buf_, kEof, size_)) return;
+        const auto lf = static_cast<std::size_t>(std::count(buf_, buf_ + size_, kLf));
+        // A little room beyond that keeps the first rows added after loading
+        // a long list from copying all of it; pages never touched cost no
+        // memory. Without the room the rows still load, growing as they go.
+        const std::size_t loaded = lf / FilmTable::kFieldCount + 1;
+        (void)table_.ReserveLoadedRows(loaded + loaded / 16 + 16);
+    }
+
+    void Run() {
+        for (;;) {
+            const std::size_t base = w_;
+            FilmTable::FieldEnds ends{};
+            for (std::size_t f = 0; f < ends.size(); ++f) {
+                ReadLine();
+                const std::size_t len = w_ - base;
+                if (len > std::numeric_limits<std::uint32_t>::max()) {
+                    // The row keeps the fields read before; the others stay
+                    // empty.
+                    const std::uint32_t kept = f ? ends[f - 1] : 0;
+                    std::fill(ends.begin() + static_cast<std::ptrdiff_t>(f), ends.end(), kept);
+                    w_ = base + kept;
+                    table_.AppendLoadedRow(base, ends);
+                    throw std::length_error("row too long");
+                }
+                ends[f] = static_cast<std::uint32_t>(len);
+            }
+            table_.AppendLoadedRow(base, ends);
+            if (AtEnd()) return;
+        }
+    }
+
+    FilmTable& table_;
+    char* buf_;
+    std::size_t size_;
+    std::size_t p_ = 0;  // next byte to read
+    std::size_t w_ = 0;  // end of the text kept so far
+    std::size_t maskBlock_ = std::numeric_limits<std::size_t>::max();
+    std::uint64_t mask_ = 0;
+};
+
+struct FileCloser {
+    void operator()(std::FILE* f) const noexcept { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::FILE* OpenForReading(const std::string& path) {
+#ifdef _WIN32
+    const std::filesystem::path p(
+        std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+    return _wfopen(p.c_str(), L"rb");
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
+
+// The bytes read so far, in a malloc'ed block that the table can take over.
+struct MallocBuffer {
+    char* data = nullptr;
+    std::size_t capacity = 0;
+    std::size_t size = 0;
+    MallocBuffer() = default;
+    MallocBuffer(const MallocBuffer&) = delete;
+    MallocBuffer& operator=(const MallocBuffer&) = delete;
+    ~MallocBuffer() { std::free(data); }
+    void Reserve(std::size_t n) {
+        if (n <= capacity) return;
+        char* p = static_cast<char*>(std::realloc(data, n ? n : 1));
+        if (!p) throw std::bad_alloc();
+        data = p;
+        capacity = n;
+    }
+    char* Release() {
+        char* p = data;
+        data = nullptr;
+        capacity = size = 0;
+        return p;
+    }
+};
+
+// Reads the whole file. Returns false on a read error, with the bytes read
+// until then in `buf`.
+bool ReadAll(std::FILE* f, std::size_t sizeHint, MallocBuffer& buf) {
+    std::setvbuf(f, nullptr, _IONBF, 0);  // one copy, straight into our buffer
+    buf.Reserve(sizeHint + 1);
+    for (;;) {
+        if (buf.size == buf.capacity) buf.Reserve(buf.capacity + buf.capacity / 2 + 65536);
+        const std::size_t got = std::fread(buf.data + buf.size, 1, buf.capacity - buf.size, f);
+        buf.size += got;
+        if (got == 0 || buf.size < buf.capacity) {
+            if (std::ferror(f)) return false;
+            if (std::feof(f)) return true;
+        }
+    }
+}
+
+void Fill(FilmTable& table, MallocBuffer& buf) {
+    const std::size_t size = buf.size;
+    FilmFileLoader(table, buf.Release(), size).Fill();
+}
+
+// Loads what a read got: all of the file when `complete`, else the bytes
+// before a read error or before memory ran out. Returns false unless the
+// whole file was read and loaded.
+bool LoadRead(MallocBuffer& buf, bool complete, FilmTable& table) {
+    if (!complete) {
+        // The line a read broke off in is not a line of the file: a field
+        // must never show half its text. Only whole lines count.
+        std::size_t keep = buf.size;
+        while (keep > 0 && buf.data[keep - 1] != kLf) --keep;
+        buf.size = keep;
+    }
+    try {
+        Fill(table, buf);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    return complete;
+}
+
+void CopyInto(const std::string& bytes, MallocBuffer& buf) {
+    buf.Reserve(bytes.size() + 1);
+    std::memcpy(buf.data, bytes.data(), bytes.size());
+    buf.size = bytes.size();
+}
+
+}  // namespace
+
+void LoadFilmBytes(std::string bytes, FilmTable& table) {
+    MallocBuffer buf;
+    CopyInto(bytes, buf);
+    bytes = std::string();
+    Fill(table, buf);
+}
+
+bool LoadFilmBytesReadBrokenOff(std::string bytes, FilmTable& table) {
+    MallocBuffer buf;
+    CopyInto(bytes, buf);
+    bytes = std::string();
+    return LoadRead(buf, false, table);
+}
+
+bool LoadFilmFile(const std::string& path, FilmTable& table) {
+    errno = 0;
+    File f(OpenForReading(path));
+    if (!f) throw InOutError(InOutError::CodeForOpenError(errno, path));
+    std::error_code ec;
+    if (std::filesystem::is_directory(std::filesystem::u8path(path), ec)) {
+        throw InOutError(InOutError::kAccessDenied);
+    }
+
+    const std::uintmax_t hint = std::filesystem::file_size(std::filesystem::u8path(path), ec);
+    MallocBuffer buf;
+    bool complete = true;
+    try {
+        complete = ReadAll(f.get(), ec ? 0 : static_cast<std::size_t>(hint), buf);
+    } catch (const std::bad_alloc&) {
+        complete = false;
+    }
+    f.reset();
+    return LoadRead(buf, complete, table);
+}
+
+}  // namespace table
