@@ -109,8 +109,9 @@ class FilmFileLoader {
     // rows are not copied as they come. Each row but the last takes six
     // lines, and without a Ctrl+Z each line one LF.
     void Reserve() {
-        if (std::memchr(buf_, kEof, size_)) return;
-        const auto lf = static_cast<std::size_t>(std::count(buf_, buf_ + size_, kLf));
+        const linemask::LineCount count = linemask::CountLines(buf_, size_);
+        if (count.ctrlZ) return;
+        const std::size_t lf = count.lf;
         // A little room beyond that keeps the first rows added after loading
         // a long list from copying all of it; pages never touched cost no
         // memory. Without the room the rows still load, growing as they go.
