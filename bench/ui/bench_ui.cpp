@@ -3,12 +3,13 @@
 // row, the reset on closing, and start-up against an empty Qt window.
 // Run: QT_QPA_PLATFORM=offscreen bench_ui
 #include <QElapsedTimer>
-#include <QRandomGenerator>
+#include <QFileInfo>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
+#include "FilmListGenerator.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -39,13 +40,6 @@ bool WaitForPaint(const PaintCounter& counter, int before) {
     return counter.count != before;
 }
 
-QByteArray Cp1251Word(QRandomGenerator& rng, int length) {
-    QByteArray w;
-    w += char(0xC0 + rng.bounded(32));  // capital А..Я
-    for (int i = 1; i < length; ++i) w += char(0xE0 + rng.bounded(32));
-    return w;
-}
-
 }  // namespace
 
 class UiBench : public QObject {
@@ -55,25 +49,12 @@ class UiBench : public QObject {
     void initTestCase() {
         QVERIFY(dir_.isValid());
         path_ = dir_.filePath("million.fff");
-        QFile f(path_);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QRandomGenerator rng(1251);
-        QByteArray chunk;
-        for (int i = 0; i < kFilms; ++i) {
-            chunk += Cp1251Word(rng, 6 + rng.bounded(10)) + ' ' + Cp1251Word(rng, 5) + "\r\n";
-            chunk += Cp1251Word(rng, 7) + "\r\n";
-            chunk += QByteArray::number(1930 + rng.bounded(95)) + "\r\n";
-            chunk += QByteArray::number(60 + rng.bounded(140)) + "\r\n";
-            chunk += Cp1251Word(rng, 6) + ' ' + Cp1251Word(rng, 9) + "\r\n";
-            chunk += QByteArray::number(1 + rng.bounded(5)) + "\r\n";
-            if (chunk.size() > (1 << 20)) {
-                f.write(chunk);
-                chunk.clear();
-            }
+        try {
+            testsupport::WriteGeneratedFilmList(path_.toStdString(), kFilms);
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
         }
-        f.write(chunk);
-        qInfo("list of %d films, %lld bytes", kFilms, f.size());
-        f.close();
+        qInfo("list of %d films, %lld bytes", kFilms, QFileInfo(path_).size());
 
         form1_ = std::make_unique<TForm1>();
         Form1 = form1_.get();

@@ -10,6 +10,7 @@
 #include "FilmFile.h"
 #include "FilmFileBytes.h"
 #include "FilmTable.h"
+#include "LineRules.h"
 
 namespace fuzzcheck {
 namespace {
@@ -17,8 +18,6 @@ namespace {
 constexpr char kLf = '\n';
 constexpr char kCr = '\r';
 constexpr char kEof = '\x1A';
-
-using Record = std::array<std::string, table::FilmTable::kFieldCount>;
 
 [[noreturn]] void Fail(const char* what, int row, int col) {
     std::fprintf(stderr, "film file property violated: %s (row %d, column %d)\n", what, row, col);
@@ -29,44 +28,6 @@ using Record = std::array<std::string, table::FilmTable::kFieldCount>;
 void Expect(bool ok, const char* what, int row = -1, int col = -1) {
     if (!ok) Fail(what, row, col);
 }
-
-// Deliberately naive, one byte at a time and with no searching ahead, so that
-// it shares no shortcut with the loader it is checked against.
-class ReferenceReader {
-  public:
-    explicit ReferenceReader(std::string_view bytes) : b_(bytes) {}
-
-    std::vector<Record> ReadAll() {
-        std::vector<Record> records;
-        do {
-            Record rec;
-            for (auto& field : rec) field = ReadLine();
-            records.push_back(std::move(rec));
-        } while (!Ended());
-        return records;
-    }
-
-  private:
-    bool Left() const { return p_ < b_.size(); }
-
-    std::string ReadLine() {
-        std::string text;
-        while (Left() && b_[p_] != kLf && b_[p_] != kEof) {
-            if (b_[p_] != kCr) text += b_[p_];
-            ++p_;
-        }
-        if (Left() && b_[p_] == kEof) ++p_;
-        while (Left() && b_[p_] != kEof) {
-            if (b_[p_++] == kLf) break;
-        }
-        return text;
-    }
-
-    bool Ended() const { return !Left() || b_[p_] == kEof; }
-
-    std::string_view b_;
-    std::size_t p_ = 0;
-};
 
 void CheckShape(const table::FilmTable& t) {
     Expect(t.RowCount() >= 2, "fewer than one data row");
@@ -100,11 +61,11 @@ void CheckFilmBytes(const std::uint8_t* data, std::size_t size) {
     table::LoadFilmBytes(bytes, first);
     CheckShape(first);
 
-    const std::vector<Record> expected = ReferenceReader(bytes).ReadAll();
+    const std::vector<testsupport::Film> expected = testsupport::ReadByLineRules(bytes);
     Expect(static_cast<std::size_t>(first.RowCount() - 1) == expected.size(),
            "row count differs from the reference reading");
     for (int r = 1; r < first.RowCount(); ++r) {
-        const Record& rec = expected[static_cast<std::size_t>(r - 1)];
+        const testsupport::Film& rec = expected[static_cast<std::size_t>(r - 1)];
         for (int c = 1; c < first.ColCount(); ++c) {
             Expect(first.Cells(c, r) == rec[static_cast<std::size_t>(c - 1)],
                    "cell differs from the reference reading", r, c);

@@ -4,11 +4,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "FileBytes.h"
 #include "FilmFile.h"
 #include "FilmFileBytes.h"
 #include "FilmFileCheck.h"
@@ -27,11 +26,6 @@ std::vector<fs::path> Seeds() {
     return out;
 }
 
-std::string ReadBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 }  // namespace
 
 TEST(FuzzSeeds, CorpusIsThere) {
@@ -43,7 +37,7 @@ TEST(FuzzSeeds, EverySeedKeepsTheLoaderProperties) {
     for (const auto& seed : Seeds()) {
         // A violation aborts, which leaves no trace; name the seed first.
         std::fprintf(stderr, "checking seed %s\n", seed.filename().string().c_str());
-        const std::string bytes = ReadBytes(seed);
+        const std::string bytes = testsupport::ReadBytes(seed);
         fuzzcheck::CheckFilmBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                   bytes.size());
     }
@@ -55,12 +49,9 @@ TEST(FuzzSeeds, LoadingTheFileMatchesLoadingItsBytes) {
     testsupport::ScratchDir dir("filmbase-seeds");
     for (const auto& seed : Seeds()) {
         SCOPED_TRACE(seed.filename().string());
-        const std::string bytes = ReadBytes(seed);
+        const std::string bytes = testsupport::ReadBytes(seed);
         const fs::path copy = dir.path() / seed.filename();
-        {
-            std::ofstream out(copy, std::ios::binary);
-            out << bytes;
-        }
+        testsupport::WriteBytes(copy, bytes);
         table::FilmTable fromBytes;
         fromBytes.Initialise();
         table::LoadFilmBytes(bytes, fromBytes);

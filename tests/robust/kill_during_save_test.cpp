@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -23,8 +22,10 @@
 #include <string>
 #include <thread>
 
+#include "FileBytes.h"
 #include "FilmFile.h"
 #include "FilmFileBytes.h"
+#include "FilmListGenerator.h"
 #include "FilmTable.h"
 #include "ScratchDir.h"
 
@@ -34,31 +35,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kIterations = 40;
-constexpr int kBigRows = 350000;  // about 23 MB saved
+constexpr int kBigRows = 350000;  // about 22 MB saved
 constexpr char kTargetName[] = "films.fff";
-
-// A large list in the saver's own byte layout, with Windows-1251 letters and
-// varying field lengths so that a torn or shifted write cannot look whole.
-std::string BigListBytes() {
-    static const char* const kGenres[] = {"\xC4\xF0\xE0\xEC\xE0", "\xCA\xEE\xEC\xE5\xE4\xE8\xFF",
-                                          "\xD3\xE6\xE0\xF1\xFB", ""};
-    std::string out;
-    out.reserve(static_cast<std::size_t>(kBigRows) * 72);
-    for (int r = 1; r <= kBigRows; ++r) {
-        out += "\xD4\xE8\xEB\xFC\xEC ";  // "Фильм "
-        out += std::to_string(r);
-        out.append(static_cast<std::size_t>(r % 17), '*');
-        out += "\r\n";
-        out += kGenres[r % 4];
-        out += "\r\n";
-        out += std::to_string(1900 + r % 125) + "\r\n";
-        out += std::to_string(60 + r % 150) + "\r\n";
-        out += "\xD0\xE5\xE6\xE8\xF1\xF1\xB8\xF0 " +
-               std::to_string(std::int64_t{r} * 7919 % 100003) + "\r\n";
-        out += std::to_string(r % 11) + "\r\n";
-    }
-    return out;
-}
 
 // A short list that differs from one save to the next.
 std::string OldListBytes(int generation) {
@@ -75,27 +53,6 @@ table::FilmTable TableOf(const std::string& bytes) {
     t.Initialise();
     table::LoadFilmBytes(bytes, t);
     return t;
-}
-
-std::optional<std::string> ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary | std::ios::ate);
-    if (!in) return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
-    in.seekg(0);
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return std::nullopt;
-    return bytes;
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-    ASSERT_TRUE(out.flush()) << p;
-}
-
-std::set<std::string> Entries(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    return names;
 }
 
 // The names QSaveFile gives its temporary file: the target's name, a dot and
@@ -188,22 +145,24 @@ TEST(KillDuringSave, FileIsAlwaysOneWholeListAndTheNextSaveWorks) {
     const fs::path source = sourceDir / "big.fff";
     const fs::path target = workDir / kTargetName;
 
-    const std::string newBytes = BigListBytes();
-    WriteFile(source, newBytes);
+    // Varying field lengths, so that a torn or shifted write cannot look whole.
+    const std::string newBytes = testsupport::GeneratedFilmList(kBigRows);
+    testsupport::WriteBytes(source, newBytes);
     // The child saves what it loads; this holds only if the list is already in
     // the saver's layout, which the comparisons below rely on.
     ASSERT_EQ(table::FilmFileBytes(TableOf(newBytes)), newBytes);
 
     table::SaveFilmFile(target.string(), TableOf(OldListBytes(0)));
-    ASSERT_EQ(ReadFile(target), OldListBytes(0));
+    ASSERT_EQ(testsupport::ReadBytesIfThere(target), OldListBytes(0));
 
     // One save run to its end, both to check it and to learn how long a save
     // takes here, so the kill moments can be spread over it.
     const ChildResult whole = RunSaver(source, target, std::chrono::microseconds(-1));
     const auto saveTime = whole.saveTime;
     ASSERT_FALSE(whole.killed);
-    ASSERT_TRUE(ReadFile(target) == newBytes) << "an uninterrupted save wrote other bytes";
-    ASSERT_EQ(Entries(workDir), std::set<std::string>{kTargetName});
+    ASSERT_TRUE(testsupport::ReadBytesIfThere(target) == newBytes)
+        << "an uninterrupted save wrote other bytes";
+    ASSERT_EQ(testsupport::Entries(workDir), std::set<std::string>{kTargetName});
     table::SaveFilmFile(target.string(), TableOf(OldListBytes(0)));
 
     std::set<std::string> stranded;
@@ -220,7 +179,7 @@ TEST(KillDuringSave, FileIsAlwaysOneWholeListAndTheNextSaveWorks) {
         const ChildResult r = RunSaver(source, target, delay);
         killed += r.killed ? 1 : 0;
 
-        const std::optional<std::string> onDisk = ReadFile(target);
+        const std::optional<std::string> onDisk = testsupport::ReadBytesIfThere(target);
         ASSERT_TRUE(onDisk.has_value())
             << "the list is gone after a kill at " << delay.count() << " us";
         const bool isOld = *onDisk == oldBytes;
@@ -234,7 +193,7 @@ TEST(KillDuringSave, FileIsAlwaysOneWholeListAndTheNextSaveWorks) {
             EXPECT_TRUE(isNew) << "a save that ran to its end left the old list";
         }
 
-        for (const std::string& name : Entries(workDir)) {
+        for (const std::string& name : testsupport::Entries(workDir)) {
             if (name == kTargetName || stranded.count(name)) continue;
             ASSERT_TRUE(r.killed && IsSaveTempName(name))
                 << "unexpected file " << name << " after a kill at " << delay.count() << " us";
@@ -246,10 +205,11 @@ TEST(KillDuringSave, FileIsAlwaysOneWholeListAndTheNextSaveWorks) {
         // anything of its own.
         const std::string nextBytes = OldListBytes(i);
         ASSERT_NO_THROW(table::SaveFilmFile(target.string(), TableOf(nextBytes)));
-        ASSERT_TRUE(ReadFile(target) == nextBytes) << "the save after the kill wrote other bytes";
+        ASSERT_TRUE(testsupport::ReadBytesIfThere(target) == nextBytes)
+            << "the save after the kill wrote other bytes";
         std::set<std::string> expected = stranded;
         expected.insert(kTargetName);
-        ASSERT_EQ(Entries(workDir), expected);
+        ASSERT_EQ(testsupport::Entries(workDir), expected);
     }
     std::cout << "kill test: " << kIterations << " runs, save " << saveTime.count() / 1000
               << " ms, " << killed << " killed, " << leftOld << " left the old list, " << leftNew

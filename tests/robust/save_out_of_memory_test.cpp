@@ -5,11 +5,11 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <new>
 #include <set>
 #include <string>
 
+#include "FileBytes.h"
 #include "FilmFile.h"
 #include "FilmFileBytes.h"
 #include "FilmTable.h"
@@ -62,11 +62,6 @@ TEST(SaveOutOfMemory, IsASaveErrorAndKeepsTheOldFile) {
     failLargeAllocations = false;
     EXPECT_TRUE(saveError) << "running out of memory did not give a SaveError";
 
-    std::ifstream in(target, std::ios::binary);
-    const std::string onDisk((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-    EXPECT_EQ(onDisk, oldBytes);
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    EXPECT_EQ(names, std::set<std::string>{"films.fff"});
+    EXPECT_EQ(testsupport::ReadBytes(target), oldBytes);
+    EXPECT_EQ(testsupport::Entries(dir), std::set<std::string>{"films.fff"});
 }

@@ -1,40 +1,22 @@
-// A fresh temporary folder per test and small file helpers.
+// A fresh temporary folder per test, and the file helpers the tests use in it.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <set>
 #include <string>
 
+#include "FileBytes.h"
 #include "ScratchDir.h"
 
 namespace tabletest {
 
 namespace fs = std::filesystem;
 
-// The whole content of a file as bytes.
-inline std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Writes `bytes` to a new or truncated file.
-inline void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << "cannot write " << path;
-}
-
-// The names of the entries of a folder.
-inline std::set<std::string> Entries(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    return names;
-}
+using testsupport::Entries;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 // A fixture that gives each test its own empty folder, removed afterwards.
 class TempDirTest : public ::testing::Test {

@@ -2,11 +2,12 @@
 // file helpers and a table-window step for ModalScript.
 #pragma once
 
-#include <QFile>
 #include <QString>
 #include <QtTest>
+#include <filesystem>
 #include <memory>
 
+#include "FileBytes.h"
 #include "ModalScript.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -37,16 +38,24 @@ struct Windows {
     std::unique_ptr<TForm2> form2;
 };
 
-inline void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(f.errorString()));
-    QCOMPARE(f.write(bytes), bytes.size());
+// A Qt path as the file helpers take it.
+inline std::filesystem::path FsPath(const QString& path) {
+    return std::filesystem::path(path.toStdU16String());
 }
 
+// testsupport::WriteBytes, failing the test function when it throws.
+inline void WriteBytes(const QString& path, const QByteArray& bytes) {
+    try {
+        testsupport::WriteBytes(FsPath(path),
+                                std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
+}
+
+// testsupport::ReadBytes for a Qt path.
 inline QByteArray ReadBytes(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
+    return QByteArray::fromStdString(testsupport::ReadBytes(FsPath(path)));
 }
 
 // Waits for the table window, runs `act` in it and closes it with its close

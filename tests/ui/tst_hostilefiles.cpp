@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+#include "FilmListGenerator.h"
+#include "LineRules.h"
 #include "UiTestSupport.h"
 
 namespace {
@@ -31,29 +33,17 @@ QByteArray Encode(const QString& text) {
     return bytes ? QByteArray::fromStdString(*bytes) : QByteArray();
 }
 
-// The rows the line rules give, written out plainly and independently of the
+// The rows the line rules give, read out plainly and independently of the
 // loader (which scans in blocks), so that the two can be compared byte by byte.
 QStringList RowsByLineRules(const QByteArray& b) {
-    qsizetype p = 0;
-    const auto readLine = [&] {
-        QByteArray text;
-        while (p < b.size() && b[p] != '\n' && b[p] != '\x1A') {
-            if (b[p] != '\r') text += b[p];
-            ++p;
-        }
-        if (p < b.size() && b[p] == '\x1A') ++p;
-        while (p < b.size() && b[p] != '\x1A') {
-            if (b[p++] == '\n') break;
-        }
-        return text;
-    };
     QStringList rows;
-    for (;;) {
+    for (const testsupport::Film& film :
+         testsupport::ReadByLineRules(std::string_view(b.constData(), std::size_t(b.size())))) {
         QStringList cells{QString::number(rows.size() + 1)};
-        for (int f = 0; f < 6; ++f) cells << Decode(readLine());
+        for (const std::string& field : film) cells << Decode(QByteArray::fromStdString(field));
         rows << cells.join('|');
-        if (p >= b.size() || b[p] == '\x1A') return rows;
     }
+    return rows;
 }
 
 // The rows the core library gives for the same bytes without any file.
@@ -73,23 +63,12 @@ QStringList RowsOfLoadFilmBytes(const QByteArray& bytes) {
     return rows;
 }
 
-// The six fields of film n of the big generated list, Windows-1251.
-QByteArray BigListFilm(qint64 n) {
-    QByteArray film = Encode(QStringLiteral("Фильм номер ")) + QByteArray::number(n) + "\r\n";
-    static const QByteArray genres[] = {Encode(QStringLiteral("драма")),
-                                        Encode(QStringLiteral("комедия")),
-                                        Encode(QStringLiteral("фантастика"))};
-    film += genres[n % 3] + "\r\n";
-    film += QByteArray::number(1900 + n % 125) + "\r\n" + QByteArray::number(60 + n % 120) + "\r\n";
-    film += Encode(QStringLiteral("Режиссёр ")) + QByteArray::number(n % 1000) + "\r\n";
-    film += QByteArray::number(n % 10) + "\r\n";
-    return film;
-}
-
+// What row n of the big list shows: film n - 1 of the generated lists.
 QString BigListRow(qint64 n) {
     QString row = QString::number(n);
-    const QList<QByteArray> fields = BigListFilm(n).split('\n');
-    for (int f = 0; f < 6; ++f) row += u'|' + Decode(fields[f].chopped(1));
+    for (const std::string& field : testsupport::GeneratedFilm(std::size_t(n - 1))) {
+        row += u'|' + Decode(QByteArray::fromStdString(field));
+    }
     return row;
 }
 
@@ -308,17 +287,17 @@ class HostileFilesTest : public QObject {
         }
         QFile f(path);
         QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(f.errorString()));
-        QByteArray chunk;
+        std::string chunk;
         qint64 films = 0, written = 0;
-        while (written + chunk.size() < kBytes) {
-            chunk += BigListFilm(++films);
+        while (written + qint64(chunk.size()) < kBytes) {
+            testsupport::AppendGeneratedFilm(std::size_t(films++), chunk);
             if (chunk.size() >= (1 << 22)) {
-                QCOMPARE(f.write(chunk), chunk.size());
-                written += chunk.size();
+                QCOMPARE(f.write(chunk.data(), qint64(chunk.size())), qint64(chunk.size()));
+                written += qint64(chunk.size());
                 chunk.clear();
             }
         }
-        QCOMPARE(f.write(chunk), chunk.size());
+        QCOMPARE(f.write(chunk.data(), qint64(chunk.size())), qint64(chunk.size()));
         f.close();
         QVERIFY(f.size() >= kBytes - 100);
         out.observe = [](const TStringGrid* g) {
