@@ -6,6 +6,7 @@
 #include "FilmFile.h"
 #include "FilmFileBytes.h"
 #include "FilmTable.h"
+#include "LineRules.h"
 #include "TempDir.h"
 
 namespace {
@@ -143,6 +144,121 @@ const std::vector<LoadCase> kLoadCases = {
 
 INSTANTIATE_TEST_SUITE_P(Files, LoadRulesTest, ::testing::ValuesIn(kLoadCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The loader finds line bytes 64 at a time (LineEndMask.h); these put CR, LF
+// and Ctrl+Z just before, on and after the edges of those blocks, alone and
+// in pairs across an edge. A build with FILMBASE_NO_SIMD runs them through
+// the plain mask.
+std::string Letters(std::size_t n) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 26);
+    return s;
+}
+
+const std::string kAt63 = Letters(63);
+const std::string kAt64 = Letters(64);
+const std::string kAt127 = Letters(127);
+const std::string kAt128 = Letters(128);
+const std::string kTail = "tail\r\nnext\r\n";
+
+const std::vector<LoadCase> kBlockEdgeCases = {
+    // One line byte at 63, 64, 127 or 128, then "tail" and "next" lines.
+    {"LfAt63", kAt63 + "\n" + kTail, {{kAt63, "tail", "next"}}},
+    {"LfAt64", kAt64 + "\n" + kTail, {{kAt64, "tail", "next"}}},
+    {"LfAt127", kAt127 + "\n" + kTail, {{kAt127, "tail", "next"}}},
+    {"LfAt128", kAt128 + "\n" + kTail, {{kAt128, "tail", "next"}}},
+    {"CrAt63", kAt63 + "\r" + kTail, {{kAt63 + "tail", "next"}}},
+    {"CrAt64", kAt64 + "\r" + kTail, {{kAt64 + "tail", "next"}}},
+    {"CrAt127", kAt127 + "\r" + kTail, {{kAt127 + "tail", "next"}}},
+    {"CrAt128", kAt128 + "\r" + kTail, {{kAt128 + "tail", "next"}}},
+    {"CtrlZAt63", kAt63 + "\x1A" + kTail, {{kAt63, "next"}}},
+    {"CtrlZAt64", kAt64 + "\x1A" + kTail, {{kAt64, "next"}}},
+    {"CtrlZAt127", kAt127 + "\x1A" + kTail, {{kAt127, "next"}}},
+    {"CtrlZAt128", kAt128 + "\x1A" + kTail, {{kAt128, "next"}}},
+    // A pair across the first edge: one at 63, one at 64.
+    {"LfLfAcrossEdge", kAt63 + "\n\n" + kTail, {{kAt63, "", "tail", "next"}}},
+    {"LfCrAcrossEdge", kAt63 + "\n\r" + kTail, {{kAt63, "tail", "next"}}},
+    {"LfCtrlZAcrossEdge", kAt63 + "\n\x1A" + kTail, {{kAt63, "", "next"}}},
+    {"CrLfAcrossEdge", kAt63 + "\r\n" + kTail, {{kAt63, "tail", "next"}}},
+    {"CrCrAcrossEdge", kAt63 + "\r\r" + kTail, {{kAt63 + "tail", "next"}}},
+    {"CrCtrlZAcrossEdge", kAt63 + "\r\x1A" + kTail, {{kAt63, "next"}}},
+    {"CtrlZLfAcrossEdge", kAt63 + "\x1A\n" + kTail, {{kAt63, "tail", "next"}}},
+    {"CtrlZCrAcrossEdge", kAt63 + "\x1A\r" + kTail, {{kAt63, "next"}}},
+    {"CtrlZCtrlZAcrossEdge", kAt63 + "\x1A\x1A" + kTail, {{kAt63, "", "next"}}},
+    // The skip after a Ctrl+Z runs over a whole block to its LF.
+    {"CtrlZSkipOverABlock", "ab\x1A" + kAt128 + "\r\nnext\r\n", {{"ab", "next"}}},
+    // The end of the data tested right at an edge: a record of exactly 64
+    // bytes, then a Ctrl+Z at 64; and one of 63 bytes with a Ctrl+Z at 63.
+    {"CtrlZAfterRecordAt64",
+     Record(Letters(52), "", "", "", "", "") + "\x1A\r\nmore\r\n",
+     {{Letters(52)}}},
+    {"CtrlZAfterRecordAt63", Record(Letters(51), "", "", "", "", "") + "\x1A", {{Letters(51)}}},
+    {"RecordEndsAt64ThenText",
+     Record(Letters(52), "", "", "", "", "") + "x\r\n",
+     {{Letters(52)}, {"x"}}},
+    // Whole blocks of one line byte after a first line.
+    // 129 lines: 21 records and three lines of a 22nd.
+    {"BlockOfLfs", "t\r\n" + std::string(128, '\n'),
+     [] {
+         std::vector<Row> rows(22);
+         rows[0] = {"t"};
+         return rows;
+     }()},
+    {"BlockOfCrs", "t\r\n" + std::string(128, '\r') + "u\r\n", {{"t", "u"}}},
+    {"BlockOfCtrlZ", "t\r\n" + std::string(128, '\x1A'), {{"t"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(BlockEdges, LoadRulesTest, ::testing::ValuesIn(kBlockEdgeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every block-edge case as the plain reading of the line rules has it, so that
+// the hand-written rows above are checked once more.
+TEST(LoadTest, BlockEdgeRowsAreTheLineRules) {
+    for (const LoadCase& c : kBlockEdgeCases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<testsupport::Film> films = testsupport::ReadByLineRules(c.bytes);
+        ASSERT_EQ(films.size(), c.rows.size());
+        for (std::size_t r = 0; r < films.size(); ++r) {
+            for (std::size_t f = 0; f < films[r].size(); ++f) {
+                const std::string want = f < c.rows[r].size() ? c.rows[r][f] : std::string();
+                EXPECT_EQ(films[r][f], want) << "row " << r + 1 << " field " << f + 1;
+            }
+        }
+    }
+}
+
+// A read error after some bytes: the table keeps the whole lines read before
+// it, and never the piece of the line it broke off in.
+struct BrokenOffCase {
+    const char* name;
+    std::string bytesRead;
+    std::vector<Row> rows;
+};
+
+void PrintTo(const BrokenOffCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadBrokenOffTest : public ::testing::TestWithParam<BrokenOffCase> {};
+
+TEST_P(ReadBrokenOffTest, KeepsOnlyWholeLines) {
+    FilmTable t;
+    t.Initialise();
+    EXPECT_FALSE(table::LoadFilmBytesReadBrokenOff(GetParam().bytesRead, t))
+        << "a load cut short by a read error must say so";
+    ExpectRows(t, GetParam().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, ReadBrokenOffTest,
+    ::testing::Values(
+        BrokenOffCase{"InsideFirstLine", "Tit", {kEmpty}},
+        BrokenOffCase{"InsideThirdLine", "Title\r\nGenre\r\n19", {{"Title", "Genre"}}},
+        BrokenOffCase{"BetweenCrAndLf", "Title\r\nGenre\r", {{"Title"}}},
+        BrokenOffCase{"InsideSecondRecord", kRec1 + "a\r\nb\r\nhalf", {kRow1, {"a", "b"}}},
+        BrokenOffCase{"AfterALineEnd", kRec1 + "a\r\n", {kRow1, {"a"}}},
+        BrokenOffCase{"AfterARecord", kRec1, {kRow1}},
+        BrokenOffCase{"AfterCtrlZInsideLine", "a\r\nb\x1Alost", {{"a"}}},
+        BrokenOffCase{"NothingRead", "", {kEmpty}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoadTest, LfOnlyLoadsLikeCrLf) {
     std::string crlf;

@@ -173,6 +173,42 @@ TEST_F(SaveTest, FilmFileBytesEqualsBytesOnDiskForLargeTable) {
     ExpectSameCells(t, loaded);
 }
 
+TEST_F(SaveTest, FieldOverAMegabyteSavesWholeAndLoadsBack) {
+    // Longer than the 1 MB piece the file is written in, between short rows,
+    // so the pieces before, of and after the long row all meet the file.
+    std::string big(std::size_t{3} << 19, '\0');  // 1.5 MB
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('A' + i % 23);
+    FilmTable t;
+    t.Initialise();
+    t.AddRow();
+    t.AddRow();
+    t.SetCells(1, 1, "before");
+    t.SetCells(4, 2, big);
+    t.SetCells(6, 2, "same row");
+    t.SetCells(2, 3, "after");
+    const std::string expected =
+        "before\r\n\r\n\r\n\r\n\r\n\r\n"
+        "\r\n\r\n\r\n" +
+        big +
+        "\r\n\r\nsame row\r\n"
+        "\r\nafter\r\n\r\n\r\n\r\n\r\n";
+    EXPECT_TRUE(table::FilmFileBytes(t) == expected) << "FilmFileBytes differs";
+
+    const std::string path = PathOf("big-field.fff");
+    table::SaveFilmFile(path, t);
+    const std::string onDisk = ReadBytes(path);
+    EXPECT_EQ(onDisk.size(), expected.size());
+    EXPECT_TRUE(onDisk == expected) << "the file differs from the rows saved";
+
+    FilmTable loaded;
+    loaded.Initialise();
+    ASSERT_TRUE(table::LoadFilmFile(path, loaded));
+    EXPECT_EQ(loaded.RowCount(), 4);
+    EXPECT_TRUE(loaded.Cells(4, 2) == big)
+        << "the long field came back as " << loaded.Cells(4, 2).size() << " bytes";
+    ExpectSameCells(t, loaded);
+}
+
 TEST_F(SaveTest, ReplacesExistingFileAndCreatesMissingOne) {
     const std::string path = PathOf("films.fff");
     WriteBytes(path, kOldBytes + kOldBytes + kOldBytes);
