@@ -17,7 +17,9 @@ struct OpenMode {
     static constexpr quint8 kEdit = 3;
 };
 
-// The program's main window; closing it ends the program.
+// The program's main window; closing it ends the program. It owns its five
+// buttons and the file dialog of the open and delete commands; the list
+// itself belongs to the table window.
 class TForm1 : public QWidget {
     Q_OBJECT
 

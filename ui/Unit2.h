@@ -13,7 +13,8 @@
 class QFileDialog;
 
 // Shown modally by TForm1::openf in one of three modes; closing it resets
-// the table.
+// the table. It owns its components, the grid among them, whose model holds
+// the one film table, and the file dialog of the first Save.
 class TForm2 : public QDialog {
     Q_OBJECT
 
