@@ -28,19 +28,19 @@ x11_start() {
     # Xvfb picks a free display itself and writes its number once it is ready.
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$x11_dir/display" >/dev/null 2>&1 &
     x11_xvfb_pid=$!
-    local i
-    for i in $(seq 100); do
+    for _ in $(seq 100); do
         [[ -s $x11_dir/display ]] && break
         kill -0 "$x11_xvfb_pid" 2>/dev/null || break
         sleep 0.1
     done
     [[ -s $x11_dir/display ]] || { echo "x11: Xvfb did not start" >&2; return 1; }
-    export DISPLAY=:$(head -n1 "$x11_dir/display")
+    DISPLAY=:$(head -n1 "$x11_dir/display")
+    export DISPLAY
     if [[ ${1:-} == --wm ]]; then
         command -v openbox >/dev/null || { echo "x11: openbox is missing" >&2; return 1; }
         openbox --sm-disable >/dev/null 2>&1 &
         x11_wm_pid=$!
-        for i in $(seq 100); do
+        for _ in $(seq 100); do
             xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
             sleep 0.1
         done
@@ -53,7 +53,9 @@ x11_stop() {
     [[ -n $x11_wm_pid ]] && kill "$x11_wm_pid" 2>/dev/null
     [[ -n $x11_xvfb_pid ]] && kill "$x11_xvfb_pid" 2>/dev/null
     [[ -n $x11_dir ]] && rm -rf "$x11_dir"
-    x11_wm_pid= x11_xvfb_pid= x11_dir=
+    x11_wm_pid=''
+    x11_xvfb_pid=''
+    x11_dir=''
     return 0
 }
 
@@ -71,13 +73,13 @@ x11_main_window() {
 }
 
 x11_quit() {
-    local pid=$1 win=$2 attempt i rc=0
+    local pid=$1 win=$2 rc=0
     # "выход" is the bottom button, 233 x 57 at left 7, top 264; the menu has
     # no keyboard shortcuts. A click can be lost while the window is still
     # being mapped, so it is repeated.
-    for attempt in 1 2 3; do
+    for _ in 1 2 3; do
         xdotool mousemove --sync --window "$win" 123 292 click 1
-        for i in $(seq 50); do
+        for _ in $(seq 50); do
             kill -0 "$pid" 2>/dev/null || break 2
             sleep 0.1
         done
