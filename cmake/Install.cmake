@@ -41,7 +41,10 @@ if(UNIX AND NOT APPLE)
 
     # The manual page and the change log go in gzip'ed with -9n (no name or
     # time stamp), so the same sources give the same package.
-    find_program(FILMBASE_GZIP gzip REQUIRED)
+    find_program(FILMBASE_GZIP gzip)
+    if(NOT FILMBASE_GZIP)
+        message(FATAL_ERROR "gzip is needed for the manual page and the change log")
+    endif()
     set(_filmbase_gz ${CMAKE_CURRENT_BINARY_DIR}/gz)
     add_custom_command(
         OUTPUT ${_filmbase_gz}/filmbase.1.gz ${_filmbase_gz}/changelog.gz
