@@ -1,10 +1,11 @@
 #include "Unit1.h"
 
+#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QScreen>
 #include <QShowEvent>
 
+#include "DeleteFilmFile.h"
 #include "ListDialog.h"
 #include "Messages.h"
 #include "Unit2.h"
@@ -83,12 +84,7 @@ void TForm1::SpeedButton4Click() {
         const QString name = ChooseFile();
         if (name.isEmpty()) return;
         try {
-            // QFile::remove would not touch a folder either, but a folder
-            // must never go, whatever the platform does.
-            const QFileInfo info(name);
-            if (info.isDir() || !QFile::remove(name)) {
-                ShowMessage(QStringLiteral("не удаётся удалить файл"));
-            }
+            table::DeleteFilmFile(QFile::encodeName(name).toStdString());
         } catch (...) {
             ShowMessage(QStringLiteral("не удаётся удалить файл"));
         }

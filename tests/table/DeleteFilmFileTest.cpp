@@ -1,5 +1,3 @@
-#include "DeleteFilmFile.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "DeleteFilmFile.h"
 #include "InOutError.h"
 #include "TempDir.h"
 
@@ -63,43 +62,66 @@ const DeleteCase kDeleteCases[] = {
     {"OwnerWriteOnly", [](const fs::path& d) { return FileWithMode(d, 0200); }, 0, "", {}},
     {"GroupWriteOnly", [](const fs::path& d) { return FileWithMode(d, 0020); }, 0, "", {}},
     {"OthersWriteOnly", [](const fs::path& d) { return FileWithMode(d, 0002); }, 0, "", {}},
-    {"ReadOnly444", [](const fs::path& d) { return FileWithMode(d, 0444); }, 5,
-     "File access denied", {"films.fff"}},
-    {"NoPermissionAtAll", [](const fs::path& d) { return FileWithMode(d, 0); }, 5,
-     "File access denied", {"films.fff"}},
-    {"ReadOnlyExecutable", [](const fs::path& d) { return FileWithMode(d, 0555); }, 5,
-     "File access denied", {"films.fff"}},
-    {"Missing", [](const fs::path& d) { return (d / "missing.fff").string(); }, 2,
-     "File not found", {}},
-    {"MissingFolder", [](const fs::path& d) { return (d / "nodir" / "x.fff").string(); }, 3,
-     "Invalid filename", {}},
+    {"ReadOnly444",
+     [](const fs::path& d) { return FileWithMode(d, 0444); },
+     5,
+     "File access denied",
+     {"films.fff"}},
+    {"NoPermissionAtAll",
+     [](const fs::path& d) { return FileWithMode(d, 0); },
+     5,
+     "File access denied",
+     {"films.fff"}},
+    {"ReadOnlyExecutable",
+     [](const fs::path& d) { return FileWithMode(d, 0555); },
+     5,
+     "File access denied",
+     {"films.fff"}},
+    {"Missing",
+     [](const fs::path& d) { return (d / "missing.fff").string(); },
+     2,
+     "File not found",
+     {}},
+    {"MissingFolder",
+     [](const fs::path& d) { return (d / "nodir" / "x.fff").string(); },
+     3,
+     "Invalid filename",
+     {}},
     {"EmptyFolder",
      [](const fs::path& d) {
          fs::create_directory(d / "folder.fff");
          return (d / "folder.fff").string();
      },
-     5, "File access denied", {"folder.fff"}},
+     5,
+     "File access denied",
+     {"folder.fff"}},
     {"FolderWithFiles",
      [](const fs::path& d) {
          fs::create_directory(d / "folder.fff");
          WriteBytes(d / "folder.fff" / "inside.fff", "x\r\n");
          return (d / "folder.fff").string();
      },
-     5, "File access denied", {"folder.fff"}},
+     5,
+     "File access denied",
+     {"folder.fff"}},
     {"LinkToReadOnlyFile",
      [](const fs::path& d) {
          FileWithMode(d, 0444);
          fs::create_symlink(d / "films.fff", d / "link.fff");
          return (d / "link.fff").string();
      },
-     0, "", {"films.fff"}},
+     0,
+     "",
+     {"films.fff"}},
     {"LinkToFolder",
      [](const fs::path& d) {
          fs::create_directory(d / "folder");
          fs::create_directory_symlink(d / "folder", d / "link.fff");
          return (d / "link.fff").string();
      },
-     0, "", {"folder"}},
+     0,
+     "",
+     {"folder"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, DeleteFilmFileTest, ::testing::ValuesIn(kDeleteCases),
