@@ -24,8 +24,8 @@ void DeleteFilmFile(const std::string& path) {
     // A file nobody may write is read-only, as on the platforms with a
     // read-only attribute: the owner of the folder, root included, could
     // remove it, but a read-only file is refused there, so it is here too.
-    constexpr fs::perms anyWrite = fs::perms::owner_write | fs::perms::group_write |
-                                   fs::perms::others_write;
+    constexpr fs::perms anyWrite =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
     if ((status.permissions() & anyWrite) == fs::perms::none) throw InOutError(5);
     if (std::remove(path.c_str()) != 0) {
         throw InOutError(InOutError::CodeForOpenError(errno, path));
