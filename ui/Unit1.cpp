@@ -2,9 +2,9 @@
 
 #include <QFile>
 #include <QFileDialog>
-#include <QScreen>
 #include <QShowEvent>
 
+#include "CentreOnScreen.h"
 #include "DeleteFilmFile.h"
 #include "ListDialog.h"
 #include "Messages.h"
@@ -98,9 +98,5 @@ void TForm1::SpeedButton5Click() {
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;  // restored from the task bar: stays put
-    if (QScreen* s = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(this);
 }
