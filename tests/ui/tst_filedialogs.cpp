@@ -164,6 +164,33 @@ class FileDialogsTest : public QObject {
         QVERIFY2(SettingsFiles().isEmpty(), qPrintable("written: " + SettingsFiles().join(", ")));
     }
 
+    void dialogsReadNoSettings() {
+        // What Qt's dialog of another program left in the user's settings.
+        const QString elsewhere = dir_->filePath("elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+        QDir().mkpath(configHome->path());
+        QFile conf(configHome->filePath("QtProject.conf"));
+        QVERIFY2(conf.open(QIODevice::WriteOnly), qPrintable(conf.errorString()));
+        conf.write("[FileDialog]\nlastVisited=" + QUrl::fromLocalFile(elsewhere).toEncoded() +
+                   "\nviewMode=List\nhistory=" + QUrl::fromLocalFile(elsewhere).toEncoded() + "\n");
+        conf.close();
+        ModalScript script;
+        QString folder;
+        QFileDialog::ViewMode view = QFileDialog::List;
+        QStringList history{"not seen"};
+        script.Then<QFileDialog>("open dialog", [&](QFileDialog* d) {
+            folder = d->directory().absolutePath();
+            view = d->viewMode();
+            history = d->history();
+            d->reject();
+        });
+        Form1->ui.SpeedButton2->click();
+        QVERIFY_SCRIPT(script);
+        QVERIFY2(folder != elsewhere, "the dialog does not start where another program left");
+        QCOMPARE(view, QFileDialog::Detail);
+        QVERIFY2(!history.contains(elsewhere), qPrintable(history.join(", ")));
+    }
+
   private:
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<Windows> windows_;
