@@ -25,6 +25,17 @@ std::string FileWithMode(const fs::path& dir, mode_t mode) {
     return path.string();
 }
 
+// Deleting `path` must throw InOutError with this code and text.
+void ExpectRefused(const std::string& path, int code, const char* text) {
+    try {
+        table::DeleteFilmFile(path);
+        ADD_FAILURE() << "deleted " << path;
+    } catch (const InOutError& e) {
+        EXPECT_EQ(e.code(), code);
+        EXPECT_STREQ(e.what(), text);
+    }
+}
+
 struct DeleteCase {
     const char* name;
     // Prepares the folder and returns the path to delete.
@@ -46,13 +57,7 @@ TEST_P(DeleteFilmFileTest, DeletesOrRefuses) {
     if (c.code == 0) {
         EXPECT_NO_THROW(table::DeleteFilmFile(path));
     } else {
-        try {
-            table::DeleteFilmFile(path);
-            ADD_FAILURE() << "deleted " << path;
-        } catch (const InOutError& e) {
-            EXPECT_EQ(e.code(), c.code);
-            EXPECT_STREQ(e.what(), c.text);
-        }
+        ExpectRefused(path, c.code, c.text);
     }
     EXPECT_EQ(Entries(dir_), c.left);
 }
@@ -135,13 +140,7 @@ TEST_F(DeleteFilmFileLimitTest, FolderNotWritable) {
     fs::create_directory(sub);
     WriteBytes(sub / "films.fff", "x\r\n");
     ASSERT_EQ(chmod(sub.c_str(), 0555), 0);
-    try {
-        table::DeleteFilmFile((sub / "films.fff").string());
-        ADD_FAILURE() << "deleted from a read-only folder";
-    } catch (const InOutError& e) {
-        EXPECT_EQ(e.code(), 5);
-        EXPECT_STREQ(e.what(), "File access denied");
-    }
+    ExpectRefused((sub / "films.fff").string(), 5, "File access denied");
     EXPECT_TRUE(fs::exists(sub / "films.fff"));
     chmod(sub.c_str(), 0755);
 }
