@@ -43,6 +43,14 @@ void AcceptFromCompletion(QFileDialog* d, const QString& folder, const QString& 
     QTest::keyClick(popup, Qt::Key_Return);
 }
 
+// Clicks the middle of `widget` through its window, as the window system
+// delivers a click: an open popup gets it first.
+void ClickAsUser(QWidget* widget) {
+    QWidget* top = widget->window();
+    const QPoint at = widget->mapTo(top, widget->rect().center());
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, at);
+}
+
 }  // namespace
 
 class FileDialogsTest : public QObject {
@@ -72,7 +80,7 @@ class FileDialogsTest : public QObject {
         QVERIFY2(QFile::exists(dir_->filePath("filmsb.fff")), "the other name stays");
         QVERIFY2(!QApplication::activePopupWidget(), "no popup is left open");
         // The next click reaches the button: the dialog comes again.
-        QTest::mouseClick(Form1->ui.SpeedButton4, Qt::LeftButton);
+        ClickAsUser(Form1->ui.SpeedButton4);
         QVERIFY_SCRIPT(script);
     }
 
@@ -89,7 +97,7 @@ class FileDialogsTest : public QObject {
             caption = f->ui.Panel2->text();
             leftOpen = QApplication::activePopupWidget();
             rowsBefore = f->ui.StringGrid1->RowCount();
-            QTest::mouseClick(f->ui.Button1, Qt::LeftButton);
+            ClickAsUser(f->ui.Button1);
             rowsAfter = f->ui.StringGrid1->RowCount();
         });
         script.Then<QFileDialog>(
