@@ -34,6 +34,7 @@ class FrameWait : public QObject {
                 window_->frameGeometry() != window_->geometry()) {
                 CentreNow(window_);
             }
+            setObjectName(QString());  // a new showing may wait again
             deleteLater();
         }
         return false;

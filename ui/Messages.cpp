@@ -29,8 +29,9 @@ void Show(QMessageBox::Icon icon, const QString& text) {
     QMessageBox box(icon, ApplicationTitle(), text, QMessageBox::Ok, QApplication::activeWindow());
     // Qt sizes a box to its text and leaves the caption too little room:
     // besides it the title bar holds the window icon and up to three buttons,
-    // and window managers draw it in bold, so "filmbase" came out elided. The
-    // title bar's own font is unknown here; the box's, in bold, stands in.
+    // and window managers draw it in bold, so a short text gets "film…se".
+    // The title bar's own font is unknown here; the box's, in bold, stands
+    // in. A spacer makes the width, since the box fixes its own size.
     QFont titleFont = box.font();
     titleFont.setBold(true);
     const QFontMetrics fm(titleFont);
