@@ -1,10 +1,11 @@
 #include "Unit1.h"
 
+#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QScreen>
 #include <QShowEvent>
 
+#include "CentreOnScreen.h"
+#include "DeleteFilmFile.h"
 #include "ListDialog.h"
 #include "Messages.h"
 #include "Unit2.h"
@@ -90,12 +91,7 @@ void TForm1::SpeedButton4Click() {
         const QString name = ChooseFile();
         if (name.isEmpty()) return;
         try {
-            // QFile::remove would not touch a folder either, but a folder
-            // must never go, whatever the platform does.
-            const QFileInfo info(name);
-            if (info.isDir() || !QFile::remove(name)) {
-                ShowMessage(QStringLiteral("не удаётся удалить файл"));
-            }
+            table::DeleteFilmFile(QFile::encodeName(name).toStdString());
         } catch (...) {
             ShowMessage(QStringLiteral("не удаётся удалить файл"));
         }
@@ -109,9 +105,5 @@ void TForm1::SpeedButton5Click() {
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;  // restored from the task bar: stays put
-    if (QScreen* s = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(this);
 }
