@@ -44,6 +44,7 @@ int RunFilmbase(int& argc, char** argv) {
     Form1 = &form1;
     TForm2 form2;
     Form2 = &form2;
+    form2.SetPopupParent(&form1);
     form1.show();
     const int code = QApplication::exec();
     Form1 = nullptr;

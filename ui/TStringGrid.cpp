@@ -1,12 +1,51 @@
 #include "TStringGrid.h"
 
 #include <QAbstractButton>
+#include <QAccessibleWidget>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOptionHeader>
 
 #include "CellDelegate.h"
+
+namespace {
+
+// The corner is the heading of the number column, painted by the grid;
+// QTableView's own corner button tells a screen reader nothing.
+class CornerAccessible : public QAccessibleWidget {
+  public:
+    CornerAccessible(QWidget* corner, const TStringGrid* grid)
+        : QAccessibleWidget(corner, QAccessible::ColumnHeader), grid_(grid) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) return grid_ ? grid_->Cells(0, 0) : QString();
+        if (t == QAccessible::Description) return QStringLiteral("Номера строк");
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        // Shown as disabled only so that a click cannot select everything.
+        QAccessible::State s = QAccessibleWidget::state();
+        s.disabled = false;
+        return s;
+    }
+
+  private:
+    QPointer<const TStringGrid> grid_;
+};
+
+QAccessibleInterface* CornerAccessibleFactory(const QString& key, QObject* object) {
+    if (key != QLatin1String("QTableCornerButton") || !object->isWidgetType()) return nullptr;
+    const auto* grid = qobject_cast<const TStringGrid*>(object->parent());
+    if (!grid) return nullptr;
+    return new CornerAccessible(static_cast<QWidget*>(object), grid);
+}
+
+}  // namespace
 
 TStringGrid::TStringGrid(QWidget* parent)
     : QTableView(parent), model_(new FilmGridModel(this)), delegate_(new CellDelegate(this)) {
@@ -30,10 +69,18 @@ TStringGrid::TStringGrid(QWidget* parent)
     // The corner shows the heading of the number column; QTableView gives it
     // no text of its own, so it is painted over.
     corner_ = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+    static const bool factory = [] {
+        QAccessible::installFactory(CornerAccessibleFactory);
+        return true;
+    }();
+    (void)factory;
     if (corner_) {
         corner_->installEventFilter(this);
-        corner_->setEnabled(false);  // it would select the whole table
+        corner_->setEnabled(false);       // it would select the whole table
+        corner_->setMouseTracking(true);  // for the resize cursor at its edge
     }
+    // The number column's edge is also the left end of the header row.
+    horizontalHeader()->viewport()->installEventFilter(this);
     connect(model_, &FilmGridModel::cornerChanged, this, [this] {
         if (corner_) corner_->update();
     });
@@ -73,6 +120,9 @@ void TStringGrid::ApplyColours() {
         if (!w) continue;
         QPalette pal = w->palette();
         pal.setColor(QPalette::Button, fixedColor_);
+        // A fixed background needs a fixed text colour: a dark scheme's
+        // light text would vanish on the light headings.
+        pal.setColor(QPalette::ButtonText, Qt::black);
         pal.setColor(QPalette::Window, palette().color(QPalette::Base));
         w->setPalette(pal);
     }
@@ -85,12 +135,99 @@ void TStringGrid::commitEdit() {
     closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
+bool TStringGrid::event(QEvent* event) {
+    // The headings and the corner leave their context menu to the grid, which
+    // QAbstractScrollArea would pass on unanswered; the Menu key opens it at
+    // the current cell.
+    if (event->type() == QEvent::ContextMenu && contextMenuPolicy() == Qt::CustomContextMenu) {
+        const auto* menu = static_cast<QContextMenuEvent*>(event);
+        QPoint at = viewport()->mapFrom(this, menu->pos());
+        if (menu->reason() == QContextMenuEvent::Keyboard) {
+            const QRect cell = visualRect(currentIndex());
+            at = cell.isValid() ? cell.center() : QPoint(0, 0);
+        }
+        emit customContextMenuRequested(at);
+        event->accept();
+        return true;
+    }
+    return QTableView::event(event);
+}
+
+void TStringGrid::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    // While an editor is open, its own Enter comes here too, unanswered:
+    // it closes the editor then and must not open it again.
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        state() != EditingState && hasFocus() && currentIndex().isValid()) {
+        if (edit(currentIndex(), EditKeyPressed, event)) {
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TStringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    // The delegate asks for the next cell on Tab; without tab-key cell
+    // navigation Tab goes on to the next control, as it does outside an edit.
+    const bool tab = hint == QAbstractItemDelegate::EditNextItem ||
+                     hint == QAbstractItemDelegate::EditPreviousItem;
+    if (!tab || tabKeyNavigation()) {
+        QTableView::closeEditor(editor, hint);
+        return;
+    }
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    focusNextPrevChild(hint == QAbstractItemDelegate::EditNextItem);
+}
+
 bool TStringGrid::eventFilter(QObject* watched, QEvent* event) {
     if (watched == corner_ && event->type() == QEvent::Paint) {
         PaintCorner(corner_);
         return true;
     }
+    if ((watched == corner_ || watched == horizontalHeader()->viewport()) &&
+        DragNumberColumnEdge(static_cast<QWidget*>(watched), event)) {
+        return true;
+    }
     return QTableView::eventFilter(watched, event);
+}
+
+bool TStringGrid::DragNumberColumnEdge(QWidget* watched, QEvent* event) {
+    // The number column is the vertical header, which QHeaderView cannot
+    // resize across; its edge in the header row is dragged here instead.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonRelease && type != QEvent::Leave) {
+        return false;
+    }
+    if (type == QEvent::Leave) {
+        if (edgeDragFrom_ < 0) watched->unsetCursor();
+        return false;
+    }
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const int x = watched->mapTo(this, mouse->position().toPoint()).x();
+    const int edge = verticalHeader()->geometry().right() + 1;
+    constexpr int kGrip = 4;
+    const bool onEdge = std::abs(x - edge) <= kGrip;
+    if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton && onEdge) {
+        edgeDragFrom_ = x;
+        edgeDragWidth_ = verticalHeader()->width();
+        return true;
+    }
+    if (edgeDragFrom_ >= 0) {
+        const int width =
+            std::max(horizontalHeader()->minimumSectionSize(), edgeDragWidth_ + x - edgeDragFrom_);
+        verticalHeader()->setFixedWidth(width);
+        if (type == QEvent::MouseButtonRelease) edgeDragFrom_ = -1;
+        return true;
+    }
+    if (type == QEvent::MouseMove && onEdge) {
+        // Kept from the header, which would take its own cursor back.
+        watched->setCursor(Qt::SplitHCursor);
+        return true;
+    }
+    if (type == QEvent::MouseMove && watched == corner_) watched->unsetCursor();
+    return false;
 }
 
 void TStringGrid::PaintCorner(QAbstractButton* corner) {

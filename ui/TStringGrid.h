@@ -13,7 +13,12 @@ class QAbstractButton;
 
 // Owns its FilmGridModel; Cells, RowCount and ColCount address the whole
 // table, header row and number column included. Its look (colours, column
-// width, row height) is set by the window layout that holds it.
+// width, row height) is set by the window layout that holds it. Enter starts
+// editing the current cell; with tabKeyNavigation off, Tab leaves the grid
+// even from a cell being edited. Its context menu (customContextMenuRequested,
+// in viewport coordinates) is asked for over the cells, the headings and the
+// corner alike, and by the Menu key. The number column's width is dragged at
+// its edge in the header row, like the other columns'.
 class TStringGrid : public QTableView {
     Q_OBJECT
     // Colour of the fixed row and column.
@@ -62,15 +67,22 @@ class TStringGrid : public QTableView {
     void setDefaultRowHeight(int height);
 
   protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
   private:
     void ApplyColours();
     void PaintCorner(QAbstractButton* corner);
+    bool DragNumberColumnEdge(QWidget* watched, QEvent* event);
 
     FilmGridModel* model_;
     CellDelegate* delegate_;
     QAbstractButton* corner_ = nullptr;
     QColor fixedColor_;
+    // Where a drag of the number column's edge started (grid x), or -1.
+    int edgeDragFrom_ = -1;
+    int edgeDragWidth_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QWindow>
 
 #include "FilmFile.h"
@@ -55,6 +56,19 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     FitCaption(BitBtn1);
     FitCaption(Button1);
     move(kPosition);
+    // Screen readers read these: the window's caption "Form2" says nothing.
+    setAccessibleName(QStringLiteral("Таблица фильмов"));
+    setAccessibleDescription(QStringLiteral(
+        "Список фильмов: номер, название, жанр, год, продолжительность, режиссёр и оценка"));
+    Panel2->setAccessibleName(QStringLiteral("Файл"));
+    Panel2->setAccessibleDescription(
+        QStringLiteral("Полный путь к файлу списка; пусто, пока новый список не сохранён"));
+    StringGrid1->setAccessibleName(QStringLiteral("Фильмы"));
+    StringGrid1->setAccessibleDescription(QStringLiteral(
+        "По строке на фильм; Enter, F2 или ввод текста правит ячейку, Tab переходит к кнопкам"));
+    Panel1->setAccessibleName(QStringLiteral("Команды"));
+    Panel1->setAccessibleDescription(
+        QStringLiteral("Сохранение списка в файл и добавление строки"));
 
     connect(N1, &QAction::triggered, this, &TForm2::N1Click);
     connect(Button1, &QPushButton::clicked, this, &TForm2::N1Click);
@@ -119,13 +133,24 @@ void TForm2::keyPressEvent(QKeyEvent* event) {
 
 void TForm2::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // Before the native window is shown, so that the window manager hears of
+    // it when it maps the window. Without it Qt makes a dialog transient for
+    // the whole program, and minimising it would leave the main window up
+    // but dead, as it waits for this one.
+    if (popupParent_ && windowHandle()) {
+        windowHandle()->setTransientParent(popupParent_->window()->windowHandle());
+    }
     FitOuterSize();
+    KeepOnScreen();
 }
 
 void TForm2::moveEvent(QMoveEvent* event) {
     QDialog::moveEvent(event);
     // A window manager may add the frame only after the window is shown.
-    FitOuterSize();
+    if (!outerSizeFitted_) {
+        FitOuterSize();
+        if (outerSizeFitted_) KeepOnScreen();
+    }
 }
 
 void TForm2::FitOuterSize() {
@@ -135,4 +160,23 @@ void TForm2::FitOuterSize() {
     outerSizeFitted_ = true;
     resize(kOuterSize.width() - frame.left() - frame.right(),
            kOuterSize.height() - frame.top() - frame.bottom());
+}
+
+void TForm2::KeepOnScreen() {
+    // The layout's place and size are kept wherever they fit; on a small or
+    // scaled screen the window is moved, and if need be narrowed, so that its
+    // frame and close box stay inside the screen's available area.
+    const QScreen* screen = this->screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize outer = size().grownBy(frame);
+    const QSize fitted = outer.boundedTo(area.size());
+    if (fitted != outer) resize(fitted.shrunkBy(frame));
+    QRect placed(pos(), fitted);
+    if (placed.right() > area.right()) placed.moveRight(area.right());
+    if (placed.bottom() > area.bottom()) placed.moveBottom(area.bottom());
+    if (placed.left() < area.left()) placed.moveLeft(area.left());
+    if (placed.top() < area.top()) placed.moveTop(area.top());
+    if (placed.topLeft() != pos()) move(placed.topLeft());
 }

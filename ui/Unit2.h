@@ -6,8 +6,10 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 
+#include "TPanel.h"
 #include "TStringGrid.h"
 
 class QFileDialog;
@@ -25,7 +27,7 @@ class TForm2 : public QDialog {
     // The components laid out in Unit2.ui (owned by the window): the top
     // panel with the file name, the grid, the bottom panel with the Save and
     // add-row buttons, and the context menu with its one item.
-    QLabel* Panel2;
+    TPanel* Panel2;
     TStringGrid* StringGrid1;
     QFrame* Panel1;
     QPushButton* BitBtn1;
@@ -46,6 +48,10 @@ class TForm2 : public QDialog {
     // Resets the table as the window closes.
     void FormClose();
 
+    // The window this one belongs to: it is shown over it and minimised and
+    // restored with it (the window manager's transient-for).
+    void SetPopupParent(QWidget* window) { popupParent_ = window; }
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -55,8 +61,10 @@ class TForm2 : public QDialog {
   private:
     void ShowPopup(const QPoint& pos);
     void FitOuterSize();
+    void KeepOnScreen();
 
     QFileDialog* saveDialog_ = nullptr;
+    QPointer<QWidget> popupParent_;
     bool outerSizeFitted_ = false;
 };
 

@@ -28,6 +28,7 @@ struct Windows {
         Form1 = form1.get();
         form2 = std::make_unique<TForm2>();
         Form2 = form2.get();
+        form2->SetPopupParent(form1.get());
         form1->show();
     }
     ~Windows() {
