@@ -185,6 +185,13 @@ bool TStringGrid::eventFilter(QObject* watched, QEvent* event) {
         PaintCorner(corner_);
         return true;
     }
+    if (watched == corner_ && event->type() == QEvent::ContextMenu) {
+        // A disabled widget passes nothing on to its parent.
+        const auto* menu = static_cast<QContextMenuEvent*>(event);
+        QContextMenuEvent forGrid(menu->reason(), corner_->mapTo(this, menu->pos()),
+                                  menu->globalPos(), menu->modifiers());
+        return TStringGrid::event(&forGrid);
+    }
     if ((watched == corner_ || watched == horizontalHeader()->viewport()) &&
         DragNumberColumnEdge(static_cast<QWidget*>(watched), event)) {
         return true;

@@ -1,10 +1,14 @@
-// The table window: its look, Save, adding rows, Escape and reset on closing.
+// The table window: its look, Save, adding rows, Escape, reset on closing,
+// long file names, the keyboard, the context menu and screen readers.
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QtTest>
 
 #include "FilmFile.h"
@@ -256,6 +260,277 @@ class TableWindowTest : public QObject {
         const int genre = film.size() + all.size() + 2;
         expected.replace(genre, 4, "\xCA\xEE\xEC\xE5\xE4\xE8\xFF \xB9\x32");
         QCOMPARE(ReadBytes(path), expected);
+    }
+
+    void longPathNeverSizesTheWindow() {
+        // 175 characters, as a deep folder gives.
+        QString path = dir_->path() + "/";
+        while (path.size() < 175 - 9) path += "папка-с-длинным-именем/";
+        path = path.left(175 - 9);
+        if (path.endsWith('/')) path.chop(1);
+        path += "/films.fff";
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        path = QFileInfo(path).absoluteFilePath();
+        QVERIFY2(path.size() >= 175, qPrintable(QString::number(path.size())));
+        WriteBytes(path, kTwoFilms);
+        ModalScript script;
+        QSize opened, afterResize, reopened;
+        QString caption, shown, tip;
+        InTableWindow(script, [&](TForm2* f) {
+            QApplication::processEvents();
+            opened = f->frameGeometry().size();
+            caption = f->Panel2->text();
+            shown = f->Panel2->shownText();
+            QHelpEvent help(QEvent::ToolTip, f->Panel2->rect().center(),
+                            f->Panel2->mapToGlobal(f->Panel2->rect().center()));
+            QApplication::sendEvent(f->Panel2, &help);
+            tip = QToolTip::text();
+            QToolTip::hideText();
+            f->resize(820, 320);  // as the user drags the frame
+            QApplication::processEvents();
+            afterResize = f->size();
+        });
+        InTableWindow(script, [&](TForm2* f) {
+            QApplication::processEvents();
+            reopened = f->size();
+        });
+        Form1->openf(path, OpenMode::kEdit);
+        Form1->openf("", OpenMode::kCreate);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(opened, QSize(748, 281));
+        QCOMPARE(caption, path);
+        QVERIFY2(shown.contains(QChar(0x2026)) && shown.size() < path.size(),
+                 qPrintable("elided: " + shown));
+        QVERIFY2(shown.startsWith(path.left(5)) && shown.endsWith("films.fff"),
+                 qPrintable("cut in the middle: " + shown));
+        QCOMPARE(tip, path);
+        QCOMPARE(afterResize, QSize(820, 320));
+        QCOMPARE(reopened, afterResize);
+    }
+
+    void shortPathShownWholeWithoutTooltip() {
+        const QString path = dir_->filePath("films.fff");
+        WriteBytes(path, kTwoFilms);
+        ModalScript script;
+        QString shown, tip = "not asked";
+        InTableWindow(script, [&](TForm2* f) {
+            shown = f->Panel2->shownText();
+            QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), f->Panel2->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(f->Panel2, &help);
+            tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+        });
+        Form1->openf(path, OpenMode::kRead);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(shown, path);
+        QCOMPARE(tip, QString());
+    }
+
+    void tabLeavesTheGrid_data() {
+        QTest::addColumn<bool>("editing");
+        QTest::newRow("cell selected") << false;
+        QTest::newRow("cell being edited") << true;
+    }
+    void tabLeavesTheGrid() {
+        QFETCH(bool, editing);
+        const QString path = dir_->filePath("films.fff");
+        WriteBytes(path, kTwoFilms);
+        ModalScript script;
+        QStringList order;
+        QString typed;
+        InTableWindow(script, [&](TForm2* f) {
+            TStringGrid* g = f->StringGrid1;
+            f->activateWindow();
+            QTRY_COMPARE(QApplication::focusWidget(), g);
+            g->setCurrentIndex(g->model()->index(0, 5));  // the last column
+            if (editing) {
+                QTest::keyClick(g, Qt::Key_F2);
+                QVERIFY2(qobject_cast<QLineEdit*>(QApplication::focusWidget()), "an editor");
+                QTest::keyClicks(QApplication::focusWidget(), "9");
+            }
+            for (int i = 0; i < 3; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                order << QApplication::focusWidget()->objectName();
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            order << QApplication::focusWidget()->objectName();
+            typed = g->Cells(6, 1);
+        });
+        Form1->openf(path, OpenMode::kEdit);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(order, (QStringList{"BitBtn1", "Button1", "StringGrid1", "Button1"}));
+        // F2 selects the cell's text, so the typed "9" replaces it.
+        QCOMPARE(typed, editing ? "9" : "5");
+    }
+
+    void arrowsMoveAndEnterStartsEditing() {
+        const QString path = dir_->filePath("films.fff");
+        WriteBytes(path, kTwoFilms);
+        ModalScript script;
+        QPoint moved;
+        bool editorOpened = false, stillOpen = true, reopened = false;
+        QString cell;
+        InTableWindow(script, [&](TForm2* f) {
+            TStringGrid* g = f->StringGrid1;
+            f->activateWindow();
+            QTRY_COMPARE(QApplication::focusWidget(), g);
+            g->setCurrentIndex(g->model()->index(0, 0));
+            QTest::keyClick(g, Qt::Key_Right);
+            QTest::keyClick(g, Qt::Key_Down);
+            moved = QPoint(g->currentIndex().column(), g->currentIndex().row());
+            QTest::keyClick(g, Qt::Key_Return);
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            editorOpened = editor != nullptr;
+            if (!editor) return;
+            editor->selectAll();
+            QTest::keyClicks(editor, "Drama");
+            QTest::keyClick(editor, Qt::Key_Return);  // ends the edit, keeps the text
+            QTRY_COMPARE(QApplication::focusWidget(), g);
+            stillOpen = qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr;
+            cell = g->Cells(2, 2);
+            QTest::keyClick(g, Qt::Key_Enter);  // the keypad's Enter too
+            reopened = qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr;
+        });
+        Form1->openf(path, OpenMode::kEdit);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(moved, QPoint(1, 1));
+        QVERIFY2(editorOpened, "Enter on a cell starts editing it");
+        QVERIFY2(!stillOpen, "Enter in the editor ends the edit");
+        QCOMPARE(cell, "Drama");
+        QVERIFY2(reopened, "Enter starts editing again");
+    }
+
+    void contextMenuEverywhere_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("cell") << "cell";
+        QTest::newRow("header row") << "header row";
+        QTest::newRow("number column") << "number column";
+        QTest::newRow("corner") << "corner";
+        QTest::newRow("Menu key") << "Menu key";
+    }
+    void contextMenuEverywhere() {
+        QFETCH(QString, where);
+        ModalScript script;
+        QStringList items;
+        QPoint at, near;
+        InTableWindow(script, [&](TForm2* f) {
+            TStringGrid* g = f->StringGrid1;
+            QWidget* target = g->viewport();
+            QPoint pos(150, 12);
+            auto reason = QContextMenuEvent::Mouse;
+            if (where == "header row") target = g->horizontalHeader()->viewport();
+            if (where == "number column") target = g->verticalHeader()->viewport();
+            if (where == "corner") {
+                target = g->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+                pos = QPoint(20, 12);
+            }
+            if (where == "number column") pos = QPoint(20, 12);
+            if (where == "Menu key") {
+                target = g;
+                reason = QContextMenuEvent::Keyboard;
+                g->setCurrentIndex(g->model()->index(0, 2));
+                near = g->viewport()->mapToGlobal(g->visualRect(g->currentIndex()).center());
+            }
+            QVERIFY(target);
+            QContextMenuEvent event(reason, pos, target->mapToGlobal(pos));
+            QApplication::sendEvent(target, &event);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* a : menu->actions()) items << a->text();
+            at = menu->pos();
+            if (reason == QContextMenuEvent::Mouse) near = target->mapToGlobal(pos);
+            menu->close();
+        });
+        Form1->openf("", OpenMode::kCreate);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(items, QStringList{"добавить запись"});
+        QVERIFY2((at - near).manhattanLength() < 40, "the menu opens where it was asked for");
+    }
+
+    void numberColumnResizesByDragging() {
+        ModalScript script;
+        int before = 0, after = 0;
+        QRect column0;
+        InTableWindow(script, [&](TForm2* f) {
+            TStringGrid* g = f->StringGrid1;
+            auto* corner = g->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+            QVERIFY(corner);
+            before = g->verticalHeader()->width();
+            // The line between "№" and the first heading, dragged 40 px right.
+            const QPoint edge(corner->width() - 1, corner->height() / 2);
+            QTest::mousePress(corner, Qt::LeftButton, {}, edge);
+            QTest::mouseMove(corner, edge + QPoint(20, 0));
+            QTest::mouseMove(corner, edge + QPoint(40, 0));
+            QTest::mouseRelease(corner, Qt::LeftButton, {}, edge + QPoint(40, 0));
+            QApplication::processEvents();
+            after = g->verticalHeader()->width();
+            column0 = g->visualRect(g->model()->index(0, 0));
+        });
+        Form1->openf("", OpenMode::kCreate);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(before, 100);
+        QCOMPARE(after, 140);
+        QCOMPARE(column0.left(), 0);  // the cells move over, none is hidden
+    }
+
+    void screenReadersGetNames_data() {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QAccessible::Role>("role");
+        QTest::newRow("window") << "Form2"
+                                << "Таблица фильмов" << QAccessible::Dialog;
+        QTest::newRow("grid") << "StringGrid1"
+                              << "Фильмы" << QAccessible::Table;
+        QTest::newRow("top panel") << "Panel2"
+                                   << "Файл" << QAccessible::StaticText;
+        QTest::newRow("bottom panel") << "Panel1"
+                                      << "Команды" << QAccessible::Border;
+        QTest::newRow("corner") << "corner"
+                                << "№" << QAccessible::ColumnHeader;
+    }
+    void screenReadersGetNames() {
+        QFETCH(QString, part);
+        QFETCH(QString, name);
+        QFETCH(QAccessible::Role, role);
+        const QString path = dir_->filePath("films.fff");
+        WriteBytes(path, kTwoFilms);
+        ModalScript script;
+        QString seenName, description, value;
+        QAccessible::Role seenRole = QAccessible::NoRole;
+        InTableWindow(script, [&](TForm2* f) {
+            QObject* object = f;
+            if (part == "StringGrid1") object = f->StringGrid1;
+            if (part == "Panel2") object = f->Panel2;
+            if (part == "Panel1") object = f->Panel1;
+            if (part == "corner") {
+                object = f->StringGrid1->findChild<QAbstractButton*>(QString(),
+                                                                     Qt::FindDirectChildrenOnly);
+            }
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
+            QVERIFY2(iface, "an accessible interface");
+            seenName = iface->text(QAccessible::Name);
+            description = iface->text(QAccessible::Description);
+            value = iface->text(QAccessible::Value);
+            seenRole = iface->role();
+        });
+        Form1->openf(path, OpenMode::kEdit);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(seenName, name);
+        QCOMPARE(seenRole, role);
+        static const QRegularExpression russian("^[А-Яа-яЁё].*[А-Яа-яЁё]");
+        QVERIFY2(russian.match(description).hasMatch(), qPrintable("description: " + description));
+        if (part == "Panel2") QCOMPARE(value, path);
+    }
+
+    void minimisedAndRestoredWithTheMainWindow() {
+        // The window manager minimises and restores a window together with
+        // the one it is transient for; a dialog transient for the program as
+        // a whole would go alone and strand the blocked main window.
+        ModalScript script;
+        QWindow* owner = nullptr;
+        InTableWindow(script, [&](TForm2* f) { owner = f->windowHandle()->transientParent(); });
+        Form1->openf("", OpenMode::kCreate);
+        QVERIFY_SCRIPT(script);
+        QVERIFY2(owner && owner == Form1->windowHandle(), "transient for the main window");
     }
 
     void saveDialogSettings() {
