@@ -225,6 +225,7 @@ bool TStringGrid::DragNumberColumnEdge(QWidget* watched, QEvent* event) {
         const int width =
             std::max(horizontalHeader()->minimumSectionSize(), edgeDragWidth_ + x - edgeDragFrom_);
         verticalHeader()->setFixedWidth(width);
+        updateGeometries();  // the cells and headings make room at once
         if (type == QEvent::MouseButtonRelease) edgeDragFrom_ = -1;
         return true;
     }

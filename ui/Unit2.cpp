@@ -34,6 +34,15 @@ void FitCaption(QPushButton* button) {
     if (f.stretch() != 100) button->setFont(f);
 }
 
+// The frame the window manager gave the window; null while it is unknown.
+// Qt may report nonsense (negative sides) while a resize is under way.
+QMargins KnownFrame(const QWindow* window) {
+    if (!window) return {};
+    const QMargins frame = window->frameMargins();
+    if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0) return {};
+    return frame;
+}
+
 }  // namespace
 
 TForm2::TForm2(QWidget* parent) : QDialog(parent) {
@@ -141,7 +150,7 @@ void TForm2::showEvent(QShowEvent* event) {
         windowHandle()->setTransientParent(popupParent_->window()->windowHandle());
     }
     FitOuterSize();
-    KeepOnScreen();
+    KeepOnScreen(pos());
 }
 
 void TForm2::moveEvent(QMoveEvent* event) {
@@ -149,31 +158,36 @@ void TForm2::moveEvent(QMoveEvent* event) {
     // A window manager may add the frame only after the window is shown.
     if (!outerSizeFitted_) {
         FitOuterSize();
-        if (outerSizeFitted_) KeepOnScreen();
+        // The window manager may have placed the first showing itself where
+        // the layout's place does not fit; the layout's place is the aim.
+        if (outerSizeFitted_) KeepOnScreen(kPosition);
     }
 }
 
 void TForm2::FitOuterSize() {
     if (outerSizeFitted_ || !windowHandle()) return;
-    const QMargins frame = windowHandle()->frameMargins();
+    const QMargins frame = KnownFrame(windowHandle());
     if (frame.isNull()) return;
     outerSizeFitted_ = true;
     resize(kOuterSize.width() - frame.left() - frame.right(),
            kOuterSize.height() - frame.top() - frame.bottom());
 }
 
-void TForm2::KeepOnScreen() {
+void TForm2::KeepOnScreen(const QPoint& wanted) {
     // The layout's place and size are kept wherever they fit; on a small or
     // scaled screen the window is moved, and if need be narrowed, so that its
     // frame and close box stay inside the screen's available area.
     const QScreen* screen = this->screen();
     if (!screen) return;
     const QRect area = screen->availableGeometry();
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QMargins frame = KnownFrame(windowHandle());
     const QSize outer = size().grownBy(frame);
     const QSize fitted = outer.boundedTo(area.size());
     if (fitted != outer) resize(fitted.shrunkBy(frame));
-    QRect placed(pos(), fitted);
+    // Until the window manager has framed the window, Qt would take a move
+    // for the client's place, and the frame would end up a title bar higher.
+    if (frame.isNull()) return;
+    QRect placed(wanted, fitted);
     if (placed.right() > area.right()) placed.moveRight(area.right());
     if (placed.bottom() > area.bottom()) placed.moveBottom(area.bottom());
     if (placed.left() < area.left()) placed.moveLeft(area.left());

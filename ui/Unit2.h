@@ -61,7 +61,7 @@ class TForm2 : public QDialog {
   private:
     void ShowPopup(const QPoint& pos);
     void FitOuterSize();
-    void KeepOnScreen();
+    void KeepOnScreen(const QPoint& wanted);
 
     QFileDialog* saveDialog_ = nullptr;
     QPointer<QWidget> popupParent_;

@@ -448,7 +448,7 @@ class TableWindowTest : public QObject {
 
     void numberColumnResizesByDragging() {
         ModalScript script;
-        int before = 0, after = 0;
+        int before = 0, after = 0, heading0 = 0, numbersEnd = 0;
         QRect column0;
         InTableWindow(script, [&](TForm2* f) {
             TStringGrid* g = f->StringGrid1;
@@ -464,12 +464,17 @@ class TableWindowTest : public QObject {
             QApplication::processEvents();
             after = g->verticalHeader()->width();
             column0 = g->visualRect(g->model()->index(0, 0));
+            column0.translate(g->viewport()->mapTo(g, QPoint(0, 0)));
+            heading0 = g->horizontalHeader()->mapTo(g, QPoint(0, 0)).x();
+            numbersEnd = g->verticalHeader()->geometry().right() + 1;
         });
         Form1->openf("", OpenMode::kCreate);
         QVERIFY_SCRIPT(script);
         QCOMPARE(before, 100);
         QCOMPARE(after, 140);
-        QCOMPARE(column0.left(), 0);  // the cells move over, none is hidden
+        // The cells and headings move over, none is hidden behind the numbers.
+        QCOMPARE(column0.left(), numbersEnd);
+        QCOMPARE(heading0, numbersEnd);
     }
 
     void screenReadersGetNames_data() {
