@@ -12,6 +12,7 @@
 #include <QStyleOptionHeader>
 
 #include "CellDelegate.h"
+#include "GridAccessible.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ TStringGrid::TStringGrid(QWidget* parent)
     corner_ = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
     static const bool factory = [] {
         QAccessible::installFactory(CornerAccessibleFactory);
+        QAccessible::installFactory(GridAccessibleFactory);
         return true;
     }();
     (void)factory;

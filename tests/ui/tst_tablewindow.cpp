@@ -526,6 +526,57 @@ class TableWindowTest : public QObject {
         if (part == "Panel2") QCOMPARE(value, path);
     }
 
+    void screenReadersReadTheWholeTable() {
+        const QString path = dir_->filePath("films.fff");
+        WriteBytes(path, kTwoFilms);
+        ModalScript script;
+        QStringList seen;
+        // As with a screen reader running: the views then report every
+        // change of the model to the table.
+        QAccessible::setActive(true);
+        InTableWindow(script, [&](TForm2* f) {
+            QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(f->StringGrid1);
+            QVERIFY2(grid && grid->tableInterface(), "the grid is a table");
+            QAccessibleTableInterface* table = grid->tableInterface();
+            seen << QString("%1x%2 %3")
+                        .arg(table->rowCount())
+                        .arg(table->columnCount())
+                        .arg(grid->childCount());
+            auto describe = [](QAccessibleInterface* cell) {
+                if (!cell) return QStringLiteral("none");
+                QString role = cell->role() == QAccessible::ColumnHeader ? "column header"
+                               : cell->role() == QAccessible::RowHeader  ? "row header"
+                               : cell->role() == QAccessible::Cell       ? "cell"
+                                                                         : "other";
+                return role + ": " + cell->text(QAccessible::Name);
+            };
+            QAccessibleInterface* corner = table->cellAt(0, 0);
+            seen << describe(corner) << table->columnDescription(0);
+            seen << describe(grid->child(0));
+            QVERIFY2(corner && !corner->rect().isEmpty(), "the corner is on screen");
+            seen << describe(
+                grid->childAt(corner->rect().center().x(), corner->rect().center().y()));
+            QAccessibleInterface* title = table->cellAt(1, 1);
+            seen << describe(title);
+            QAccessibleTableCellInterface* cell = title->tableCellInterface();
+            QVERIFY(cell);
+            seen << describe(cell->columnHeaderCells().value(0))
+                 << describe(cell->rowHeaderCells().value(0));
+            QAccessibleInterface* last = table->cellAt(2, 6);
+            seen << describe(table->cellAt(2, 0)) << describe(last)
+                 << QString::number(last ? grid->indexOfChild(last) : -1);
+            f->Button1->click();  // a row more: the table grows with it
+            seen << QString::number(table->rowCount()) << describe(table->cellAt(3, 0));
+        });
+        Form1->openf(path, OpenMode::kEdit);
+        QAccessible::setActive(false);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(seen, (QStringList{"3x7 21", "column header: №", "№", "column header: №",
+                                    "column header: №", "cell: Солярис", "column header: Название",
+                                    "row header: 1", "row header: 2", "cell: №1", "20", "4",
+                                    "row header: 3"}));
+    }
+
     void minimisedAndRestoredWithTheMainWindow() {
         // The window manager minimises and restores a window together with
         // the one it is transient for; a dialog transient for the program as
