@@ -10,6 +10,8 @@
 
 namespace {
 
+const QString kCornerDescription = QStringLiteral("Номера строк");
+
 // Where a table cell (header row and number column included) is on screen,
 // in global coordinates; empty when it is scrolled away.
 QRect CellRect(const TStringGrid* grid, int row, int col) {
@@ -63,7 +65,7 @@ class GridCell : public QAccessibleInterface, public QAccessibleTableCellInterfa
         if (!isValid()) return {};
         if (t == QAccessible::Name || t == QAccessible::Value) return grid_->Cells(col_, row_);
         if (t == QAccessible::Description && row_ == 0 && col_ == 0) {
-            return QStringLiteral("Номера строк");
+            return kCornerDescription;
         }
         return {};
     }
@@ -221,9 +223,46 @@ QList<QAccessibleInterface*> GridCell::rowHeaderCells() const {
                  : QList<QAccessibleInterface*>{};
 }
 
-}  // namespace
+// The corner widget as a screen reader finds it by itself: the heading of
+// the number column, painted by the grid over QTableView's nameless button.
+class CornerAccessible : public QAccessibleWidget {
+  public:
+    CornerAccessible(QWidget* corner, const TStringGrid* grid)
+        : QAccessibleWidget(corner, QAccessible::ColumnHeader), grid_(grid) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) return grid_ ? grid_->Cells(0, 0) : QString();
+        if (t == QAccessible::Description) return kCornerDescription;
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        // Disabled only so that a click cannot select everything.
+        QAccessible::State s = QAccessibleWidget::state();
+        s.disabled = false;
+        return s;
+    }
+
+  private:
+    QPointer<const TStringGrid> grid_;
+};
 
 QAccessibleInterface* GridAccessibleFactory(const QString& key, QObject* object) {
-    if (key != QLatin1String("TStringGrid") || !object->isWidgetType()) return nullptr;
-    return new GridTable(static_cast<TStringGrid*>(object));
+    if (!object->isWidgetType()) return nullptr;
+    if (key == QLatin1String("TStringGrid"))
+        return new GridTable(static_cast<TStringGrid*>(object));
+    const auto* grid = qobject_cast<const TStringGrid*>(object->parent());
+    if (key == QLatin1String("QTableCornerButton") && grid) {
+        return new CornerAccessible(static_cast<QWidget*>(object), grid);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void InstallGridAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(GridAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
 }

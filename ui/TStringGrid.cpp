@@ -1,55 +1,20 @@
 #include "TStringGrid.h"
 
 #include <QAbstractButton>
-#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QStyleOptionHeader>
 
 #include "CellDelegate.h"
 #include "GridAccessible.h"
 
-namespace {
-
-// The corner is the heading of the number column, painted by the grid;
-// QTableView's own corner button tells a screen reader nothing.
-class CornerAccessible : public QAccessibleWidget {
-  public:
-    CornerAccessible(QWidget* corner, const TStringGrid* grid)
-        : QAccessibleWidget(corner, QAccessible::ColumnHeader), grid_(grid) {}
-
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name) return grid_ ? grid_->Cells(0, 0) : QString();
-        if (t == QAccessible::Description) return QStringLiteral("Номера строк");
-        return QAccessibleWidget::text(t);
-    }
-    QAccessible::State state() const override {
-        // Shown as disabled only so that a click cannot select everything.
-        QAccessible::State s = QAccessibleWidget::state();
-        s.disabled = false;
-        return s;
-    }
-
-  private:
-    QPointer<const TStringGrid> grid_;
-};
-
-QAccessibleInterface* CornerAccessibleFactory(const QString& key, QObject* object) {
-    if (key != QLatin1String("QTableCornerButton") || !object->isWidgetType()) return nullptr;
-    const auto* grid = qobject_cast<const TStringGrid*>(object->parent());
-    if (!grid) return nullptr;
-    return new CornerAccessible(static_cast<QWidget*>(object), grid);
-}
-
-}  // namespace
-
 TStringGrid::TStringGrid(QWidget* parent)
     : QTableView(parent), model_(new FilmGridModel(this)), delegate_(new CellDelegate(this)) {
+    InstallGridAccessibility();  // before anyone asks for the grid's interface
     setModel(model_);
     setItemDelegate(delegate_);
 
@@ -70,12 +35,6 @@ TStringGrid::TStringGrid(QWidget* parent)
     // The corner shows the heading of the number column; QTableView gives it
     // no text of its own, so it is painted over.
     corner_ = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
-    static const bool factory = [] {
-        QAccessible::installFactory(CornerAccessibleFactory);
-        QAccessible::installFactory(GridAccessibleFactory);
-        return true;
-    }();
-    (void)factory;
     if (corner_) {
         corner_->installEventFilter(this);
         corner_->setEnabled(false);       // it would select the whole table
