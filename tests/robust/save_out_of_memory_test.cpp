@@ -88,7 +88,9 @@ TEST_P(SaveOutOfMemory, IsASaveErrorAndKeepsTheOldFile) {
     EXPECT_EQ(error, "cannot save " + target.string() + ": out of memory");
 
     EXPECT_EQ(testsupport::ReadBytes(target), oldBytes);
-    if (c.hardLink) EXPECT_EQ(testsupport::ReadBytes(dir / "second-name.fff"), oldBytes);
+    if (c.hardLink) {
+        EXPECT_EQ(testsupport::ReadBytes(dir / "second-name.fff"), oldBytes);
+    }
     EXPECT_EQ(testsupport::Entries(dir), names);
 }
 
