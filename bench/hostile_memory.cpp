@@ -5,6 +5,7 @@
 // --measure), so that neither generating the files nor an earlier load is in
 // its peak. Prints one JSON object a file on standard output and a table on
 // standard error; exits 1 when a file with a target misses it.
+#include <FileBytes.h>
 #include <FilmFile.h>
 #include <FilmFileBytes.h>
 #include <FilmTable.h>
@@ -17,8 +18,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -90,12 +89,6 @@ bool MeasureInChild(const std::string& path, Result& r) {
     return true;
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) throw std::runtime_error("cannot write " + path);
-}
-
 // A file `size` bytes long of the byte `fill` repeated, written once.
 std::string Filled(const std::string& name, std::size_t size, const std::string& unit) {
     const std::string path = bench::BenchDir() + "/" + name;
@@ -105,7 +98,7 @@ std::string Filled(const std::string& name, std::size_t size, const std::string&
     bytes.reserve(size);
     while (bytes.size() < size) bytes += unit;
     bytes.resize(size);
-    WriteFile(path, bytes);
+    testsupport::WriteBytes(path, bytes);
     return path;
 }
 
@@ -119,7 +112,7 @@ std::string RandomBytes(std::size_t size) {
         const std::uint64_t v = random();
         std::memcpy(bytes.data() + i, &v, std::min<std::size_t>(8, size - i));
     }
-    WriteFile(path, bytes);
+    testsupport::WriteBytes(path, bytes);
     return path;
 }
 
@@ -135,14 +128,13 @@ std::string LongLastLine(std::size_t size) {
     line.reserve(size);
     while (line.size() < size) line += words;
     line.resize(size);
-    WriteFile(path, bytes + line);
+    testsupport::WriteBytes(path, bytes + line);
     return path;
 }
 
 // Rows the loader gives for the file's bytes, loaded here in the parent.
 long long RowsOfBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes = testsupport::ReadBytes(path);
     table::FilmTable t;
     t.Initialise();
     table::LoadFilmBytes(std::move(bytes), t);

@@ -102,4 +102,4 @@ echo "== windows: open a million films, scroll, add a row, reset (offscreen)"
 cmake --build "$dir" -j"$(nproc)" --target bench_ui bench_startup >/dev/null
 QT_QPA_PLATFORM=offscreen "$dir/bench/ui/bench_ui"
 echo "== start-up to a shown main window against an empty Qt window (Xvfb)"
-xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb "$dir/bench/ui/bench_startup"
+scripts/x11.sh env QT_QPA_PLATFORM=xcb "$dir/bench/ui/bench_startup"

@@ -17,7 +17,7 @@ scripts/setup.sh ci
 # The fuzzer needs neither the window nor the benchmarks.
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DFILMBASE_BUILD_BENCH=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6Widgets=ON >/dev/null
+  -DFILMBASE_BUILD_BENCH=OFF -DFILMBASE_BUILD_UI=OFF >/dev/null
 cmake --build build-fuzz --target fuzz_film_file -j"$(nproc)"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/filmbase-fuzz.XXXXXX")

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 exe=${1:-build/ui/filmbase}
 [[ -x $exe ]] || { echo "screenshots: no executable at $exe" >&2; exit 1; }
-for tool in Xvfb xdotool import python3; do
+for tool in import python3; do
     command -v "$tool" >/dev/null || { echo "screenshots: $tool is missing" >&2; exit 1; }
 done
 
@@ -27,22 +27,19 @@ with open(sys.argv[1], "wb") as f:
             f.write(field.encode("cp1251") + b"\r\n")
 PY
 
-display=:$((90 + RANDOM % 400))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+. scripts/x11.sh
 app=
 cleanup() {
-    [[ -n $app ]] && kill "$app" 2>/dev/null || true
-    kill "$xvfb" 2>/dev/null || true
+    [[ -n $app ]] && kill "$app" 2>/dev/null
+    x11_stop
     rm -rf "$sample_dir"
 }
 trap cleanup EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+x11_start
 
 LANGUAGE=ru QT_QPA_PLATFORM=xcb "$exe" &
 app=$!
-main=$(timeout 20 xdotool search --sync --onlyvisible --name "База фильмов" | head -n1)
+main=$(x11_main_window "$app")
 # Keep the pointer off the flat buttons, which show a border under it.
 xdotool mousemove 1000 750
 sleep 1

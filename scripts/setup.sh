@@ -14,7 +14,7 @@ case "$what" in
   run) ;;
   test) pkgs+=(libgtest-dev libbenchmark-dev xvfb xauth jq acl bindfs) ;;
   ci) pkgs+=(libgtest-dev libbenchmark-dev xvfb xauth jq acl bindfs xdotool x11-utils python3 clang-14 clang-format
-    libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file) ;;
+    libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file lintian librsvg2-bin binutils) ;;
   *) echo "usage: $0 [run|test|ci]" >&2; exit 2 ;;
 esac
 

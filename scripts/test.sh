@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
-scripts/build.sh build
+scripts/build.sh build -DFILMBASE_BUILD_TESTS=ON -DFILMBASE_BUILD_BENCH=ON
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)"

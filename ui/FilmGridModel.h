@@ -37,7 +37,8 @@ class FilmGridModel : public QAbstractTableModel {
     void AddRow();
     // Back to the initial state.
     void Reset();
-    // Runs `fill` on the table inside one model reset and returns its result.
+    // Runs `fill` on the table inside one model reset and returns its result:
+    // the way LoadFile goes, public for tests that fill the table from bytes.
     bool Load(const std::function<bool(table::FilmTable&)>& fill);
     // Loads a film file (UTF-8 path); throws table::InOutError when it cannot
     // be opened, false when reading failed later.

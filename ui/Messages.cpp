@@ -1,7 +1,10 @@
 #include "Messages.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <algorithm>
 #include <stdexcept>
 
@@ -24,6 +27,19 @@ void Show(QMessageBox::Icon icon, const QString& text) {
     // Parented to the active window so that the box sits over it and keeps
     // it blocked while it is open.
     QMessageBox box(icon, ApplicationTitle(), text, QMessageBox::Ok, QApplication::activeWindow());
+    // Qt sizes a box to its text and leaves the caption too little room:
+    // besides it the title bar holds the window icon and up to three buttons,
+    // and window managers draw it in bold, so a short text gets "film…se".
+    // The title bar's own font is unknown here; the box's, in bold, stands
+    // in. A spacer makes the width, since the box fixes its own size.
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const QFontMetrics fm(titleFont);
+    const int captionRoom = fm.horizontalAdvance(box.windowTitle()) + 8 * fm.height();
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(captionRoom, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
 }
 

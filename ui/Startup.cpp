@@ -1,6 +1,9 @@
 #include "Startup.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -8,8 +11,28 @@
 #include "Unit1.h"
 #include "Unit2.h"
 
+namespace {
+
+// The icon of both windows, from the PNGs compiled into the program, so that
+// no SVG plugin and no installed icon theme is needed to show it.
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (const QFileInfo& png : QDir(QStringLiteral(":/icons")).entryInfoList(QDir::Files)) {
+        // QIcon lists a file's size only when it is told it.
+        icon.addFile(png.filePath(), QImageReader(png.filePath()).size());
+    }
+    return icon;
+}
+
+}  // namespace
+
 int RunFilmbase(int& argc, char** argv) {
     QApplication app(argc, argv);
+    // Ties the windows to the installed desktop entry (the Wayland app id
+    // and the task bar's entry); the X11 WM_CLASS stays "filmbase", named in
+    // that entry's StartupWMClass.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.filmbase.Filmbase"));
+    QApplication::setWindowIcon(ProgramIcon());
     // Qt's own texts (dialog buttons and labels) in the user's language.
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),

@@ -8,13 +8,6 @@
 
 #include "CellDelegate.h"
 
-namespace {
-
-constexpr int kRowHeight = 24;
-constexpr int kColWidth = 100;
-
-}  // namespace
-
 TStringGrid::TStringGrid(QWidget* parent)
     : QTableView(parent), model_(new FilmGridModel(this)), delegate_(new CellDelegate(this)) {
     setModel(model_);
@@ -24,15 +17,11 @@ TStringGrid::TStringGrid(QWidget* parent)
     QHeaderView* rows = verticalHeader();
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setMinimumSectionSize(1);
-    rows->setDefaultSectionSize(kRowHeight);
-    rows->setFixedWidth(kColWidth);
     rows->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     rows->setHighlightSections(false);
 
     QHeaderView* cols = horizontalHeader();
     cols->setSectionResizeMode(QHeaderView::Interactive);
-    cols->setDefaultSectionSize(kColWidth);
-    cols->setFixedHeight(kRowHeight);
     cols->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     cols->setHighlightSections(false);
     cols->setSectionsClickable(false);
@@ -48,7 +37,22 @@ TStringGrid::TStringGrid(QWidget* parent)
     connect(model_, &FilmGridModel::cornerChanged, this, [this] {
         if (corner_) corner_->update();
     });
-    setFixedColor(QColor(0xB4, 0xB4, 0xB4));
+}
+
+int TStringGrid::defaultColWidth() const { return horizontalHeader()->defaultSectionSize(); }
+
+void TStringGrid::setDefaultColWidth(int width) {
+    horizontalHeader()->setDefaultSectionSize(width);
+    // The number column is the vertical header.
+    verticalHeader()->setFixedWidth(width);
+}
+
+int TStringGrid::defaultRowHeight() const { return verticalHeader()->defaultSectionSize(); }
+
+void TStringGrid::setDefaultRowHeight(int height) {
+    verticalHeader()->setDefaultSectionSize(height);
+    // The header row is the horizontal header.
+    horizontalHeader()->setFixedHeight(height);
 }
 
 void TStringGrid::setFixedColor(const QColor& color) {

@@ -12,11 +12,16 @@ class CellDelegate;
 class QAbstractButton;
 
 // Owns its FilmGridModel; Cells, RowCount and ColCount address the whole
-// table, header row and number column included.
+// table, header row and number column included. Its look (colours, column
+// width, row height) is set by the window layout that holds it.
 class TStringGrid : public QTableView {
     Q_OBJECT
     // Colour of the fixed row and column.
     Q_PROPERTY(QColor fixedColor READ fixedColor WRITE setFixedColor)
+    // Width of every column, the number column included.
+    Q_PROPERTY(int defaultColWidth READ defaultColWidth WRITE setDefaultColWidth)
+    // Height of every row, the header row included.
+    Q_PROPERTY(int defaultRowHeight READ defaultRowHeight WRITE setDefaultRowHeight)
 
   public:
     // An empty grid with its own model.
@@ -47,6 +52,14 @@ class TStringGrid : public QTableView {
     QColor fixedColor() const { return fixedColor_; }
     // See the property.
     void setFixedColor(const QColor& color);
+    // See the property.
+    int defaultColWidth() const;
+    // See the property.
+    void setDefaultColWidth(int width);
+    // See the property.
+    int defaultRowHeight() const;
+    // See the property.
+    void setDefaultRowHeight(int height);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,18 +1,26 @@
 #include "Unit1.h"
 
+#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QScreen>
 #include <QShowEvent>
 
+#include "CentreOnScreen.h"
+#include "DeleteFilmFile.h"
 #include "ListDialog.h"
 #include "Messages.h"
 #include "Unit2.h"
+#include "ui_Unit1.h"
 
 TForm1* Form1 = nullptr;
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    Ui::TForm1 ui;
     ui.setupUi(this);
+    SpeedButton1 = ui.SpeedButton1;
+    SpeedButton2 = ui.SpeedButton2;
+    SpeedButton3 = ui.SpeedButton3;
+    SpeedButton4 = ui.SpeedButton4;
+    SpeedButton5 = ui.SpeedButton5;
     // Designer fonts know points only; the layout is drawn for 11 pixels.
     QFont windowFont = font();
     windowFont.setPixelSize(11);
@@ -21,21 +29,21 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
-    connect(ui.SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
-    connect(ui.SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
-    connect(ui.SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
-    connect(ui.SpeedButton4, &QToolButton::clicked, this, &TForm1::SpeedButton4Click);
-    connect(ui.SpeedButton5, &QToolButton::clicked, this, &TForm1::SpeedButton5Click);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+    connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
+    connect(SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
+    connect(SpeedButton4, &QToolButton::clicked, this, &TForm1::SpeedButton4Click);
+    connect(SpeedButton5, &QToolButton::clicked, this, &TForm1::SpeedButton5Click);
 }
 
 void TForm1::PrepareTableWindow(const QString& s, quint8 mode) {
-    Ui::TForm2& table = Form2->ui;
-    if (mode == 2 || mode == 3) {
+    TForm2& table = *Form2;
+    if (mode == OpenMode::kRead || mode == OpenMode::kEdit) {
         if (!table.StringGrid1->filmModel()->LoadFile(s.toStdString())) {
             ShowMessage(QStringLiteral("Файл пуст"));
         }
     }
-    const bool editable = mode != 2;
+    const bool editable = mode != OpenMode::kRead;
     table.N1->setVisible(editable);
     table.Panel1->setVisible(editable);
     table.Panel2->setText(s);
@@ -61,20 +69,20 @@ QString TForm1::ChooseFile() {
 }
 
 void TForm1::SpeedButton1Click() {
-    RunGuarded([&] { openf(QString(), 1); });
+    RunGuarded([&] { openf(QString(), OpenMode::kCreate); });
 }
 
 void TForm1::SpeedButton2Click() {
     RunGuarded([&] {
         const QString name = ChooseFile();
-        if (!name.isEmpty()) openf(name, 2);
+        if (!name.isEmpty()) openf(name, OpenMode::kRead);
     });
 }
 
 void TForm1::SpeedButton3Click() {
     RunGuarded([&] {
         const QString name = ChooseFile();
-        if (!name.isEmpty()) openf(name, 3);
+        if (!name.isEmpty()) openf(name, OpenMode::kEdit);
     });
 }
 
@@ -83,12 +91,7 @@ void TForm1::SpeedButton4Click() {
         const QString name = ChooseFile();
         if (name.isEmpty()) return;
         try {
-            // QFile::remove would not touch a folder either, but a folder
-            // must never go, whatever the platform does.
-            const QFileInfo info(name);
-            if (info.isDir() || !QFile::remove(name)) {
-                ShowMessage(QStringLiteral("не удаётся удалить файл"));
-            }
+            table::DeleteFilmFile(QFile::encodeName(name).toStdString());
         } catch (...) {
             ShowMessage(QStringLiteral("не удаётся удалить файл"));
         }
@@ -102,9 +105,5 @@ void TForm1::SpeedButton5Click() {
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;  // restored from the task bar: stays put
-    if (QScreen* s = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(this);
 }

@@ -2,13 +2,24 @@
 #pragma once
 
 #include <QString>
+#include <QToolButton>
 #include <QWidget>
-
-#include "ui_Unit1.h"
 
 class QFileDialog;
 
-// The program's main window; closing it ends the program.
+// The modes openf takes, and the table window shows a list in.
+struct OpenMode {
+    // A new list, never saved: empty table, editable.
+    static constexpr quint8 kCreate = 1;
+    // A chosen list to look at: no add-row or Save commands.
+    static constexpr quint8 kRead = 2;
+    // A chosen list to edit and save.
+    static constexpr quint8 kEdit = 3;
+};
+
+// The program's main window; closing it ends the program. It owns its five
+// buttons and the file dialog of the open and delete commands; the list
+// itself belongs to the table window.
 class TForm1 : public QWidget {
     Q_OBJECT
 
@@ -16,17 +27,22 @@ class TForm1 : public QWidget {
     // Creates the window, not yet shown.
     explicit TForm1(QWidget* parent = nullptr);
 
-    // The components laid out in Unit1.ui.
-    Ui::TForm1 ui;
+    // The five commands, laid out in Unit1.ui (owned by the window).
+    QToolButton* SpeedButton1;
+    QToolButton* SpeedButton2;
+    QToolButton* SpeedButton3;
+    QToolButton* SpeedButton4;
+    QToolButton* SpeedButton5;
     // The dialog of the open and delete commands: made on first use (it is
     // slow to make) and kept for the rest of the run.
     QFileDialog* OpenDialog1();
 
-    // Loads `s` for modes 2 and 3, prepares the table window for the mode
-    // (1 new, 2 read, 3 edit) and shows it modally.
+    // Loads `s` for OpenMode::kRead and kEdit, prepares the table window for
+    // the mode and shows it modally.
     void openf(const QString& s, quint8 mode);
     // openf up to showing the table window; throws table::InOutError when
-    // the file cannot be opened.
+    // the file cannot be opened. Public for the window benchmark, which
+    // shows the window itself to time it.
     void PrepareTableWindow(const QString& s, quint8 mode);
 
     // "создать файл с базой": a new list.

@@ -10,6 +10,7 @@
 #include "FilmFile.h"
 #include "ListDialog.h"
 #include "Messages.h"
+#include "ui_Unit2.h"
 
 TForm2* Form2 = nullptr;
 
@@ -35,22 +36,30 @@ void FitCaption(QPushButton* button) {
 }  // namespace
 
 TForm2::TForm2(QWidget* parent) : QDialog(parent) {
+    Ui::TForm2 ui;
     ui.setupUi(this);
+    Panel2 = ui.Panel2;
+    StringGrid1 = ui.StringGrid1;
+    Panel1 = ui.Panel1;
+    BitBtn1 = ui.BitBtn1;
+    Button1 = ui.Button1;
+    PopupMenu1 = ui.PopupMenu1;
+    N1 = ui.N1;
     // Designer fonts know points only; the layout is drawn for pixel heights.
     QFont windowFont = font();
     windowFont.setPixelSize(11);
     setFont(windowFont);
-    QFont panelFont = ui.Panel2->font();
+    QFont panelFont = Panel2->font();
     panelFont.setPixelSize(13);
-    ui.Panel2->setFont(panelFont);
-    FitCaption(ui.BitBtn1);
-    FitCaption(ui.Button1);
+    Panel2->setFont(panelFont);
+    FitCaption(BitBtn1);
+    FitCaption(Button1);
     move(kPosition);
 
-    connect(ui.N1, &QAction::triggered, this, &TForm2::N1Click);
-    connect(ui.Button1, &QPushButton::clicked, this, &TForm2::N1Click);
-    connect(ui.BitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
-    connect(ui.StringGrid1, &QWidget::customContextMenuRequested, this, &TForm2::ShowPopup);
+    connect(N1, &QAction::triggered, this, &TForm2::N1Click);
+    connect(Button1, &QPushButton::clicked, this, &TForm2::N1Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
+    connect(StringGrid1, &QWidget::customContextMenuRequested, this, &TForm2::ShowPopup);
     FormCreate();
 }
 
@@ -61,24 +70,24 @@ QFileDialog* TForm2::SaveDialog1() {
 }
 
 void TForm2::FormCreate() {
-    RunGuarded([&] { ui.StringGrid1->filmModel()->Initialise(); });
+    RunGuarded([&] { StringGrid1->filmModel()->Initialise(); });
 }
 
 void TForm2::N1Click() {
-    RunGuarded([&] { ui.StringGrid1->filmModel()->AddRow(); });
+    RunGuarded([&] { StringGrid1->filmModel()->AddRow(); });
 }
 
 void TForm2::BitBtn1Click() {
     RunGuarded([&] {
         // A cell still being edited belongs to the list that is saved.
-        ui.StringGrid1->commitEdit();
-        if (ui.Panel2->text().isEmpty() && SaveDialog1()->exec() == QDialog::Accepted) {
-            ui.Panel2->setText(SaveDialog1()->selectedFiles().value(0));
+        StringGrid1->commitEdit();
+        if (Panel2->text().isEmpty() && SaveDialog1()->exec() == QDialog::Accepted) {
+            Panel2->setText(SaveDialog1()->selectedFiles().value(0));
         }
-        const QString name = ui.Panel2->text();
+        const QString name = Panel2->text();
         if (name.isEmpty()) return;
         try {
-            table::SaveFilmFile(name.toStdString(), ui.StringGrid1->table());
+            table::SaveFilmFile(name.toStdString(), StringGrid1->table());
         } catch (...) {
             ShowMessage(QStringLiteral("Ошибка сохранения в файл"));
         }
@@ -86,12 +95,12 @@ void TForm2::BitBtn1Click() {
 }
 
 void TForm2::FormClose() {
-    RunGuarded([&] { ui.StringGrid1->filmModel()->Reset(); });
+    RunGuarded([&] { StringGrid1->filmModel()->Reset(); });
 }
 
 void TForm2::ShowPopup(const QPoint& pos) {
-    if (!ui.N1->isVisible()) return;  // an empty menu would still pop up
-    ui.PopupMenu1->popup(ui.StringGrid1->viewport()->mapToGlobal(pos));
+    if (!N1->isVisible()) return;  // an empty menu would still pop up
+    PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(pos));
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {

@@ -77,7 +77,7 @@ class UiBench : public QObject {
     void openMillion() {
         QBENCHMARK_ONCE {
             const int before = paints_->count;
-            Form1->PrepareTableWindow(path_, 3);
+            Form1->PrepareTableWindow(path_, OpenMode::kEdit);
             Form2->show();
             QVERIFY(WaitForPaint(*paints_, before));
         }
@@ -146,12 +146,12 @@ class UiBench : public QObject {
     void EnsureOpen() {
         if (Form2->isVisible() && grid()->RowCount() > kFilms) return;
         Form2->close();
-        Form1->PrepareTableWindow(path_, 3);
+        Form1->PrepareTableWindow(path_, OpenMode::kEdit);
         Form2->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form2));
     }
 
-    TStringGrid* grid() const { return Form2->ui.StringGrid1; }
+    TStringGrid* grid() const { return Form2->StringGrid1; }
 
     QTemporaryDir dir_;
     QString path_;

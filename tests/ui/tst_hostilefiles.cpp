@@ -167,11 +167,11 @@ class HostileFilesTest : public QObject {
         if (shown) {
             InTableWindow(script, [&](TForm2* f) {
                 windowShown = true;
-                rows = expected.observe(f->ui.StringGrid1);
-                caption = f->ui.Panel2->text();
+                rows = expected.observe(f->StringGrid1);
+                caption = f->Panel2->text();
             });
         }
-        (button == 2 ? Form1->ui.SpeedButton2 : Form1->ui.SpeedButton3)->click();
+        (button == 2 ? Form1->SpeedButton2 : Form1->SpeedButton3)->click();
         // A table window where none is due, or a message nobody expected, is
         // left over in the script.
         QVERIFY_SCRIPT(script);
@@ -314,15 +314,15 @@ class HostileFilesTest : public QObject {
     // The table window is closed and reset, and an ordinary list still opens.
     void ExpectUsable() {
         QVERIFY(!Form2->isVisible());
-        QCOMPARE(GridRows(Form2->ui.StringGrid1), kOneEmptyRow);
+        QCOMPARE(GridRows(Form2->StringGrid1), kOneEmptyRow);
         QVERIFY(Form1->isEnabled());
         const QString path = dir_->filePath("ordinary.fff");
         WriteBytes(path, kTwoFilms);
         ModalScript script;
         QStringList rows;
         script.AcceptFile(path);
-        InTableWindow(script, [&](TForm2* f) { rows = GridRows(f->ui.StringGrid1); });
-        Form1->ui.SpeedButton2->click();
+        InTableWindow(script, [&](TForm2* f) { rows = GridRows(f->StringGrid1); });
+        Form1->SpeedButton2->click();
         QVERIFY_SCRIPT(script);
         QCOMPARE(rows, kTwoFilmRows);
         QVERIFY(!Form2->isVisible());

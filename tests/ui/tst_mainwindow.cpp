@@ -34,11 +34,11 @@ class MainWindowTest : public QObject {
             QRect geometry;
             const char* text;
         } buttons[] = {
-            {Form1->ui.SpeedButton1, {8, 8, 233, 57}, "создать файл с базой"},
-            {Form1->ui.SpeedButton2, {8, 72, 233, 57}, "открыть для чтения"},
-            {Form1->ui.SpeedButton3, {8, 136, 233, 57}, "открыть для редактирования"},
-            {Form1->ui.SpeedButton4, {8, 200, 233, 57}, "удалить файл"},
-            {Form1->ui.SpeedButton5, {7, 264, 233, 57}, "выход"},
+            {Form1->SpeedButton1, {8, 8, 233, 57}, "создать файл с базой"},
+            {Form1->SpeedButton2, {8, 72, 233, 57}, "открыть для чтения"},
+            {Form1->SpeedButton3, {8, 136, 233, 57}, "открыть для редактирования"},
+            {Form1->SpeedButton4, {8, 200, 233, 57}, "удалить файл"},
+            {Form1->SpeedButton5, {7, 264, 233, 57}, "выход"},
         };
         for (const auto& b : buttons) {
             const QString name = b.button->objectName();
@@ -59,13 +59,13 @@ class MainWindowTest : public QObject {
         bool panel1 = false, n1 = false, modal = false;
         QString caption = "not shown";
         InTableWindow(script, [&](TForm2* f) {
-            rows = GridRows(f->ui.StringGrid1);
-            panel1 = f->ui.Panel1->isVisible();
-            n1 = f->ui.N1->isVisible();
-            caption = f->ui.Panel2->text();
+            rows = GridRows(f->StringGrid1);
+            panel1 = f->Panel1->isVisible();
+            n1 = f->N1->isVisible();
+            caption = f->Panel2->text();
             modal = f->isModal() && QApplication::activeModalWidget() == f;
         });
-        Form1->ui.SpeedButton1->click();
+        Form1->SpeedButton1->click();
         QVERIFY_SCRIPT(script);
         QCOMPARE(rows, QStringList{"1||||||"});
         QVERIFY2(panel1 && n1, "Save, add-row button and menu item are offered");
@@ -91,23 +91,23 @@ class MainWindowTest : public QObject {
         QString caption;
         script.AcceptFile(path);
         InTableWindow(script, [&](TForm2* f) {
-            rows = GridRows(f->ui.StringGrid1);
-            panel1 = f->ui.Panel1->isVisible();
-            n1 = f->ui.N1->isVisible();
-            caption = f->ui.Panel2->text();
-            TStringGrid* grid = f->ui.StringGrid1;
+            rows = GridRows(f->StringGrid1);
+            panel1 = f->Panel1->isVisible();
+            n1 = f->N1->isVisible();
+            caption = f->Panel2->text();
+            TStringGrid* grid = f->StringGrid1;
             emit grid->customContextMenuRequested(QPoint(150, 40));
             popup = QApplication::activePopupWidget() != nullptr;
             if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
         });
-        (button == 2 ? Form1->ui.SpeedButton2 : Form1->ui.SpeedButton3)->click();
+        (button == 2 ? Form1->SpeedButton2 : Form1->SpeedButton3)->click();
         QVERIFY_SCRIPT(script);
         QCOMPARE(rows, kTwoFilmRows);
         QCOMPARE(caption, path);
         QCOMPARE(panel1, editable);
         QCOMPARE(n1, editable);
         QCOMPARE(popup, editable);
-        QCOMPARE(Form2->ui.StringGrid1->RowCount(), 2);  // reset on closing
+        QCOMPARE(Form2->StringGrid1->RowCount(), 2);  // reset on closing
     }
 
     void editModeSavesBackWithoutDialog() {
@@ -116,10 +116,10 @@ class MainWindowTest : public QObject {
         ModalScript script;
         script.AcceptFile(path);
         InTableWindow(script, [](TForm2* f) {
-            f->ui.StringGrid1->SetCells(6, 2, "10");
-            f->ui.BitBtn1->click();
+            f->StringGrid1->SetCells(6, 2, "10");
+            f->BitBtn1->click();
         });
-        Form1->ui.SpeedButton3->click();
+        Form1->SpeedButton3->click();
         QVERIFY_SCRIPT(script);
         QByteArray expected = kTwoFilms;
         expected.replace("\xB9\x31\r\n", "10\r\n");
@@ -134,11 +134,11 @@ class MainWindowTest : public QObject {
         script.AcceptFile(path);
         InTableWindow(script, [](TForm2*) {});
         InTableWindow(script, [&](TForm2* f) {
-            panel1 = f->ui.Panel1->isVisible();
-            n1 = f->ui.N1->isVisible();
+            panel1 = f->Panel1->isVisible();
+            n1 = f->N1->isVisible();
         });
-        Form1->ui.SpeedButton2->click();
-        Form1->ui.SpeedButton1->click();
+        Form1->SpeedButton2->click();
+        Form1->SpeedButton1->click();
         QVERIFY_SCRIPT(script);
         QVERIFY2(panel1 && n1, "mode 1 shows what mode 2 hid");
     }
@@ -153,14 +153,14 @@ class MainWindowTest : public QObject {
         ModalScript script;
         SeenMessage seen;
         script.AcceptFile(dir_->filePath("missing.fff")).ConfirmMessage(&seen);
-        (button == 2 ? Form1->ui.SpeedButton2 : Form1->ui.SpeedButton3)->click();
+        (button == 2 ? Form1->SpeedButton2 : Form1->SpeedButton3)->click();
         QVERIFY_SCRIPT(script);  // a table window would be unexpected
         QCOMPARE(seen.text, "File not found.");
         QCOMPARE(seen.title, "tst_mainwindow");
         QCOMPARE(seen.icon, QMessageBox::Critical);
         QCOMPARE(seen.buttons, 1);
         QVERIFY(!Form2->isVisible());
-        QCOMPARE(Form2->ui.StringGrid1->RowCount(), 2);
+        QCOMPARE(Form2->StringGrid1->RowCount(), 2);
     }
 
     void readFailureSaysFileIsEmptyAndGoesOn() {
@@ -177,10 +177,10 @@ class MainWindowTest : public QObject {
         QString caption;
         script.AcceptFile(path).ConfirmMessage(&seen);
         InTableWindow(script, [&](TForm2* f) {
-            rows = GridRows(f->ui.StringGrid1);
-            caption = f->ui.Panel2->text();
+            rows = GridRows(f->StringGrid1);
+            caption = f->Panel2->text();
         });
-        Form1->ui.SpeedButton3->click();
+        Form1->SpeedButton3->click();
         QCOMPARE(seen.text, "Файл пуст");
         QVERIFY_SCRIPT(script);
         QCOMPARE(seen.title, "tst_mainwindow");
@@ -194,9 +194,9 @@ class MainWindowTest : public QObject {
         WriteBytes(path, kTwoFilms);
         ModalScript script;
         script.RejectFile().RejectFile().RejectFile();
-        Form1->ui.SpeedButton2->click();
-        Form1->ui.SpeedButton3->click();
-        Form1->ui.SpeedButton4->click();
+        Form1->SpeedButton2->click();
+        Form1->SpeedButton3->click();
+        Form1->SpeedButton4->click();
         QVERIFY_SCRIPT(script);  // neither a table window nor a message
         QCOMPARE(ReadBytes(path), kTwoFilms);
         QVERIFY(Form1->isVisible());
@@ -207,7 +207,7 @@ class MainWindowTest : public QObject {
         WriteBytes(path, kTwoFilms);
         ModalScript script;
         script.AcceptFile(path);
-        Form1->ui.SpeedButton4->click();
+        Form1->SpeedButton4->click();
         QVERIFY_SCRIPT(script);
         QVERIFY2(!QFile::exists(path), "the file is gone");
     }
@@ -235,7 +235,7 @@ class MainWindowTest : public QObject {
             d->QDialog::accept();
         });
         script.ConfirmMessage(&seen);
-        Form1->ui.SpeedButton4->click();
+        Form1->SpeedButton4->click();
         QVERIFY_SCRIPT(script);
         QCOMPARE(seen.text, "не удаётся удалить файл");
         QCOMPARE(seen.title, "tst_mainwindow");
@@ -255,8 +255,8 @@ class MainWindowTest : public QObject {
             offered = d->selectedFiles().value(0);
             d->reject();
         });
-        Form1->ui.SpeedButton4->click();
-        Form1->ui.SpeedButton2->click();
+        Form1->SpeedButton4->click();
+        Form1->SpeedButton2->click();
         QVERIFY_SCRIPT(script);
         QCOMPARE(offered, first);
     }
@@ -276,14 +276,14 @@ class MainWindowTest : public QObject {
         ModalScript script;
         QString caption;
         script.AcceptFile(dir_->filePath("films"));
-        InTableWindow(script, [&](TForm2* f) { caption = f->ui.Panel2->text(); });
-        Form1->ui.SpeedButton2->click();
+        InTableWindow(script, [&](TForm2* f) { caption = f->Panel2->text(); });
+        Form1->SpeedButton2->click();
         QVERIFY_SCRIPT(script);
         QCOMPARE(caption, path);
     }
 
     void exitClosesTheMainWindow() {
-        Form1->ui.SpeedButton5->click();
+        Form1->SpeedButton5->click();
         QVERIFY(!Form1->isVisible());
     }
 

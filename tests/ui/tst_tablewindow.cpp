@@ -1,6 +1,7 @@
 // The table window: its look, Save, adding rows, Escape and reset on closing.
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
@@ -26,18 +27,18 @@ class TableWindowTest : public QObject {
             QCOMPARE(f->windowTitle(), "Form2");
             QCOMPARE(f->frameGeometry().topLeft(), QPoint(182, 195));
             QCOMPARE(f->frameGeometry().size(), QSize(748, 281));
-            QCOMPARE(f->ui.Panel2->height(), 25);
-            QCOMPARE(f->ui.Panel2->alignment(), Qt::AlignCenter);
-            QCOMPARE(f->ui.Panel2->font().pixelSize(), 13);
-            QVERIFY(f->ui.Panel2->font().bold());
-            QCOMPARE(f->ui.Panel2->palette().color(QPalette::Window), QColor(0, 0x80, 0));
-            QCOMPARE(f->ui.Panel1->height(), 41);
-            QCOMPARE(f->ui.Panel1->palette().color(QPalette::Window), QColor(0, 0x80, 0));
-            QCOMPARE(f->ui.BitBtn1->geometry(), QRect(8, 8, 75, 25));
-            QCOMPARE(f->ui.BitBtn1->text(), "Сохранить");
-            QCOMPARE(f->ui.Button1->geometry(), QRect(96, 8, 89, 25));
-            QCOMPARE(f->ui.Button1->text(), "добавить строку");
-            TStringGrid* g = f->ui.StringGrid1;
+            QCOMPARE(f->Panel2->height(), 25);
+            QCOMPARE(f->Panel2->alignment(), Qt::AlignCenter);
+            QCOMPARE(f->Panel2->font().pixelSize(), 13);
+            QVERIFY(f->Panel2->font().bold());
+            QCOMPARE(f->Panel2->palette().color(QPalette::Window), QColor(0, 0x80, 0));
+            QCOMPARE(f->Panel1->height(), 41);
+            QCOMPARE(f->Panel1->palette().color(QPalette::Window), QColor(0, 0x80, 0));
+            QCOMPARE(f->BitBtn1->geometry(), QRect(8, 8, 75, 25));
+            QCOMPARE(f->BitBtn1->text(), "Сохранить");
+            QCOMPARE(f->Button1->geometry(), QRect(96, 8, 89, 25));
+            QCOMPARE(f->Button1->text(), "добавить строку");
+            TStringGrid* g = f->StringGrid1;
             QCOMPARE(g->geometry(), QRect(0, 25, f->width(), f->height() - 25 - 41));
             QCOMPARE(g->verticalHeader()->sectionSize(0), 24);
             QCOMPARE(g->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
@@ -63,7 +64,7 @@ class TableWindowTest : public QObject {
             }();
             QVERIFY2(corner != blank, "the corner shows \"№\"");
         });
-        Form1->openf("", 1);
+        Form1->openf("", OpenMode::kCreate);
         QVERIFY_SCRIPT(script);
     }
 
@@ -71,12 +72,12 @@ class TableWindowTest : public QObject {
         ModalScript script;
         QString caption = "not shown";
         InTableWindow(script, [&](TForm2* f) {
-            f->ui.BitBtn1->click();
-            caption = f->ui.Panel2->text();
-            f->ui.BitBtn1->click();  // asks again: the second RejectFile
+            f->BitBtn1->click();
+            caption = f->Panel2->text();
+            f->BitBtn1->click();  // asks again: the second RejectFile
         });
         script.RejectFile().RejectFile();
-        Form1->openf("", 1);
+        Form1->openf("", OpenMode::kCreate);
         QVERIFY_SCRIPT(script);  // a message box would be unexpected
         QCOMPARE(caption, "");
         QVERIFY2(QDir(dir_->path()).isEmpty(), "no file written");
@@ -89,17 +90,17 @@ class TableWindowTest : public QObject {
         QString caption;
         QByteArray first, second;
         InTableWindow(script, [&](TForm2* f) {
-            f->ui.StringGrid1->SetCells(1, 1, "Первый");
-            f->ui.BitBtn1->click();
-            caption = f->ui.Panel2->text();
+            f->StringGrid1->SetCells(1, 1, "Первый");
+            f->BitBtn1->click();
+            caption = f->Panel2->text();
             first = ReadBytes(saved);
-            f->ui.Button1->click();
-            f->ui.StringGrid1->SetCells(1, 2, "Второй");
-            f->ui.BitBtn1->click();  // no dialog queued: it must not ask
+            f->Button1->click();
+            f->StringGrid1->SetCells(1, 2, "Второй");
+            f->BitBtn1->click();  // no dialog queued: it must not ask
             second = ReadBytes(saved);
         });
         script.AcceptFile(typed);
-        Form1->openf("", 1);
+        Form1->openf("", OpenMode::kCreate);
         QVERIFY_SCRIPT(script);
         QCOMPARE(caption, saved);
         QCOMPARE(first, QByteArray("\xCF\xE5\xF0\xE2\xFB\xE9\r\n\r\n\r\n\r\n\r\n\r\n"));
@@ -112,11 +113,11 @@ class TableWindowTest : public QObject {
         WriteBytes(path, QByteArray(5000, 'x'));
         ModalScript script;
         InTableWindow(script, [](TForm2* f) {
-            f->ui.StringGrid1->SetCells(3, 1, "1984");
-            f->ui.BitBtn1->click();
+            f->StringGrid1->SetCells(3, 1, "1984");
+            f->BitBtn1->click();
         });
         script.AcceptFile(path);
-        Form1->openf("", 1);
+        Form1->openf("", OpenMode::kCreate);
         QVERIFY_SCRIPT(script);  // an overwrite question would be unexpected
         QCOMPARE(ReadBytes(path), QByteArray("\r\n\r\n1984\r\n\r\n\r\n\r\n"));
     }
@@ -128,13 +129,13 @@ class TableWindowTest : public QObject {
         QString caption;
         bool stillOpen = false;
         InTableWindow(script, [&](TForm2* f) {
-            f->ui.BitBtn1->click();
-            caption = f->ui.Panel2->text();
+            f->BitBtn1->click();
+            caption = f->Panel2->text();
             stillOpen = f->isVisible();
-            f->ui.BitBtn1->click();  // same name again, no dialog
+            f->BitBtn1->click();  // same name again, no dialog
         });
         script.AcceptFile(path).ConfirmMessage(&first).ConfirmMessage(&second);
-        Form1->openf("", 1);
+        Form1->openf("", OpenMode::kCreate);
         QVERIFY_SCRIPT(script);
         QCOMPARE(first.text, "Ошибка сохранения в файл");
         QCOMPARE(first.title, "tst_tablewindow");
@@ -150,8 +151,8 @@ class TableWindowTest : public QObject {
         QStringList rows;
         bool scrolled = true;
         InTableWindow(script, [&](TForm2* f) {
-            TStringGrid* g = f->ui.StringGrid1;
-            f->ui.Button1->click();
+            TStringGrid* g = f->StringGrid1;
+            f->Button1->click();
             QPoint at = g->viewport()->rect().center();
             QContextMenuEvent event(QContextMenuEvent::Mouse, at, g->viewport()->mapToGlobal(at));
             QApplication::sendEvent(g->viewport(), &event);
@@ -162,12 +163,12 @@ class TableWindowTest : public QObject {
             QTest::mouseClick(menu, Qt::LeftButton, {},
                               menu->actionGeometry(menu->actions().first()).center());
             QTRY_VERIFY(!menu->isVisible());
-            for (int i = 0; i < 20; ++i) f->ui.Button1->click();
+            for (int i = 0; i < 20; ++i) f->Button1->click();
             QApplication::processEvents();
             scrolled = g->verticalScrollBar()->value() != 0;
             rows = GridRows(g);
         });
-        Form1->openf("", 1);
+        Form1->openf("", OpenMode::kCreate);
         QVERIFY_SCRIPT(script);
         QCOMPARE(rows.size(), 23);
         QCOMPARE(rows.at(1), "2||||||");
@@ -180,18 +181,18 @@ class TableWindowTest : public QObject {
         ModalScript script;
         QStringList rows;
         InTableWindow(script, [](TForm2* f) {
-            f->ui.StringGrid1->SetCells(1, 1, "Текст");
-            f->ui.Button1->click();
-            f->ui.Button1->click();
-            f->ui.StringGrid1->SetCells(2, 3, "Ещё");
+            f->StringGrid1->SetCells(1, 1, "Текст");
+            f->Button1->click();
+            f->Button1->click();
+            f->StringGrid1->SetCells(2, 3, "Ещё");
         });
         InTableWindow(script, [&](TForm2* f) {
-            f->ui.Button1->click();
-            rows = GridRows(f->ui.StringGrid1);
+            f->Button1->click();
+            rows = GridRows(f->StringGrid1);
         });
-        Form1->openf("", 1);
-        QCOMPARE(Form2->ui.StringGrid1->RowCount(), 2);
-        Form1->openf("", 1);
+        Form1->openf("", OpenMode::kCreate);
+        QCOMPARE(Form2->StringGrid1->RowCount(), 2);
+        Form1->openf("", OpenMode::kCreate);
         QVERIFY_SCRIPT(script);
         QCOMPARE(rows, (QStringList{"1||||||", "2||||||"}));
     }
@@ -201,11 +202,11 @@ class TableWindowTest : public QObject {
         bool open = false;
         InTableWindow(script, [&](TForm2* f) {
             QTest::keyClick(f, Qt::Key_Escape);
-            QTest::keyClick(f->ui.StringGrid1, Qt::Key_Escape);
+            QTest::keyClick(f->StringGrid1, Qt::Key_Escape);
             QApplication::processEvents();
             open = f->isVisible();
         });
-        Form1->openf("", 1);
+        Form1->openf("", OpenMode::kCreate);
         QVERIFY_SCRIPT(script);
         QVERIFY2(open, "Escape leaves the window open");
     }
@@ -215,7 +216,7 @@ class TableWindowTest : public QObject {
         WriteBytes(path, "\r\n\r\n\r\n\r\n\r\n\r\n");
         ModalScript script;
         InTableWindow(script, [](TForm2* f) {
-            TStringGrid* g = f->ui.StringGrid1;
+            TStringGrid* g = f->StringGrid1;
             const QModelIndex cell = g->model()->index(0, 1);
             g->setCurrentIndex(cell);
             for (const QChar ch : QStringLiteral("Драма")) {  // typing opens the editor
@@ -223,9 +224,9 @@ class TableWindowTest : public QObject {
                 QApplication::sendEvent(QApplication::focusWidget(), &key);
             }
             QVERIFY2(qobject_cast<QLineEdit*>(QApplication::focusWidget()), "an editor is open");
-            f->ui.BitBtn1->click();
+            f->BitBtn1->click();
         });
-        Form1->openf(path, 3);
+        Form1->openf(path, OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QCOMPARE(ReadBytes(path), QByteArray("\r\n\xC4\xF0\xE0\xEC\xE0\r\n\r\n\r\n\r\n\r\n"));
     }
@@ -243,12 +244,12 @@ class TableWindowTest : public QObject {
         ModalScript script;
         QString shown;
         InTableWindow(script, [&](TForm2* f) {
-            TStringGrid* g = f->ui.StringGrid1;
+            TStringGrid* g = f->StringGrid1;
             shown = g->model()->data(g->model()->index(1, 5)).toString();
             QVERIFY(g->model()->setData(g->model()->index(1, 1), "Комедия №2"));
-            f->ui.BitBtn1->click();
+            f->BitBtn1->click();
         });
-        Form1->openf(path, 3);
+        Form1->openf(path, OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QCOMPARE(shown, "№");
         QByteArray expected = before;
