@@ -15,8 +15,10 @@
 // - Write in place, when a rename would make another file of it or cannot be
 //   done: hard links (the other names would keep the old list), an owner or
 //   group we may not give the new file, attributes or mode bits we cannot set,
-//   a folder we may not write, a name too long for a temporary beside it, a
-//   file that is a mount point or on another file system than its folder.
+//   a folder we may not write, a name too long for a temporary beside it (a
+//   long name gets a shortened temporary name first, so only a file system
+//   with short names ends here), a file that is a mount point or on another
+//   file system than its folder, or a real name the kernel cannot tell.
 //   The old content is kept in memory; the new one overwrites it from the
 //   start and the file is cut to its length and synced. On any failure the
 //   old content is written back and cut to its old length. This road cannot
