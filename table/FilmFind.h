@@ -1,6 +1,7 @@
 // Finding text in the film fields of a film table.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,6 +51,15 @@ class FilmFind {
   private:
     // Film fields are counted in search order from 0: (row - 1) * 6 + col - 1.
     using Index = std::int64_t;
+    // Calls `at(p)` for each p in [begin, stop) whose first two bytes may
+    // start a match, in order, until it returns true; true if it did. The
+    // bytes up to stop + needle length - 1 must be readable.
+    template <class At>
+    bool EachStart(const unsigned char* begin, const unsigned char* stop, At at) const;
+    // Whether the bytes at `p` match the needle past its first two.
+    bool RestMatches(const unsigned char* p) const;
+    // The first of fields [a, b) of a row that matches, or -1.
+    int FirstInRow(const FilmTable::Fields& fields, int a, int b) const;
     // The first matching field of [lo, hi), or -1.
     Index FirstMatch(const FilmTable& table, Index lo, Index hi) const;
     // The last matching field of [lo, hi), or -1.
@@ -59,10 +69,11 @@ class FilmFind {
     std::string needle_;  // folded unless case-sensitive
     bool caseSensitive_;
     bool canMatch_;
-    // The bytes a cell's match may start with: the needle's first byte and,
-    // for a letter found in either case, its other case.
-    unsigned char first_ = 0;
-    unsigned char firstOther_ = 0;
+    // The bytes a match may start with: the needle's first two bytes and,
+    // for letters found in either case, their other cases (the same byte
+    // twice otherwise; any byte after a one-byte needle).
+    std::array<unsigned char, 2> lead_{};
+    std::array<unsigned char, 2> leadOther_{};
 };
 
 }  // namespace table

@@ -190,6 +190,44 @@ TEST(FindTest, EveryFieldOfABigTableInOrder) {
     }
 }
 
+TEST(FindTest, AMatchAnywhereInALongCell) {
+    // Long cells go through the scan sixteen bytes at a time, the last block
+    // overlapping; every start position and length is tried, with a near
+    // miss (the last byte wrong) beside each hit.
+    for (const std::u16string_view needle : {u"Ж", u"жю", u"жюЯ", u"Ёлки-палки"}) {
+        const std::string bytes = Cp(needle);
+        std::string miss = bytes;
+        miss.back() = '.';
+        const FilmFind find(needle, false);
+        const FilmFind exact(needle, true);
+        for (std::size_t len = bytes.size(); len <= 48; ++len) {
+            for (std::size_t at = 0; at + bytes.size() <= len; ++at) {
+                std::string cell(len, 'x');
+                cell.replace(at, bytes.size(), bytes);
+                EXPECT_TRUE(find.Matches(cell)) << bytes.size() << " at " << at << " of " << len;
+                EXPECT_TRUE(exact.Matches(cell)) << bytes.size() << " at " << at << " of " << len;
+                cell.replace(at, bytes.size(), miss);
+                EXPECT_FALSE(find.Matches(cell)) << bytes.size() << " at " << at << " of " << len;
+            }
+        }
+    }
+}
+
+TEST(FindTest, NoMatchAcrossFieldsAtAnyOffset) {
+    // The loaded fields of a row lie back to back; a match must not run from
+    // one into the next, wherever the boundary falls.
+    for (std::size_t pad = 0; pad <= 40; ++pad) {
+        const std::u16string x(pad, u'x');
+        const FilmTable t =
+            MakeTable({Row{x + u"Юж", u"ик" + x, x + u"Ю", u"жик", u"", u"Южик" + x}}, false);
+        const FilmFind whole(u"южик", false);
+        EXPECT_EQ(whole.Next(t, 1, 1), (FoundCell{6, 1, false})) << pad;
+        EXPECT_EQ(whole.Previous(t, 6, 1), (FoundCell{6, 1, true})) << pad;
+        EXPECT_EQ(FilmFind(u"жи", false).Previous(t, 6, 1), (FoundCell{4, 1, false})) << pad;
+        EXPECT_EQ(FilmFind(u"юж", false).Next(t, 0, 1), (FoundCell{1, 1, false})) << pad;
+    }
+}
+
 struct CasePair {
     const char* name;
     std::u16string capital;
