@@ -118,6 +118,7 @@ bool FilmFind::Matches(std::string_view cell) const {
 }
 
 int FilmFind::FirstInRow(const FilmTable::Fields& fields, int a, int b) const {
+    if (a >= b) return -1;
     const auto begin = [&fields](int k) {
         return reinterpret_cast<const unsigned char*>(fields[static_cast<std::size_t>(k)].data());
     };

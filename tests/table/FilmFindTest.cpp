@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "Cp1251.h"
+#include "Cp1251Fold.h"
 #include "FilmFileBytes.h"
 #include "FilmFind.h"
 #include "FilmTable.h"
@@ -98,6 +100,8 @@ const FindCase kFindCases[] = {
     {"PreviousInAnEarlierRow", u"комедия", false, kPrev, 2, 3, FoundCell{2, 1, false}},
     {"PreviousWrapsToTheBottom", u"комедия", false, kPrev, 2, 1, FoundCell{2, 3, true}},
     {"PreviousRowMajor", u"мин", false, kPrev, 3, 2, FoundCell{4, 1, false}},
+    {"PreviousTakesTheRowsLastMatch", u"я", false, kPrev, 1, 2, FoundCell{5, 1, false}},
+    {"NextTakesTheRowsFirstMatch", u"я", false, kNext, 0, 1, FoundCell{1, 1, false}},
     {"OnlyTheCurrentCellNext", u"Сталкер", false, kNext, 1, 2, FoundCell{1, 2, true}},
     {"OnlyTheCurrentCellPrevious", u"Сталкер", false, kPrev, 1, 2, FoundCell{1, 2, true}},
     // Start positions at the ends.
@@ -225,6 +229,60 @@ TEST(FindTest, NoMatchAcrossFieldsAtAnyOffset) {
         EXPECT_EQ(whole.Previous(t, 6, 1), (FoundCell{6, 1, true})) << pad;
         EXPECT_EQ(FilmFind(u"жи", false).Previous(t, 6, 1), (FoundCell{4, 1, false})) << pad;
         EXPECT_EQ(FilmFind(u"юж", false).Next(t, 0, 1), (FoundCell{1, 1, false})) << pad;
+    }
+}
+
+// The plain search the finder must agree with: every film field in order,
+// folded in full and searched with std::string::find.
+std::optional<FoundCell> PlainNext(const FilmTable& t, std::u16string_view query, int col, int row,
+                                   bool forward) {
+    const std::string q = table::FoldCp1251(Cp(query));
+    const int rows = t.RowCount() - 1;
+    const int total = rows * 6;
+    const int current = (row - 1) * 6 + (col - 1);
+    for (int step = 1; step <= total; ++step) {
+        const int i = ((forward ? current + step : current - step) % total + total) % total;
+        const int c = i % 6 + 1, r = i / 6 + 1;
+        if (table::FoldCp1251(t.Cells(c, r)).find(q) != std::string::npos) {
+            const bool wrapped = forward ? i <= current : i >= current;
+            return FoundCell{c, r, wrapped};
+        }
+    }
+    return std::nullopt;
+}
+
+TEST(FindTest, AgreesWithAPlainSearch) {
+    // Rows of few letters, so that starts, near misses and matches that run
+    // across fields are common, in fields long and short.
+    const std::u16string letters = u"юЮжик";
+    std::uint64_t seed = 12345;
+    const auto next = [&seed](std::uint64_t n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::size_t>((seed >> 33) % n);
+    };
+    std::vector<Row> rows;
+    for (int r = 0; r < 30; ++r) {
+        Row row;
+        for (auto& field : row) {
+            const std::size_t len = next(4) == 0 ? next(40) : next(6);
+            for (std::size_t k = 0; k < len; ++k) field += letters[next(letters.size())];
+        }
+        rows.push_back(row);
+    }
+    for (const bool edited : {false, true}) {
+        const FilmTable t = MakeTable(rows, edited);
+        for (const std::u16string_view query :
+             {u"ю", u"юж", u"жи", u"южик", u"ЮЖИК", u"ккк", u"юю", u"ижк", u"жжжжж"}) {
+            const FilmFind find(query, false);
+            for (int row = 1; row <= 30; ++row) {
+                for (int col = 1; col <= 6; ++col) {
+                    EXPECT_EQ(find.Next(t, col, row), PlainNext(t, query, col, row, true))
+                        << col << ", " << row;
+                    EXPECT_EQ(find.Previous(t, col, row), PlainNext(t, query, col, row, false))
+                        << col << ", " << row;
+                }
+            }
+        }
     }
 }
 
