@@ -251,6 +251,16 @@ std::optional<FoundCell> PlainNext(const FilmTable& t, std::u16string_view query
     return std::nullopt;
 }
 
+TEST(FindTest, NoMatchAcrossFieldsInTheLastBlockOfARow) {
+    // The row's last sixteen bytes are scanned again, overlapping the block
+    // before; a start turned down there for running into the next field
+    // must stay turned down after a later field's start was seen.
+    const FilmTable t =
+        MakeTable({Row{u"xxxxxxxxxЮж", u"ик", u"юж", u"xxxxxxxxxx", u"", u""}}, false);
+    EXPECT_EQ(FilmFind(u"южик", false).Next(t, 0, 1), std::nullopt);
+    EXPECT_EQ(FilmFind(u"Южик", true).Previous(t, 0, 1), std::nullopt);
+}
+
 TEST(FindTest, AgreesWithAPlainSearch) {
     // Rows of few letters, so that starts, near misses and matches that run
     // across fields are common, in fields long and short.
