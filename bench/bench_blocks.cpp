@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QString>
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "FilmData.h"
@@ -39,11 +41,15 @@ const Block& TheBlock() {
     return block;
 }
 
-void Report(benchmark::State& state, std::size_t bytes, double limitSeconds) {
+using Clock = std::chrono::steady_clock;
+
+// Bytes a second, and the mean time of an iteration over the window's limit.
+void Report(benchmark::State& state, std::size_t bytes, double seconds, double limitSeconds) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-    state.counters["share_of_target"] =
-        benchmark::Counter(1.0 / limitSeconds, benchmark::Counter::kIsIterationInvariantRate |
-                                                   benchmark::Counter::kInvert);
+    if (state.iterations() > 0) {
+        state.counters["share_of_target"] =
+            seconds / static_cast<double>(state.iterations()) / limitSeconds;
+    }
 }
 
 void BM_CopyBlock(benchmark::State& state) {
@@ -53,13 +59,16 @@ void BM_CopyBlock(benchmark::State& state) {
         return;
     }
     std::size_t bytes = 0;
+    double seconds = 0;
     for (auto _ : state) {
+        const auto t0 = Clock::now();
         const std::string text = b.Format();
+        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
         bytes = text.size();
         benchmark::DoNotOptimize(text.data());
     }
     state.counters["block_bytes"] = static_cast<double>(bytes);
-    Report(state, bytes, 0.2);
+    Report(state, bytes, seconds, 0.2);
 }
 
 void BM_PasteBlock(benchmark::State& state) {
@@ -72,15 +81,18 @@ void BM_PasteBlock(benchmark::State& state) {
     const QString clip = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     const std::u16string_view text(reinterpret_cast<const char16_t*>(clip.utf16()),
                                    static_cast<std::size_t>(clip.size()));
+    double seconds = 0;
     for (auto _ : state) {
+        const auto t0 = Clock::now();
         const table::CellBlockRows rows = table::ParseCellBlock(text);
+        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
         if (rows.size() != kBlockRows || rows.back().size() != 6) {
             state.SkipWithError("the block did not come back whole");
             break;
         }
         benchmark::DoNotOptimize(rows.data());
     }
-    Report(state, utf8.size(), 0.5);
+    Report(state, utf8.size(), seconds, 0.5);
 }
 
 BENCHMARK(BM_CopyBlock)->Unit(benchmark::kMillisecond);

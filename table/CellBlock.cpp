@@ -1,6 +1,7 @@
 #include "CellBlock.h"
 
 #include <array>
+#include <cstring>
 
 #include "Cp1251.h"
 
@@ -40,16 +41,27 @@ const Utf8Of& TheUtf8() {
     return table;
 }
 
+// A plain loop: find_first_of searches its set once a byte.
 bool NeedsQuotes(std::string_view bytes) {
-    return bytes.find_first_of("\t\"\r\n") != std::string_view::npos;
+    for (const char c : bytes) {
+        if (c == '\t' || c == '"' || c == '\r' || c == '\n') return true;
+    }
+    return false;
 }
 
 void AppendUtf8(std::string_view bytes, std::string& out) {
     const Utf8Of& utf8 = TheUtf8();
+    // Room for the longest result first, then three bytes copied for each
+    // byte and the end moved on by as many as it takes: no branch a byte.
+    const std::size_t at = out.size();
+    out.resize(at + bytes.size() * 3);
+    char* w = out.data() + at;
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        out.append(utf8.bytes[b].data(), utf8.size[b]);
+        std::memcpy(w, utf8.bytes[b].data(), 3);
+        w += utf8.size[b];
     }
+    out.resize(static_cast<std::size_t>(w - out.data()));
 }
 
 bool IsLineEnd(char16_t ch) { return ch == u'\n' || ch == u'\r'; }
