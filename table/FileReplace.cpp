@@ -182,7 +182,11 @@ std::string TempPrefix(const std::string& base, std::size_t nameMax) {
     while (keep > 0 && keep < base.size() &&
            (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
         --keep;
-    return "." + base.substr(0, keep) + "~" + sum + std::string(kTempMark);
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about a
+    // chain of operator+ here.
+    std::string shortened = ".";
+    shortened.append(base, 0, keep).append("~").append(sum).append(kTempMark);
+    return shortened;
 }
 
 std::string RandomChars() {
