@@ -206,6 +206,15 @@ void CellDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewI
     }
 }
 
+void CellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    // The style lays out all of the text it is given before it elides it;
+    // no glyph of a cell's font is narrower than 2 pixels, so more than
+    // this never shows, and a cut text is still wide enough to be elided.
+    const qsizetype fits = option->rect.width() / 2 + 8;
+    if (option->rect.width() > 0 && option->text.size() > fits) option->text.truncate(fits);
+}
+
 bool CellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                              const QStyleOptionViewItem& option, const QModelIndex& index) {
     try {
