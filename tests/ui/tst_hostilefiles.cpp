@@ -338,6 +338,7 @@ class HostileFilesTest : public QObject {
             const bool edit = kind == "field-10mb";
             out.observe = [field, edit](TStringGrid* g) {
                 // The long cell in view and painted now, not some time later.
+                (void)QTest::qWaitForWindowExposed(g->window());
                 const QModelIndex cell = g->model()->index(2, 0);
                 g->scrollTo(cell);
                 g->viewport()->repaint();

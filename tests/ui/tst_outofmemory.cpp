@@ -134,6 +134,8 @@ class OutOfMemoryTest : public QObject {
         int failed = 0;
         InTableWindow(script, [&](TForm2* f) {
             TStringGrid* grid = f->StringGrid1;
+            // A window not on screen yet would not paint at all.
+            if (!QTest::qWaitForWindowExposed(f)) return;
             const QByteArray loaded = Bytes(grid);
             grid->scrollTo(grid->model()->index(2, 0));
             // What the grid draws of the long cell is the one large
