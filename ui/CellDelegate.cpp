@@ -53,7 +53,7 @@ LongCellEditor::LongCellEditor(QWidget* parent) : QPlainTextEdit(parent) {
 
 void LongCellEditor::SetCellText(const QString& text) {
     // One block of many megabytes would be laid out whole, for seconds; in
-    // blocks of a thousand characters only those in view are. A block ends
+    // blocks of a few thousand characters only those in view are. A block ends
     // after a space where one is near, so that words are not cut.
     QString blocks;
     blocks.reserve(text.size() + text.size() / (kBlockChars / 2) + 1);

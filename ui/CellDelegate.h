@@ -38,7 +38,7 @@ class LongCellEditor : public QPlainTextEdit {
 
   public:
     // Characters in one block of the editor's document.
-    static constexpr int kBlockChars = 1000;
+    static constexpr int kBlockChars = 4000;
     // An empty editor owned by `parent`.
     explicit LongCellEditor(QWidget* parent = nullptr);
     // Shows a cell's text.

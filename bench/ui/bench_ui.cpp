@@ -164,6 +164,7 @@ class UiBench : public QObject {
         QTest::addColumn<int>("titleBytes");
         QTest::newRow("short cell") << 0;
         QTest::newRow("10 MB cell") << 10 * 1024 * 1024;
+        QTest::newRow("100 MB cell") << 100 * 1024 * 1024;
     }
     void openEditor() {
         QFETCH(int, titleBytes);
