@@ -269,9 +269,18 @@ class RegularFile {
 bool ReadAll(RegularFile& f, MallocBuffer& buf) {
     if (f.size() >= std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
     const std::size_t size = static_cast<std::size_t>(f.size());
-    buf.Reserve(size + 1);
+    try {
+        buf.Reserve(size + 1);
+    } catch (const std::bad_alloc&) {
+        // Not all of it fits: read what does, growing as it goes, so that
+        // the rows before memory ran out can still be shown.
+    }
     while (buf.size < size) {
-        const std::ptrdiff_t got = f.Read(buf.data + buf.size, size - buf.size);
+        if (buf.size == buf.capacity) {
+            buf.Reserve(std::min(size + 1, buf.capacity + buf.capacity / 2 + 65536));
+        }
+        const std::ptrdiff_t got =
+            f.Read(buf.data + buf.size, std::min(size, buf.capacity) - buf.size);
         if (got < 0) return false;
         if (got == 0) return true;  // shrunk since it was opened
         buf.size += static_cast<std::size_t>(got);
