@@ -88,15 +88,21 @@ void FilmGridModel::SetRowCount(int n) {
     }
 }
 
-void FilmGridModel::Initialise() {
+void FilmGridModel::Resetting(const std::function<void()>& change) {
+    // The views hear the end of the reset even when the change fails, which
+    // may have changed the table (a load keeps the rows it filled).
     beginResetModel();
     try {
-        table_.Initialise();
+        change();
     } catch (...) {
         endResetModel();
         throw;
     }
     endResetModel();
+}
+
+void FilmGridModel::Initialise() {
+    Resetting([this] { table_.Initialise(); });
     emit cornerChanged();
 }
 
@@ -113,28 +119,13 @@ void FilmGridModel::AddRow() {
 
 void FilmGridModel::Reset() {
     AllowDeferredReport();
-    beginResetModel();
-    try {
-        table_.Reset();
-    } catch (...) {
-        endResetModel();
-        throw;
-    }
-    endResetModel();
+    Resetting([this] { table_.Reset(); });
 }
 
 bool FilmGridModel::Load(const std::function<bool(table::FilmTable&)>& fill) {
     AllowDeferredReport();
-    // Views must hear of a failed load too: it may have filled some rows.
-    beginResetModel();
     bool ok = false;
-    try {
-        ok = fill(table_);
-    } catch (...) {
-        endResetModel();
-        throw;
-    }
-    endResetModel();
+    Resetting([&] { ok = fill(table_); });
     return ok;
 }
 

@@ -73,6 +73,8 @@ class FilmGridModel : public QAbstractTableModel {
 
   private:
     bool IsCell(const QModelIndex& index) const;
+    // Runs `change` on the table inside one model reset.
+    void Resetting(const std::function<void()>& change);
 
     table::FilmTable table_;
 };
