@@ -14,7 +14,9 @@ struct CellText {
 };
 
 // Fits text that is put into a cell, by typing or pasting, to what the file
-// can hold, losing as little as it can and never silently:
+// can hold, losing as little as it can and never silently. Every road by
+// which outside text reaches a cell goes through here, so that all of them
+// keep the same rules:
 // - line breaks (LF, CR LF or CR) at the end are dropped, those inside
 //   become one space each;
 // - a character that Windows-1251 lacks becomes its plain form where it has
