@@ -156,6 +156,9 @@ class UiBench : public QObject {
         FillLongCellGrid(grid, std::size_t(titleBytes));
         const QModelIndex first = grid.model()->index(0, 0);
         const QRect row = grid.visualRect(first).united(grid.visualRect(first.siblingAtColumn(5)));
+        // The first paint fills the font's glyph cache, whichever case runs
+        // first.
+        grid.viewport()->repaint(row);
         QBENCHMARK { grid.viewport()->repaint(row); }
     }
 
