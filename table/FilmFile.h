@@ -21,8 +21,9 @@ class SaveError : public std::runtime_error {
 // stay in the table. Returns true after a complete load.
 bool LoadFilmFile(const std::string& path, FilmTable& table);
 
-// Writes every data row of `table` to `path` as six CR LF lines, replacing the
-// file atomically. Throws SaveError on any failure.
+// Writes every data row of `table` to `path` (the name as the system's bytes)
+// as six CR LF lines, keeping the file what it is (links, owner, mode bits,
+// attributes). Throws SaveError on any failure, the file then as it was.
 void SaveFilmFile(const std::string& path, const FilmTable& table);
 
 }  // namespace table

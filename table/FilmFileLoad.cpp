@@ -2,13 +2,22 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <new>
 #include <system_error>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "FilmFile.h"
 #include "FilmFileBytes.h"
@@ -151,21 +160,6 @@ class FilmFileLoader {
     std::uint64_t mask_ = 0;
 };
 
-struct FileCloser {
-    void operator()(std::FILE* f) const noexcept { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-std::FILE* OpenForReading(const std::string& path) {
-#ifdef _WIN32
-    const std::filesystem::path p(
-        std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
-    return _wfopen(p.c_str(), L"rb");
-#else
-    return std::fopen(path.c_str(), "rb");
-#endif
-}
-
 // The bytes read so far, in a malloc'ed block that the table can take over.
 struct MallocBuffer {
     char* data = nullptr;
@@ -190,20 +184,112 @@ struct MallocBuffer {
     }
 };
 
-// Reads the whole file. Returns false on a read error, with the bytes read
-// until then in `buf`.
-bool ReadAll(std::FILE* f, std::size_t sizeHint, MallocBuffer& buf) {
-    std::setvbuf(f, nullptr, _IONBF, 0);  // one copy, straight into our buffer
-    buf.Reserve(sizeHint + 1);
-    for (;;) {
-        if (buf.size == buf.capacity) buf.Reserve(buf.capacity + buf.capacity / 2 + 65536);
-        const std::size_t got = std::fread(buf.data + buf.size, 1, buf.capacity - buf.size, f);
-        buf.size += got;
-        if (got == 0 || buf.size < buf.capacity) {
-            if (std::ferror(f)) return false;
-            if (std::feof(f)) return true;
+// A file opened for reading, which is known to be a regular file: a FIFO, a
+// device (a link to /dev/zero), a socket or a folder is refused, so that
+// opening never waits for a writer and reading always ends.
+class RegularFile {
+  public:
+    // Throws InOutError when the file cannot be opened or is not regular.
+    explicit RegularFile(const std::string& path) {
+        errno = 0;
+#ifdef _WIN32
+        const std::filesystem::path p(
+            std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+        fd_ = _wopen(p.c_str(), _O_RDONLY | _O_BINARY);
+#else
+        // Looked at before it is opened, so that a device is not even opened
+        // (opening some has effects of its own); checked again once open,
+        // since the name may have changed hands in between.
+        struct stat before {};
+        if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+            throw InOutError(InOutError::kAccessDenied);
+        }
+        // Without O_NONBLOCK a FIFO that took the place of the file would
+        // block here until someone writes to it.
+        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+#endif
+        if (fd_ < 0) throw InOutError(InOutError::CodeForOpenError(errno, path));
+        StatBuf st{};
+        if (Fstat(fd_, &st) != 0 || !IsRegular(st)) {
+            Close();
+            throw InOutError(InOutError::kAccessDenied);
+        }
+        size_ = static_cast<std::uintmax_t>(st.st_size);
+    }
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+    ~RegularFile() { Close(); }
+
+    // The size the file had when it was opened: what is read, and no more.
+    std::uintmax_t size() const { return size_; }
+
+    // Reads up to `n` bytes; 0 at the end, -1 on a read error.
+    std::ptrdiff_t Read(char* to, std::size_t n) {
+        // One call reads at most a little under 2 GB on every system.
+        n = std::min<std::size_t>(n, std::size_t{1} << 30);
+        for (;;) {
+#ifdef _WIN32
+            const int got = _read(fd_, to, static_cast<unsigned>(n));
+#else
+            const ssize_t got = ::read(fd_, to, n);
+            if (got < 0 && errno == EINTR) continue;
+#endif
+            return static_cast<std::ptrdiff_t>(got);
         }
     }
+
+    void Close() {
+        if (fd_ < 0) return;
+#ifdef _WIN32
+        _close(fd_);
+#else
+        ::close(fd_);
+#endif
+        fd_ = -1;
+    }
+
+  private:
+#ifdef _WIN32
+    using StatBuf = struct _stat64;
+    static int Fstat(int fd, StatBuf* st) { return _fstat64(fd, st); }
+    static bool IsRegular(const StatBuf& st) { return (st.st_mode & _S_IFMT) == _S_IFREG; }
+#else
+    using StatBuf = struct stat;
+    static int Fstat(int fd, StatBuf* st) { return ::fstat(fd, st); }
+    static bool IsRegular(const StatBuf& st) { return S_ISREG(st.st_mode); }
+#endif
+
+    int fd_ = -1;
+    std::uintmax_t size_ = 0;
+};
+
+// Reads the file up to the size it had when opened; a file that grows in the
+// meantime, or lies about its size, ends there. Returns false on a read
+// error, with the bytes read until then in `buf`.
+bool ReadAll(RegularFile& f, MallocBuffer& buf) {
+    if (f.size() >= std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
+    const std::size_t size = static_cast<std::size_t>(f.size());
+    try {
+        buf.Reserve(size + 1);
+    } catch (const std::bad_alloc&) {
+        // Not all of it fits: read what does, growing as it goes, so that
+        // the rows before memory ran out can still be shown.
+    }
+    while (buf.size < size) {
+        if (buf.size == buf.capacity) {
+            buf.Reserve(std::min(size + 1, buf.capacity + buf.capacity / 2 + 65536));
+        }
+        const std::ptrdiff_t got =
+            f.Read(buf.data + buf.size, std::min(size, buf.capacity) - buf.size);
+        if (got < 0) return false;
+        if (got == 0) return true;  // shrunk since it was opened
+        buf.size += static_cast<std::size_t>(got);
+    }
+    // One byte past the size tells a plain end from a read error, which a
+    // file that has no size of its own (in /proc) gives only here. What it
+    // reads is not kept.
+    char probe = 0;
+    return f.Read(&probe, 1) >= 0;
 }
 
 void Fill(FilmTable& table, MallocBuffer& buf) {
@@ -255,23 +341,15 @@ bool LoadFilmBytesReadBrokenOff(std::string bytes, FilmTable& table) {
 }
 
 bool LoadFilmFile(const std::string& path, FilmTable& table) {
-    errno = 0;
-    File f(OpenForReading(path));
-    if (!f) throw InOutError(InOutError::CodeForOpenError(errno, path));
-    std::error_code ec;
-    if (std::filesystem::is_directory(std::filesystem::u8path(path), ec)) {
-        throw InOutError(InOutError::kAccessDenied);
-    }
-
-    const std::uintmax_t hint = std::filesystem::file_size(std::filesystem::u8path(path), ec);
+    RegularFile f(path);
     MallocBuffer buf;
     bool complete = true;
     try {
-        complete = ReadAll(f.get(), ec ? 0 : static_cast<std::size_t>(hint), buf);
+        complete = ReadAll(f, buf);
     } catch (const std::bad_alloc&) {
         complete = false;
     }
-    f.reset();
+    f.Close();
     return LoadRead(buf, complete, table);
 }
 

@@ -1,12 +1,11 @@
-// Saving a film file: every data row as six CR LF lines, in row order,
-// through a temporary file that replaces the old one once complete.
-#include <QSaveFile>
-#include <QString>
+// Saving a film file: every data row as six CR LF lines, in row order; the
+// file replace decides how the old file is given them.
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
 
+#include "FileReplace.h"
 #include "FilmFile.h"
 #include "FilmFileBytes.h"
 
@@ -55,27 +54,6 @@ void WriteFilmBytes(const FilmTable& table, std::size_t chunk, Sink&& sink) {
     if (used > 0) sink(std::string_view(buf.get(), used));
 }
 
-void SaveOrThrow(const std::string& path, const FilmTable& table) {
-    // The new list goes to a temporary file beside the old one and replaces it
-    // only once it is complete and on disk, so a failed save never damages it.
-    QSaveFile file(QString::fromStdString(path));
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        throw SaveError("cannot open " + path + ": " + file.errorString().toStdString());
-    }
-    WriteFilmBytes(table, kPiece, [&](std::string_view piece) {
-        if (file.write(piece.data(), static_cast<qint64>(piece.size())) !=
-            static_cast<qint64>(piece.size())) {
-            const std::string why = file.errorString().toStdString();
-            file.cancelWriting();
-            throw SaveError("cannot write " + path + ": " + why);
-        }
-    });
-    if (!file.commit()) {
-        throw SaveError("cannot save " + path + ": " + file.errorString().toStdString());
-    }
-}
-
 }  // namespace
 
 std::string FilmFileBytes(const FilmTable& table) {
@@ -91,12 +69,15 @@ std::string FilmFileBytes(const FilmTable& table) {
 
 void SaveFilmFile(const std::string& path, const FilmTable& table) {
     // Building a 1 MB piece can run out of memory like the write itself can
-    // fail; callers rely on SaveError alone. The temporary file is gone by the
-    // time this handler runs.
+    // fail; callers rely on SaveError alone. The file is as it was by the
+    // time these handlers run.
     try {
-        SaveOrThrow(path, table);
+        ReplaceFileContent(path,
+                           [&](const ContentSink& sink) { WriteFilmBytes(table, kPiece, sink); });
     } catch (const std::bad_alloc&) {
         throw SaveError("cannot save " + path + ": out of memory");
+    } catch (const std::exception& e) {
+        throw SaveError(e.what());
     }
 }
 

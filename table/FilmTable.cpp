@@ -26,6 +26,14 @@ constexpr int kNumberSlot = 10;  // digits of the largest int
 
 bool IsForbidden(char c) { return c == '\r' || c == '\n' || c == '\x1A'; }
 
+// Room for `n` elements, growing by half again at least, as push_back would,
+// so that rows added one at a time are not copied every time.
+template <typename T>
+void Grow(std::vector<T>& v, std::size_t n) {
+    if (n <= v.capacity()) return;
+    v.reserve(std::max(n, v.capacity() + v.capacity() / 2));
+}
+
 }  // namespace
 
 void FilmTable::FreeDeleter::operator()(char* p) const noexcept { std::free(p); }
@@ -44,14 +52,30 @@ void FilmTable::CheckIndex(int col, int row) const {
     }
 }
 
-void FilmTable::AppendEmptyRows(std::size_t count, bool numbered) {
-    const std::size_t rows = rowBase_.size() + count;
-    if (rows >= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+void FilmTable::ReserveRows(std::size_t more) {
+    const std::size_t rows = rowBase_.size() + more;
+    if (more > static_cast<std::size_t>(maxDataRows_) ||
+        rows > static_cast<std::size_t>(maxDataRows_)) {
         throw std::length_error("too many rows");
     }
+    // Capacity alone changes here, which no reader sees: a failure at the
+    // second or third array leaves every row as it was.
+    Grow(rowBase_, rows);
+    Grow(fieldEnd_, rows * kFieldCount);
+    Grow(rowFlags_, rows);
+}
+
+void FilmTable::AppendEmptyRows(std::size_t count, bool numbered) {
+    ReserveRows(count);
+    // Within the capacity just made sure of, nothing below allocates.
+    const std::size_t rows = rowBase_.size() + count;
     rowBase_.resize(rows, textSize_);
     fieldEnd_.resize(rows * kFieldCount, 0);
     rowFlags_.resize(rows, numbered ? kNumbered : 0);
+}
+
+void FilmTable::LowerRowLimit(int maxDataRows) {
+    maxDataRows_ = std::clamp(maxDataRows, 1, kMaxDataRows);
 }
 
 void FilmTable::SetRowCount(int n) {
@@ -132,14 +156,18 @@ void FilmTable::SetCells(int col, int row, std::string_view text) {
             edits_.erase(key);
             return;
         }
-        rowFlags_[r] &= static_cast<std::uint8_t>(~kNumbered);
         if (clean.empty()) {
+            rowFlags_[r] &= static_cast<std::uint8_t>(~kNumbered);
             edits_.erase(key);
             return;
         }
+    } else if (Cells(col, row) == clean) {
+        return;
     }
-    if (Cells(col, row) == clean) return;
+    // The flags change only once the text is stored, which may run out of
+    // memory.
     edits_[key] = std::move(clean);
+    if (col == 0) rowFlags_[r] &= static_cast<std::uint8_t>(~kNumbered);
     rowFlags_[r] |= kEdited;
 }
 
@@ -175,6 +203,8 @@ void FilmTable::StartLoad(char* text, std::size_t size) {
 }
 
 bool FilmTable::ReserveLoadedRows(std::size_t rows) noexcept {
+    // More than the limit never load; room for them would be wasted.
+    rows = std::min(rows, static_cast<std::size_t>(maxDataRows_));
     try {
         rowBase_.reserve(rows);
         fieldEnd_.reserve(rows * kFieldCount);
@@ -186,25 +216,17 @@ bool FilmTable::ReserveLoadedRows(std::size_t rows) noexcept {
 }
 
 void FilmTable::AppendLoadedRow(std::uint64_t base, const FieldEnds& ends) {
-    if (rowBase_.size() + 2 >= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-        throw std::length_error("too many rows");
-    }
-    // All three grow or none, so that running out of memory never leaves
-    // half a row behind.
+    ReserveRows(1);
     rowBase_.push_back(base);
-    try {
-        fieldEnd_.insert(fieldEnd_.end(), ends.begin(), ends.end());
-        rowFlags_.push_back(kNumbered);
-    } catch (...) {
-        rowBase_.pop_back();
-        fieldEnd_.resize(rowBase_.size() * kFieldCount);
-        throw;
-    }
+    fieldEnd_.insert(fieldEnd_.end(), ends.begin(), ends.end());
+    rowFlags_.push_back(kNumbered);
 }
 
 void FilmTable::FinishLoad(std::size_t size) {
     const bool shrink = size < textSize_;
     textSize_ = size;
+    // StartLoad kept the arrays' capacity, at least one row, so this cannot
+    // run out of memory.
     if (rowBase_.empty()) AppendEmptyRows(1, true);
     if (size == 0) {
         text_.reset();
@@ -218,24 +240,37 @@ void FilmTable::FinishLoad(std::size_t size) {
 }
 
 void FilmTable::Initialise() {
-    for (int c = 0; c < kColCount; ++c) SetCells(c, 0, kHeaders[static_cast<std::size_t>(c)]);
+    // Made aside first, so that running out of memory writes nothing.
+    std::array<std::string, kColCount> header;
+    for (std::size_t c = 0; c < header.size(); ++c) header[c] = kHeaders[c];
+    header_.swap(header);
     SetCells(0, 1, "1");
 }
 
-void FilmTable::AddRow() { AppendEmptyRows(1, true); }
+bool FilmTable::AddRow() {
+    if (rowBase_.size() >= static_cast<std::size_t>(maxDataRows_)) return false;
+    AppendEmptyRows(1, true);
+    return true;
+}
 
 void FilmTable::Reset() {
+    // Everything the reset table holds is made before the old content goes,
+    // so that running out of memory leaves the table as it was.
+    std::unordered_map<std::uint64_t, std::string> edits;
+    const std::string_view number = Cells(0, 1);
+    const bool numbered = number == "1";
+    if (!numbered && !number.empty()) edits.emplace(Key(0, 1), std::string(number));
+    std::vector<std::uint64_t> rowBase(1, 0);
+    std::vector<std::uint32_t> fieldEnd(kFieldCount, 0);
+    std::vector<std::uint8_t> rowFlags(1, numbered ? kNumbered : (number.empty() ? 0 : kEdited));
     // Give the memory of a large list back at once rather than keeping it for
     // the next one.
-    const std::string number(Cells(0, 1));
     text_.reset();
     textSize_ = 0;
-    std::vector<std::uint64_t>().swap(rowBase_);
-    std::vector<std::uint32_t>().swap(fieldEnd_);
-    std::vector<std::uint8_t>().swap(rowFlags_);
-    std::unordered_map<std::uint64_t, std::string>().swap(edits_);
-    AppendEmptyRows(1, false);
-    SetCells(0, 1, number);
+    rowBase_.swap(rowBase);
+    fieldEnd_.swap(fieldEnd);
+    rowFlags_.swap(rowFlags);
+    edits_.swap(edits);
     // Blocks for the numbers of a long list are no longer needed.
     for (auto it = numberBlocks_.begin(); it != numberBlocks_.end();) {
         it = (it->first == 0) ? std::next(it) : numberBlocks_.erase(it);

@@ -33,7 +33,14 @@ class FilmTable {
     // The six film fields of a row, columns 1 to 6.
     using Fields = std::array<std::string_view, kFieldCount>;
 
+    // The most data rows a table holds: the grid draws rows 24 pixels high
+    // and counts their total height in an int, which 89,478,486 rows
+    // overflow. Loading stops and Add row does nothing at this many.
+    static constexpr int kMaxDataRows = 80'000'000;
+
     // A table with the header row and one data row, all cells empty.
+    // Every member that allocates leaves the table as it was when it throws
+    // std::bad_alloc.
     FilmTable();
 
     // Always 7.
@@ -41,8 +48,18 @@ class FilmTable {
     // Rows including the header row; at least 2.
     int RowCount() const { return static_cast<int>(rowBase_.size()) + 1; }
     // Grows with empty rows (number cell empty too) or drops rows at the end;
-    // values below 2 are raised to 2.
+    // values below 2 are raised to 2. Throws std::length_error beyond the
+    // row limit.
     void SetRowCount(int n);
+    // The most data rows this table takes: kMaxDataRows unless lowered.
+    int MaxDataRows() const { return maxDataRows_; }
+    // Lowers the row limit (for tests, which cannot afford 80 million rows);
+    // never raises it above kMaxDataRows.
+    void LowerRowLimit(int maxDataRows);
+    // Room for `more` rows beyond the present ones, so that adding them
+    // cannot run out of memory. Throws std::length_error beyond the row
+    // limit, std::bad_alloc; the table is unchanged either way.
+    void ReserveRows(std::size_t more);
 
     // The cell's bytes; empty for a cell never written or out of range.
     std::string_view Cells(int col, int row) const;
@@ -52,8 +69,9 @@ class FilmTable {
 
     // Writes the header texts into row 0 and "1" into the number cell of row 1.
     void Initialise();
-    // Appends a row with empty film fields, numbered with its own index.
-    void AddRow();
+    // Appends a row with empty film fields, numbered with its own index;
+    // at the row limit does nothing and returns false.
+    bool AddRow();
     // Empties every film field, then drops all rows but row 1 (still "1").
     void Reset();
 
@@ -75,8 +93,8 @@ class FilmTable {
     // come; false when there is not memory enough, which loading survives.
     bool ReserveLoadedRows(std::size_t rows) noexcept;
     // Appends a numbered row whose text starts at `base` in the loaded text.
-    // Throws std::length_error when the table would have too many rows, and
-    // std::bad_alloc with the table unchanged.
+    // Throws std::length_error beyond the row limit, and std::bad_alloc, with
+    // the table unchanged.
     void AppendLoadedRow(std::uint64_t base, const FieldEnds& ends);
     // Keeps the first `size` bytes of the loaded text, giving the rest back,
     // and gives a table left without rows its one empty row.
@@ -111,6 +129,7 @@ class FilmTable {
     std::unordered_map<std::uint64_t, std::string> edits_;
     // Decimal row numbers, made on demand in blocks that never move.
     mutable std::unordered_map<int, std::string> numberBlocks_;
+    int maxDataRows_ = kMaxDataRows;
 };
 
 }  // namespace table

@@ -1,28 +1,240 @@
 #include "CellDelegate.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QToolTip>
 #include <limits>
 
+#include "CellText.h"
 #include "FilmGridModel.h"
+#include "Messages.h"
 
-FilmTextValidator::FilmTextValidator(QObject* parent) : QValidator(parent) {}
+void ShowCellNote(QWidget* editor, const QString& note) {
+    if (!editor || note.isEmpty()) return;
+    QToolTip::showText(editor->mapToGlobal(QPoint(0, editor->height())), note, editor);
+}
 
-QValidator::State FilmTextValidator::validate(QString& input, int&) const {
-    std::string bytes;
-    return FilmGridModel::Encode(input, bytes) ? Acceptable : Invalid;
+CellTextValidator::CellTextValidator(QObject* parent) : QValidator(parent) {}
+
+QValidator::State CellTextValidator::validate(QString& input, int& pos) const {
+    // The line edit hands over its whole new text; what changed lies between
+    // the part it shares with the text before at the start and at the end.
+    // The text before was fitted already, so only the new part is looked at.
+    const qsizetype most = std::min(input.size(), accepted_.size());
+    qsizetype head = 0;
+    while (head < most && input[head] == accepted_[head]) ++head;
+    qsizetype tail = 0;
+    while (tail < most - head &&
+           input[input.size() - 1 - tail] == accepted_[accepted_.size() - 1 - tail]) {
+        ++tail;
+    }
+    const qsizetype changed = input.size() - head - tail;
+    const CellText fitted = FitCellText(input.mid(head, changed));
+    if (!fitted.note.isEmpty()) {
+        input = input.left(head) + fitted.text + input.right(tail);
+        pos = int(head + fitted.text.size());
+        emit noted(fitted.note);
+    }
+    accepted_ = input;
+    return Acceptable;
+}
+
+LongCellEditor::LongCellEditor(QWidget* parent) : QPlainTextEdit(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setTabChangesFocus(true);
+}
+
+void LongCellEditor::SetCellText(const QString& text) {
+    // One block of many megabytes would be laid out whole, for seconds; in
+    // blocks of a few thousand characters only those in view are. A block ends
+    // after a space where one is near, so that words are not cut.
+    QString blocks;
+    blocks.reserve(text.size() + text.size() / (kBlockChars / 2) + 1);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype n = std::min<qsizetype>(kBlockChars, text.size() - i);
+        if (i + n < text.size()) {
+            const qsizetype space = text.lastIndexOf(u' ', i + n - 1);
+            if (space >= i + kBlockChars / 2) n = space - i + 1;
+        }
+        if (i > 0) blocks += u'\n';
+        blocks += QStringView(text).mid(i, n);
+        i += n;
+    }
+    setPlainText(blocks);
+}
+
+QString LongCellEditor::CellText() const {
+    // toRawText keeps no-break spaces (toPlainText makes them plain), and
+    // parts blocks with U+2029, which no cell holds.
+    QString text = document()->toRawText();
+    text.remove(QChar::ParagraphSeparator);
+    return text;
+}
+
+void LongCellEditor::InsertFitted(const QString& text) {
+    const ::CellText fitted = FitCellText(text);
+    insertPlainText(fitted.text);
+    if (!fitted.note.isEmpty()) emit noted(fitted.note);
+}
+
+void LongCellEditor::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit finished();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        QPlainTextEdit::keyPressEvent(event);  // through insertFromMimeData
+        return;
+    }
+    const QString typed = event->text();
+    if (!typed.isEmpty() && typed[0].isPrint() && !(event->modifiers() & Qt::ControlModifier)) {
+        InsertFitted(typed);
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void LongCellEditor::inputMethodEvent(QInputMethodEvent* event) {
+    if (event->commitString().isEmpty()) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    const ::CellText fitted = FitCellText(event->commitString());
+    QInputMethodEvent fittedEvent(event->preeditString(), event->attributes());
+    fittedEvent.setCommitString(fitted.text, event->replacementStart(), event->replacementLength());
+    QPlainTextEdit::inputMethodEvent(&fittedEvent);
+    if (!fitted.note.isEmpty()) emit noted(fitted.note);
+}
+
+bool LongCellEditor::canInsertFromMimeData(const QMimeData* source) const {
+    return source->hasText();
+}
+
+void LongCellEditor::insertFromMimeData(const QMimeData* source) {
+    if (source->hasText()) InsertFitted(source->text());
 }
 
 CellDelegate::CellDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
 QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                                    const QModelIndex&) const {
-    // A validator sees typed and pasted text alike, so nothing the file
-    // cannot keep ever reaches the model.
-    auto* edit = new QLineEdit(parent);
-    edit->setFrame(false);
-    // A cell has no length limit; the line edit's default would cut it.
-    edit->setMaxLength(std::numeric_limits<int>::max());
-    edit->setValidator(new FilmTextValidator(edit));
-    editor_ = edit;
-    return edit;
+                                    const QModelIndex& index) const {
+    try {
+        const auto* model = qobject_cast<const FilmGridModel*>(index.model());
+        const std::size_t size =
+            model ? model->CellSize(index.column() + 1, index.row() + 1) : std::size_t{0};
+        if (size > kLongCell) {
+            auto* edit = new LongCellEditor(parent);
+            connect(edit, &LongCellEditor::noted, edit,
+                    [edit](const QString& note) { ShowCellNote(edit, note); });
+            connect(edit, &LongCellEditor::finished, this, [this, edit] {
+                emit const_cast<CellDelegate*>(this)->commitData(edit);
+                emit const_cast<CellDelegate*>(this)->closeEditor(edit, NoHint);
+            });
+            editor_ = edit;
+            return edit;
+        }
+        auto* edit = new QLineEdit(parent);
+        edit->setFrame(false);
+        // A cell has no length limit; the line edit's default would cut it.
+        edit->setMaxLength(std::numeric_limits<int>::max());
+        // The validator sees typed, pasted and dropped text alike, so nothing
+        // the file cannot keep reaches the model, and nothing goes unsaid.
+        auto* validator = new CellTextValidator(edit);
+        connect(validator, &CellTextValidator::noted, edit,
+                [edit](const QString& note) { ShowCellNote(edit, note); });
+        edit->setValidator(validator);
+        editor_ = edit;
+        return edit;
+    } catch (...) {
+        ReportAfterEvent();
+        return nullptr;
+    }
+}
+
+void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    try {
+        const QString text = index.data(Qt::EditRole).toString();
+        if (auto* edit = qobject_cast<LongCellEditor*>(editor)) {
+            edit->SetCellText(text);
+        } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            if (auto* v = qobject_cast<const CellTextValidator*>(line->validator())) {
+                const_cast<CellTextValidator*>(v)->SetAccepted(text);
+            }
+            line->setText(text);
+        }
+    } catch (...) {
+        ReportAfterEvent();
+    }
+}
+
+void CellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                const QModelIndex& index) const {
+    try {
+        if (auto* edit = qobject_cast<LongCellEditor*>(editor)) {
+            model->setData(index, edit->CellText(), Qt::EditRole);
+        } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            model->setData(index, line->text(), Qt::EditRole);
+        }
+    } catch (...) {
+        ReportAfterEvent();
+    }
+}
+
+void CellDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const {
+    try {
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+        if (!qobject_cast<LongCellEditor*>(editor) || !editor->parentWidget()) return;
+        // A long text needs more than one line of room: the editor reaches
+        // down over the rows below, within the grid's view.
+        const QRect room = editor->parentWidget()->rect();
+        QRect r = option.rect;
+        r.setWidth(std::max(r.width(), std::min(room.width() - r.left(), 400)));
+        r.setHeight(std::max(r.height(), std::min(room.height() - r.top(), 8 * r.height())));
+        editor->setGeometry(r);
+    } catch (...) {
+        ReportAfterEvent();
+    }
+}
+
+void CellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    // The style lays out all of the text it is given before it elides it;
+    // no glyph of a cell's font is narrower than 2 pixels, so more than
+    // this never shows, and a cut text is still wide enough to be elided.
+    const qsizetype fits = option->rect.width() / 2 + 8;
+    if (option->rect.width() > 0 && option->text.size() > fits) option->text.truncate(fits);
+}
+
+bool CellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                             const QStyleOptionViewItem& option, const QModelIndex& index) {
+    try {
+        if (event->type() != QEvent::ToolTip) {
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        }
+        // A tooltip only where the cell shows less than it holds.
+        const QString shown = index.data(Qt::DisplayRole).toString();
+        const auto* model = qobject_cast<const FilmGridModel*>(index.model());
+        const bool cut = (model && model->CellSize(index.column() + 1, index.row() + 1) >
+                                       std::size_t(shown.size())) ||
+                         option.fontMetrics.horizontalAdvance(shown) > option.rect.width() - 8;
+        if (!cut) {
+            QToolTip::hideText();
+            event->ignore();
+            return false;
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    } catch (...) {
+        ReportAfterEvent();
+        return false;
+    }
 }

@@ -1,26 +1,76 @@
-// The in-place cell editor: a line edit that takes only what a film file holds.
+// The in-place cell editors: a line edit for ordinary cells, a plain-text
+// editor for long ones; both fit what is typed or pasted to what a film file
+// holds and say so when they change it.
 #pragma once
 
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QValidator>
 
-// Refuses text with a character outside Windows-1251, CR, LF or Ctrl+Z.
-class FilmTextValidator : public QValidator {
+// Fits the part of a line edit's text that changed (typed, pasted, dropped)
+// with FitCellText and reports a note when it changed anything.
+class CellTextValidator : public QValidator {
     Q_OBJECT
 
   public:
     // A validator owned by `parent`.
-    explicit FilmTextValidator(QObject* parent = nullptr);
-    // Acceptable or Invalid, never Intermediate.
+    explicit CellTextValidator(QObject* parent = nullptr);
+    // Always Acceptable; `input` may come back fitted.
     State validate(QString& input, int& pos) const override;
+    // Takes `text` as the editor's text as it stands (the cell's own).
+    void SetAccepted(const QString& text) { accepted_ = text; }
+
+  signals:
+    // Something typed or pasted was changed or left out.
+    void noted(const QString& note) const;
+
+  private:
+    mutable QString accepted_;
 };
 
-// Gives every cell a QLineEdit with a FilmTextValidator.
+// The editor of a long cell: only the lines in view are laid out, so a cell
+// of many megabytes opens at once and costs nothing while it waits. The text
+// is held in blocks of at most kBlockChars characters; the blocks are joined
+// again without a break.
+class LongCellEditor : public QPlainTextEdit {
+    Q_OBJECT
+
+  public:
+    // Characters in one block of the editor's document.
+    static constexpr int kBlockChars = 4000;
+    // An empty editor owned by `parent`.
+    explicit LongCellEditor(QWidget* parent = nullptr);
+    // Shows a cell's text.
+    void SetCellText(const QString& text);
+    // The cell's text as edited.
+    QString CellText() const;
+
+  signals:
+    // Enter was pressed: the edit is done.
+    void finished();
+    // Something typed or pasted was changed or left out.
+    void noted(const QString& note);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+
+  private:
+    void InsertFitted(const QString& text);
+};
+
+// Gives every cell its editor and keeps the model's text and the editor's
+// in step. Its entry points that Qt calls never throw: a failure shows one
+// error report after the event, and the edit is dropped.
 class CellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
   public:
+    // Cells longer than this (in characters) get a LongCellEditor.
+    static constexpr std::size_t kLongCell = 4096;
     // A delegate owned by `parent`.
     explicit CellDelegate(QObject* parent = nullptr);
     // The editor of the cell being edited, or null.
@@ -28,7 +78,20 @@ class CellDelegate : public QStyledItemDelegate {
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
   private:
     mutable QPointer<QWidget> editor_;
 };
+
+// Shows `note` in a tooltip under `editor`.
+void ShowCellNote(QWidget* editor, const QString& note);

@@ -2,12 +2,39 @@
 
 #include "Cp1251.h"
 #include "FilmFile.h"
+#include "Messages.h"
 
 namespace {
 
 QString Decode(std::string_view bytes) {
     const std::u16string text = table::DecodeCp1251(bytes);
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The first `chars` characters of a cell; one byte is one character.
+QString DecodePrefix(std::string_view bytes, std::size_t chars) {
+    return Decode(bytes.substr(0, chars));
+}
+
+// A tooltip text: the cell's start in lines of at most 80 characters, broken
+// after a space where there is one, with "…" where the cell goes on.
+QString ToolTipText(std::string_view bytes) {
+    constexpr qsizetype kLine = 80;
+    const QString text = DecodePrefix(bytes, FilmGridModel::kToolTipChars);
+    QString out;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype n = std::min(kLine, text.size() - i);
+        if (i + n < text.size()) {
+            const qsizetype space = text.lastIndexOf(u' ', i + n - 1);
+            if (space > i) n = space - i + 1;
+        }
+        if (!out.isEmpty()) out += u'\n';
+        out += QStringView(text).mid(i, n).trimmed();
+        i += n;
+    }
+    if (bytes.size() > std::size_t(FilmGridModel::kToolTipChars)) out += u'…';
+    return out;
 }
 
 }  // namespace
@@ -49,6 +76,8 @@ void FilmGridModel::SetRowCount(int n) {
     const int now = table_.RowCount();
     const int wanted = std::max(n, 2);
     if (wanted > now) {
+        // Whatever can fail does so before the views hear of the change.
+        table_.ReserveRows(std::size_t(wanted - now));
         beginInsertRows({}, now - 1, wanted - 2);
         table_.SetRowCount(wanted);
         endInsertRows();
@@ -59,14 +88,29 @@ void FilmGridModel::SetRowCount(int n) {
     }
 }
 
-void FilmGridModel::Initialise() {
+void FilmGridModel::Resetting(const std::function<void()>& change) {
+    // The views hear the end of the reset even when the change fails, which
+    // may have changed the table (a load keeps the rows it filled).
     beginResetModel();
-    table_.Initialise();
+    try {
+        change();
+    } catch (...) {
+        endResetModel();
+        throw;
+    }
     endResetModel();
+}
+
+void FilmGridModel::Initialise() {
+    Resetting([this] { table_.Initialise(); });
     emit cornerChanged();
 }
 
 void FilmGridModel::AddRow() {
+    if (table_.RowCount() - 1 >= table_.MaxDataRows()) return;
+    // Room first, so that adding the row itself cannot fail once the views
+    // are told it is coming.
+    table_.ReserveRows(1);
     const int row = rowCount();
     beginInsertRows({}, row, row);
     table_.AddRow();
@@ -74,22 +118,14 @@ void FilmGridModel::AddRow() {
 }
 
 void FilmGridModel::Reset() {
-    beginResetModel();
-    table_.Reset();
-    endResetModel();
+    AllowDeferredReport();
+    Resetting([this] { table_.Reset(); });
 }
 
 bool FilmGridModel::Load(const std::function<bool(table::FilmTable&)>& fill) {
-    // Views must hear of a failed load too: it may have filled some rows.
-    beginResetModel();
+    AllowDeferredReport();
     bool ok = false;
-    try {
-        ok = fill(table_);
-    } catch (...) {
-        endResetModel();
-        throw;
-    }
-    endResetModel();
+    Resetting([&] { ok = fill(table_); });
     return ok;
 }
 
@@ -112,28 +148,60 @@ int FilmGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant FilmGridModel::data(const QModelIndex& index, int role) const {
-    if (!IsCell(index)) return {};
-    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
-    return Decode(table_.Cells(index.column() + 1, index.row() + 1));
+    try {
+        if (!IsCell(index)) return {};
+        const std::string_view bytes = table_.Cells(index.column() + 1, index.row() + 1);
+        switch (role) {
+            case Qt::DisplayRole:
+                // Drawing a cell lays out all of its text; a long one would
+                // take seconds at every paint, or crash the font engine.
+                return DecodePrefix(bytes, kDisplayChars);
+            case Qt::EditRole:
+                return Decode(bytes);
+            case Qt::ToolTipRole:
+                return bytes.empty() ? QVariant() : QVariant(ToolTipText(bytes));
+            default:
+                return {};
+        }
+    } catch (...) {
+        ReportAfterEvent();
+        return {};
+    }
 }
 
 bool FilmGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole) return false;
-    if (!IsCell(index)) return false;
-    return SetCells(index.column() + 1, index.row() + 1, value.toString());
+    try {
+        if (role != Qt::EditRole) return false;
+        if (!IsCell(index)) return false;
+        return SetCells(index.column() + 1, index.row() + 1, value.toString());
+    } catch (...) {
+        ReportAfterEvent();
+        return false;
+    }
 }
 
 QVariant FilmGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole || section < 0) return {};
-    if (orientation == Qt::Horizontal) {
-        if (section >= columnCount()) return {};
-        return Decode(table_.Cells(section + 1, 0));
+    try {
+        if (role != Qt::DisplayRole || section < 0) return {};
+        if (orientation == Qt::Horizontal) {
+            if (section >= columnCount()) return {};
+            return DecodePrefix(table_.Cells(section + 1, 0), kDisplayChars);
+        }
+        if (section >= rowCount()) return {};
+        return DecodePrefix(table_.Cells(0, section + 1), kDisplayChars);
+    } catch (...) {
+        ReportAfterEvent();
+        return {};
     }
-    if (section >= rowCount()) return {};
-    return Decode(table_.Cells(0, section + 1));
 }
 
 Qt::ItemFlags FilmGridModel::flags(const QModelIndex& index) const {
-    if (!IsCell(index)) return Qt::NoItemFlags;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
+    try {
+        if (!IsCell(index)) return Qt::NoItemFlags;
+        return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable |
+               Qt::ItemNeverHasChildren;
+    } catch (...) {
+        ReportAfterEvent();
+        return Qt::NoItemFlags;
+    }
 }

@@ -10,10 +10,17 @@
 
 // Owns the one film table. Model row r and column c show table cell
 // (c + 1, r + 1); the header row and the number column are header data.
+// The entry points Qt calls (data, setData, headerData, flags) never throw:
+// a failure gives an empty answer and one error report after the event.
 class FilmGridModel : public QAbstractTableModel {
     Q_OBJECT
 
   public:
+    // Characters of a cell the grid draws: more than the widest column shows.
+    static constexpr int kDisplayChars = 1024;
+    // Characters of a cell its tooltip shows.
+    static constexpr int kToolTipChars = 2000;
+
     // A model over a table in its constructed state (no header texts yet).
     explicit FilmGridModel(QObject* parent = nullptr);
 
@@ -33,8 +40,12 @@ class FilmGridModel : public QAbstractTableModel {
 
     // Header texts and the first row number.
     void Initialise();
-    // Appends a numbered empty row.
+    // Appends a numbered empty row; nothing at the row limit.
     void AddRow();
+    // Lowers the table's row limit (for tests).
+    void LowerRowLimit(int maxDataRows) { table_.LowerRowLimit(maxDataRows); }
+    // Length of a cell in characters (one byte each in the file).
+    std::size_t CellSize(int col, int row) const { return table_.Cells(col, row).size(); }
     // Back to the initial state.
     void Reset();
     // Runs `fill` on the table inside one model reset and returns its result:
@@ -62,6 +73,8 @@ class FilmGridModel : public QAbstractTableModel {
 
   private:
     bool IsCell(const QModelIndex& index) const;
+    // Runs `change` on the table inside one model reset.
+    void Resetting(const std::function<void()>& change);
 
     table::FilmTable table_;
 };

@@ -5,8 +5,10 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QSpacerItem>
+#include <QTimer>
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 QString TitleForExecutable(const QString& path) {
     // Both separators count, so that a Windows path gives the same title on
@@ -61,3 +63,31 @@ void RunGuarded(const std::function<void()>& work) {
         ShowErrorReport(std::runtime_error("Unknown error"));
     }
 }
+
+namespace {
+
+// Whether a failure was reported, or is about to be, since the last
+// AllowDeferredReport.
+bool deferredReported = false;
+
+}  // namespace
+
+void ReportAfterEvent() noexcept {
+    if (deferredReported) return;
+    deferredReported = true;
+    try {
+        std::string text = "Unknown error";
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            text = e.what();
+        } catch (...) {
+        }
+        QTimer::singleShot(
+            0, qApp, [text] { RunGuarded([&] { ShowErrorReport(std::runtime_error(text)); }); });
+    } catch (...) {
+        // Not even the report could be made; the program goes on.
+    }
+}
+
+void AllowDeferredReport() noexcept { deferredReported = false; }

@@ -21,3 +21,14 @@ void ShowErrorReport(const std::exception& e);
 
 // Runs a handler's work; any exception ends up in the error report.
 void RunGuarded(const std::function<void()>& work);
+
+// For code that Qt calls while it paints or edits, where no box may open and
+// nothing may throw: the error report for the exception being handled is
+// shown once the event in hand is done. Only the first failure is reported
+// until AllowDeferredReport(), so a failure repeated at every paint shows
+// one box, not one after another. Never throws.
+void ReportAfterEvent() noexcept;
+
+// Lets the next failure given to ReportAfterEvent be reported again (a new
+// list is shown).
+void AllowDeferredReport() noexcept;

@@ -50,8 +50,14 @@ void TForm1::PrepareTableWindow(const QString& s, quint8 mode) {
 }
 
 void TForm1::openf(const QString& s, quint8 mode) {
-    PrepareTableWindow(s, mode);
-    Form2->exec();
+    // Only the preparation is guarded: the table window's own handlers catch
+    // what they raise, and an exception must never unwind its modal loop.
+    bool prepared = false;
+    RunGuarded([&] {
+        PrepareTableWindow(s, mode);
+        prepared = true;
+    });
+    if (prepared) Form2->exec();
 }
 
 QFileDialog* TForm1::OpenDialog1() {
@@ -68,22 +74,18 @@ QString TForm1::ChooseFile() {
     return lastPath_;
 }
 
-void TForm1::SpeedButton1Click() {
-    RunGuarded([&] { openf(QString(), OpenMode::kCreate); });
-}
+void TForm1::SpeedButton1Click() { openf(QString(), OpenMode::kCreate); }
 
 void TForm1::SpeedButton2Click() {
-    RunGuarded([&] {
-        const QString name = ChooseFile();
-        if (!name.isEmpty()) openf(name, OpenMode::kRead);
-    });
+    QString name;
+    RunGuarded([&] { name = ChooseFile(); });
+    if (!name.isEmpty()) openf(name, OpenMode::kRead);
 }
 
 void TForm1::SpeedButton3Click() {
-    RunGuarded([&] {
-        const QString name = ChooseFile();
-        if (!name.isEmpty()) openf(name, OpenMode::kEdit);
-    });
+    QString name;
+    RunGuarded([&] { name = ChooseFile(); });
+    if (!name.isEmpty()) openf(name, OpenMode::kEdit);
 }
 
 void TForm1::SpeedButton4Click() {

@@ -1,6 +1,8 @@
 // Timings of the windows with a list of a million films: opening (from the
 // accepted dialog to the first rows painted), scrolling to the end, adding a
-// row, the reset on closing, and start-up against an empty Qt window.
+// row, the reset on closing, and start-up against an empty Qt window. Then
+// long cells: painting a row whose cell holds 100 MB against a row of short
+// cells, and opening the editor of a 10 MB cell against a short one.
 // Run: QT_QPA_PLATFORM=offscreen bench_ui
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -9,7 +11,9 @@
 #include <QtTest>
 #include <memory>
 
+#include "FilmFileBytes.h"
 #include "FilmListGenerator.h"
+#include "TStringGrid.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -140,7 +144,66 @@ class UiBench : public QObject {
         }
     }
 
+    // Painting one row: six short fields, or the same with a 100 MB title.
+    void paintRow_data() {
+        QTest::addColumn<int>("titleBytes");
+        QTest::newRow("short cells") << 0;
+        QTest::newRow("100 MB cell") << 100 * 1024 * 1024;
+    }
+    void paintRow() {
+        QFETCH(int, titleBytes);
+        TStringGrid grid;
+        FillLongCellGrid(grid, std::size_t(titleBytes));
+        const QModelIndex first = grid.model()->index(0, 0);
+        const QRect row = grid.visualRect(first).united(grid.visualRect(first.siblingAtColumn(5)));
+        // The first paint fills the font's glyph cache, whichever case runs
+        // first.
+        grid.viewport()->repaint(row);
+        QBENCHMARK { grid.viewport()->repaint(row); }
+    }
+
+    // From the editor asked for to its text in place, and closed again.
+    void openEditor_data() {
+        QTest::addColumn<int>("titleBytes");
+        QTest::newRow("short cell") << 0;
+        QTest::newRow("10 MB cell") << 10 * 1024 * 1024;
+        QTest::newRow("100 MB cell") << 100 * 1024 * 1024;
+    }
+    void openEditor() {
+        QFETCH(int, titleBytes);
+        TStringGrid grid;
+        FillLongCellGrid(grid, std::size_t(titleBytes));
+        const QModelIndex cell = grid.model()->index(0, 0);
+        grid.setCurrentIndex(cell);
+        QBENCHMARK {
+            grid.edit(cell);
+            QWidget* editor = QApplication::focusWidget();
+            QVERIFY(editor && editor != &grid);
+            editor->repaint();
+            QTest::keyClick(editor, Qt::Key_Escape);  // closes it unchanged
+            QCoreApplication::processEvents();
+        }
+    }
+
   private:
+    // A grid the size of the table window's with one row of short fields
+    // whose title holds `titleBytes` bytes (a short title when 0), shown.
+    static void FillLongCellGrid(TStringGrid& grid, std::size_t titleBytes) {
+        std::string bytes = titleBytes ? std::string(titleBytes, 'a') : std::string("Solaris");
+        for (std::size_t i = 0; i < titleBytes; i += 7) bytes[i] = ' ';
+        bytes += "\r\nDrama\r\n1972\r\n166\r\nTarkovsky\r\n5\r\n";
+        grid.filmModel()->Initialise();
+        grid.filmModel()->Load([&](table::FilmTable& t) {
+            table::LoadFilmBytes(std::move(bytes), t);
+            return true;
+        });
+        grid.setDefaultColWidth(100);
+        grid.setDefaultRowHeight(24);
+        grid.resize(740, 180);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    }
+
     // Each timing can run alone: the million-film list is opened when the
     // table window is not already showing it.
     void EnsureOpen() {

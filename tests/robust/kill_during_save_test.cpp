@@ -1,7 +1,8 @@
 // Kills a process with SIGKILL at random moments while it saves a large film
 // list over an existing one, and checks that the file on disk is always one
-// whole list, that the folder holds no temporary files the save should have
-// cleaned up, and that the next save in the folder still works.
+// whole list, that a killed save leaves at most a temporary file named as
+// one, and that the next save works and removes it. Run in a plain folder and
+// once more through a FUSE file system, which has no nameless temporary files.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -28,6 +29,7 @@
 #include "FilmListGenerator.h"
 #include "FilmTable.h"
 #include "ScratchDir.h"
+#include "TestMount.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -55,10 +57,10 @@ table::FilmTable TableOf(const std::string& bytes) {
     return t;
 }
 
-// The names QSaveFile gives its temporary file: the target's name, a dot and
-// six random letters or digits.
+// The names the save gives a temporary file: a dot, the target's name,
+// ".filmbase-save-" and six random letters or digits.
 bool IsSaveTempName(const std::string& name) {
-    const std::string prefix = std::string(kTargetName) + ".";
+    const std::string prefix = "." + std::string(kTargetName) + ".filmbase-save-";
     if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) {
         return false;
     }
@@ -126,7 +128,16 @@ ChildResult RunSaver(const fs::path& source, const fs::path& target,
 
 }  // namespace
 
-TEST(KillDuringSave, FileIsAlwaysOneWholeListAndTheNextSaveWorks) {
+struct Place {
+    const char* name;
+    bool fuse;       // through bindfs: no O_TMPFILE there
+    int iterations;  // fewer where a save is slower
+};
+
+class KillDuringSave : public ::testing::TestWithParam<Place> {};
+
+TEST_P(KillDuringSave, FileIsAlwaysOneWholeListAndTheNextSaveCleansUp) {
+    const Place place = GetParam();
     std::uint32_t seed = 0;
     if (const char* env = std::getenv("FILMBASE_KILL_SEED")) {
         seed = static_cast<std::uint32_t>(std::strtoul(env, nullptr, 10));
@@ -142,6 +153,19 @@ TEST(KillDuringSave, FileIsAlwaysOneWholeListAndTheNextSaveWorks) {
     const fs::path workDir = scratch.path() / "work";
     fs::create_directory(sourceDir);
     fs::create_directory(workDir);
+    std::optional<testsupport::TestMount> fuse;
+    if (place.fuse) {
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a FUSE file system";
+        const fs::path real = scratch.path() / "real";
+        fs::create_directory(real);
+        fuse.emplace(testsupport::TestMount::Fuse(real.string(), workDir.string()));
+        if (!fuse->ok()) GTEST_SKIP() << fuse->why();
+        const int anon = ::open(workDir.c_str(), O_TMPFILE | O_WRONLY, 0600);
+        if (anon >= 0) {
+            ::close(anon);
+            GTEST_SKIP() << "this FUSE file system has nameless temporary files after all";
+        }
+    }
     const fs::path source = sourceDir / "big.fff";
     const fs::path target = workDir / kTargetName;
 
@@ -165,12 +189,12 @@ TEST(KillDuringSave, FileIsAlwaysOneWholeListAndTheNextSaveWorks) {
     ASSERT_EQ(testsupport::Entries(workDir), std::set<std::string>{kTargetName});
     table::SaveFilmFile(target.string(), TableOf(OldListBytes(0)));
 
-    std::set<std::string> stranded;
+    int stranded = 0;
     int killed = 0;
     int leftOld = 0;
     int leftNew = 0;
     std::uniform_int_distribution<std::int64_t> delays(0, saveTime.count() * 6 / 5);
-    for (int i = 1; i <= kIterations; ++i) {
+    for (int i = 1; i <= place.iterations; ++i) {
         SCOPED_TRACE("iteration " + std::to_string(i) + ", seed " + std::to_string(seed));
         // Left by the save that ended the previous iteration, or the one below.
         const std::string oldBytes = OldListBytes(i - 1);
@@ -194,24 +218,28 @@ TEST(KillDuringSave, FileIsAlwaysOneWholeListAndTheNextSaveWorks) {
         }
 
         for (const std::string& name : testsupport::Entries(workDir)) {
-            if (name == kTargetName || stranded.count(name)) continue;
+            if (name == kTargetName) continue;
             ASSERT_TRUE(r.killed && IsSaveTempName(name))
                 << "unexpected file " << name << " after a kill at " << delay.count() << " us";
             std::cout << "a kill at " << delay.count() << " us stranded " << name << std::endl;
-            stranded.insert(name);
+            ++stranded;
         }
 
         // The next save must neither trip over what the kill left nor leave
-        // anything of its own.
+        // anything: it removes the killed save's temporary file.
         const std::string nextBytes = OldListBytes(i);
         ASSERT_NO_THROW(table::SaveFilmFile(target.string(), TableOf(nextBytes)));
         ASSERT_TRUE(testsupport::ReadBytesIfThere(target) == nextBytes)
             << "the save after the kill wrote other bytes";
-        std::set<std::string> expected = stranded;
-        expected.insert(kTargetName);
-        ASSERT_EQ(testsupport::Entries(workDir), expected);
+        ASSERT_EQ(testsupport::Entries(workDir), std::set<std::string>{kTargetName});
     }
-    std::cout << "kill test: " << kIterations << " runs, save " << saveTime.count() / 1000
-              << " ms, " << killed << " killed, " << leftOld << " left the old list, " << leftNew
-              << " the new one, " << stranded.size() << " stranded temporary files" << std::endl;
+    std::cout << "kill test (" << place.name << "): " << place.iterations << " runs, save "
+              << saveTime.count() / 1000 << " ms, " << killed << " killed, " << leftOld
+              << " left the old list, " << leftNew << " the new one, " << stranded
+              << " stranded temporary files, all removed by the next save" << std::endl;
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, KillDuringSave,
+                         ::testing::Values(Place{"PlainFolder", false, kIterations},
+                                           Place{"FuseWithoutTmpfile", true, 20}),
+                         [](const auto& info) { return std::string(info.param.name); });

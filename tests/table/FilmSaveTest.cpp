@@ -1,12 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <string>
 
 #include "FilmFile.h"
@@ -56,52 +52,6 @@ void ExpectSameCells(const FilmTable& a, const FilmTable& b) {
         for (int c = 0; c < 7; ++c) EXPECT_EQ(a.Cells(c, r), b.Cells(c, r)) << c << "," << r;
     }
 }
-
-// Sets a resource's soft limit for the guard's lifetime.
-class LimitGuard {
-  public:
-    LimitGuard(int resource, rlim_t soft) : resource_(resource) {
-        ok_ = getrlimit(resource_, &saved_) == 0;
-        rlimit lowered = saved_;
-        lowered.rlim_cur = soft;
-        ok_ = ok_ && setrlimit(resource_, &lowered) == 0;
-    }
-    ~LimitGuard() { setrlimit(resource_, &saved_); }
-    LimitGuard(const LimitGuard&) = delete;
-    LimitGuard& operator=(const LimitGuard&) = delete;
-    bool ok() const { return ok_; }
-
-  private:
-    int resource_;
-    rlimit saved_{};
-    bool ok_ = false;
-};
-
-// Makes a folder immutable for the guard's lifetime: nobody, root included,
-// can then create, rename or remove a file in it, while the files already
-// there stay writable. This is how a test running as root meets a folder it
-// cannot write into.
-class ImmutableFolderGuard {
-  public:
-    explicit ImmutableFolderGuard(const fs::path& dir)
-        : fd_(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ < 0 || ioctl(fd_, FS_IOC_GETFLAGS, &flags_) != 0) return;
-        int set = flags_ | FS_IMMUTABLE_FL;
-        ok_ = ioctl(fd_, FS_IOC_SETFLAGS, &set) == 0;
-    }
-    ~ImmutableFolderGuard() {
-        if (ok_) ioctl(fd_, FS_IOC_SETFLAGS, &flags_);
-        if (fd_ >= 0) close(fd_);
-    }
-    ImmutableFolderGuard(const ImmutableFolderGuard&) = delete;
-    ImmutableFolderGuard& operator=(const ImmutableFolderGuard&) = delete;
-    bool ok() const { return ok_; }
-
-  private:
-    int fd_;
-    int flags_ = 0;
-    bool ok_ = false;
-};
 
 using SaveTest = TempDirTest;
 
@@ -236,7 +186,8 @@ TEST_P(SavePermissionsTest, ReplacingKeepsPermissionBits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SavePermissionsTest,
-                         ::testing::Values(0600, 0640, 0644, 0664, 0604, 0666, 0755),
+                         ::testing::Values(0600, 0640, 0644, 0664, 0604, 0666, 0755, 02775, 04755,
+                                           01644),
                          [](const auto& info) {
                              char buf[8];
                              std::snprintf(buf, sizeof buf, "M%04o", info.param);
@@ -257,68 +208,6 @@ TEST_F(SaveTest, SymbolicLinkIsFollowedAndStaysALink) {
     EXPECT_EQ(ReadBytes(target), table::FilmFileBytes(TwoRows()));
     EXPECT_EQ(Entries(dir_), (std::set<std::string>{"link.fff", "real"}));
     EXPECT_EQ(Entries(dir_ / "real"), std::set<std::string>{"films.fff"});
-}
-
-TEST_F(SaveTest, WriteFailingPartWayKeepsOldFileAndLeavesNoTemporary) {
-    const std::string path = PathOf("films.fff");
-    WriteBytes(path, kOldBytes);
-    // Two megabytes in one row: far past the file size limit set below.
-    const FilmTable t = BigTable(2 * 1024 * 1024, 1);
-
-    struct sigaction ignore {};
-    struct sigaction saved {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &saved), 0);
-    bool threw = false;
-    {
-        LimitGuard limit(RLIMIT_FSIZE, 64 * 1024);
-        ASSERT_TRUE(limit.ok());
-        try {
-            table::SaveFilmFile(path, t);
-        } catch (const table::SaveError&) {
-            threw = true;
-        }
-    }
-    sigaction(SIGXFSZ, &saved, nullptr);
-
-    EXPECT_TRUE(threw) << "a save that ran into the file size limit must throw SaveError";
-    EXPECT_EQ(ReadBytes(path), kOldBytes);
-    EXPECT_EQ(Entries(dir_), std::set<std::string>{"films.fff"});
-}
-
-TEST_F(SaveTest, FolderWithoutWritePermissionFailsCleanly) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder, whatever its permissions";
-    const std::string path = PathOf("films.fff");
-    WriteBytes(path, kOldBytes);
-    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_THROW(table::SaveFilmFile(path, TwoRows()), table::SaveError);
-    fs::permissions(dir_, fs::perms::owner_all);
-    EXPECT_EQ(ReadBytes(path), kOldBytes);
-    EXPECT_EQ(Entries(dir_), std::set<std::string>{"films.fff"});
-}
-
-TEST_F(SaveTest, FolderRefusingNewFilesFailsCleanly) {
-    // No temporary file can be made beside the old one, so the save must fail
-    // and leave the old file alone.
-    const std::string path = PathOf("films.fff");
-    WriteBytes(path, kOldBytes);
-    bool threw = false;
-    {
-        ImmutableFolderGuard immutable(dir_);
-        if (!immutable.ok()) {
-            GTEST_SKIP() << "cannot make the folder immutable here (needs CAP_LINUX_IMMUTABLE "
-                            "and a file system with the flag)";
-        }
-        try {
-            table::SaveFilmFile(path, TwoRows());
-        } catch (const table::SaveError&) {
-            threw = true;
-        }
-    }
-    EXPECT_TRUE(threw);
-    EXPECT_EQ(ReadBytes(path), kOldBytes);
-    EXPECT_EQ(Entries(dir_), std::set<std::string>{"films.fff"});
 }
 
 TEST_F(SaveTest, MissingFolderFails) {

@@ -302,3 +302,56 @@ TEST(FilmTableTest, EditedCellsOfDroppedRowsDoNotComeBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The grid draws each data row this many pixels high (the table window's
+// layout) and adds the heights up in an int.
+constexpr long long kGridRowPixels = 24;
+
+TEST(FilmTableRowLimitTest, RealLimitFitsTheGridsPixelCount) {
+    EXPECT_LE(FilmTable::kMaxDataRows * kGridRowPixels + kGridRowPixels, INT_MAX);
+    // A limit far below the overflow would refuse lists the grid can show.
+    EXPECT_GE(FilmTable::kMaxDataRows, 10'000'000);
+    EXPECT_EQ(FilmTable().MaxDataRows(), FilmTable::kMaxDataRows);
+}
+
+TEST(FilmTableRowLimitTest, AddRowAndSetRowCountStopAtTheLimit) {
+    FilmTable t;
+    t.Initialise();
+    t.LowerRowLimit(3);
+    EXPECT_TRUE(t.AddRow());
+    EXPECT_TRUE(t.AddRow());
+    EXPECT_EQ(t.RowCount(), 4);
+    EXPECT_FALSE(t.AddRow()) << "a row beyond the limit was added";
+    EXPECT_EQ(t.RowCount(), 4);
+    EXPECT_EQ(t.Cells(0, 3), "3");
+    EXPECT_THROW(t.SetRowCount(5), std::length_error);
+    EXPECT_EQ(t.RowCount(), 4);
+    t.SetRowCount(4);
+    EXPECT_EQ(t.RowCount(), 4);
+    // Reset keeps the limit.
+    t.Reset();
+    t.AddRow();
+    t.AddRow();
+    EXPECT_FALSE(t.AddRow());
+}
+
+TEST(FilmTableRowLimitTest, LoadingStopsAtTheLimitKeepingTheRowsBefore) {
+    FilmTable t;
+    t.Initialise();
+    t.LowerRowLimit(2);
+    EXPECT_THROW(table::LoadFilmBytes("a\nb\nc\nd\ne\nf\ng\n\n\n\n\n\nh\n", t), std::length_error);
+    ASSERT_EQ(t.RowCount(), 3);
+    EXPECT_EQ(t.Cells(1, 1), "a");
+    EXPECT_EQ(t.Cells(1, 2), "g");
+    EXPECT_EQ(t.Cells(0, 2), "2");
+    // Exactly as many records as the limit load completely.
+    FilmTable full;
+    full.Initialise();
+    full.LowerRowLimit(2);
+    table::LoadFilmBytes("a\nb\nc\nd\ne\nf\ng\n", full);
+    EXPECT_EQ(full.RowCount(), 3);
+}
+
+}  // namespace

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FilmFile.h"
@@ -191,5 +193,81 @@ INSTANTIATE_TEST_SUITE_P(Errnos, CodeForOpenErrorTest,
                                            ErrnoCase{EISDIR, 5}, ErrnoCase{ENFILE, 4},
                                            ErrnoCase{EMFILE, 4}, ErrnoCase{ENOTDIR, 3},
                                            ErrnoCase{ENAMETOOLONG, 3}, ErrnoCase{ENOENT, 2}));
+
+}  // namespace
+
+namespace {
+
+// Files that are not regular files, or do not stay as they were, must be
+// refused or read only as far as they were long: each would otherwise hang
+// the program or read until memory runs out.
+using HostileOpenTest = TempDirTest;
+
+// The table stays in its initial state and the error is "File access denied".
+void ExpectAccessDenied(const std::string& path) {
+    const InOutError e = LoadError(path);
+    EXPECT_EQ(e.code(), 5);
+    EXPECT_STREQ(e.what(), "File access denied");
+}
+
+TEST_F(HostileOpenTest, FifoWithoutWriterIsRefusedAtOnce) {
+    const std::string path = PathOf("fifo.fff");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    ExpectAccessDenied(path);
+}
+
+TEST_F(HostileOpenTest, FifoWithAWriterThatNeverClosesIsRefused) {
+    const std::string path = PathOf("fifo.fff");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "a\nb\n", 4), 4);
+    ExpectAccessDenied(path);
+    close(writer);
+    close(reader);
+}
+
+TEST_F(HostileOpenTest, LinksToEndlessDevicesAreRefused) {
+    for (const char* device : {"/dev/zero", "/dev/urandom", "/dev/null"}) {
+        const fs::path link = dir_ / (fs::path(device).filename().string() + ".fff");
+        fs::create_symlink(device, link);
+        SCOPED_TRACE(device);
+        ExpectAccessDenied(link.string());
+    }
+}
+
+TEST_F(HostileOpenTest, FileGrowingWhileReadEndsAtTheSizeItHad) {
+    const std::string path = PathOf("growing.fff");
+    // Six lines a record, the first record fixed, then a writer appends
+    // records as fast as it can for as long as the load takes.
+    std::string first = "first\n2\n3\n4\n5\n6\n";
+    WriteBytes(path, first);
+    std::atomic<bool> stop{false};
+    std::atomic<long long> appended{0};
+    std::thread writer([&] {
+        const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+        const std::string block(1 << 20, '\n');
+        while (!stop && fd >= 0) {
+            if (write(fd, block.data(), block.size()) > 0) appended += 1;
+            if (appended > 256) break;  // 256 MB: the load should long be over
+        }
+        if (fd >= 0) close(fd);
+    });
+    while (appended < 8) std::this_thread::yield();
+    FilmTable t;
+    t.Initialise();
+    const long long before = appended;
+    (void)table::LoadFilmFile(path, t);
+    const long long after = appended;
+    stop = true;
+    writer.join();
+    EXPECT_EQ(t.Cells(1, 1), "first");
+    // Rows of empty lines from at most what was there when it was opened.
+    const long long rowsThen = (after << 20) / 6 + 2;
+    EXPECT_LE(t.RowCount(), rowsThen);
+    EXPECT_LT(after - before, 256) << "the load read on while the file grew";
+}
 
 }  // namespace

@@ -1,82 +1,180 @@
-// The cell editor takes only what a film file can hold, typed or pasted.
+// The cell editors take what a film file can hold, typed or pasted, and say
+// so whenever they had to change or leave out any of it.
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QSignalSpy>
+#include <QToolTip>
 #include <QtTest>
 
 #include "CellDelegate.h"
 #include "TStringGrid.h"
 
+namespace {
+
+// The bytes of a text in Windows-1251, written out so that the test does not
+// lean on the program's own encoder.
+QByteArray Cp1251(const char* latin1) { return QByteArray(latin1); }
+
+// A grid with row 1's title set to `title`, shown, with the title cell's
+// editor open.
+struct OpenEditor {
+    explicit OpenEditor(const QString& title) {
+        grid.filmModel()->Initialise();
+        if (!title.isEmpty()) grid.SetCells(1, 1, title);
+        grid.resize(600, 300);
+        grid.show();
+        if (!QTest::qWaitForWindowExposed(&grid)) return;
+        const QModelIndex cell = grid.model()->index(0, 0);
+        grid.setCurrentIndex(cell);
+        grid.edit(cell);
+        editor = QApplication::focusWidget();
+    }
+    TStringGrid grid;
+    QWidget* editor = nullptr;
+};
+
+// The title cell's bytes.
+QByteArray TitleBytes(const TStringGrid& grid) {
+    const std::string_view b = grid.table().Cells(1, 1);
+    return QByteArray(b.data(), qsizetype(b.size()));
+}
+
+}  // namespace
+
 class CellEditorTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void validator_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("acceptable");
-        QTest::newRow("russian") << "Мастер и Маргарита" << true;
-        QTest::newRow("number sign and quotes") << "№5 «x» — …" << true;
-        QTest::newRow("empty") << "" << true;
-        QTest::newRow("tab") << "a\tb" << true;
-        QTest::newRow("latin e acute") << "é" << false;
-        QTest::newRow("chinese") << "中" << false;
-        QTest::newRow("line feed") << "a\nb" << false;
-        QTest::newRow("carriage return") << "a\r" << false;
-        QTest::newRow("ctrl z") << "\x1a" << false;
+    void init() { QToolTip::hideText(); }
+
+    // Pasted text, into an ordinary cell's line edit and into a long cell's
+    // editor: what the cell holds afterwards and whether a note said so.
+    void pasteKeepsWhatTheFileCanHold_data() {
+        QTest::addColumn<bool>("longCell");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QByteArray>("bytes");  // what the paste adds to the cell
+        QTest::addColumn<bool>("note");
+        const struct {
+            const char* name;
+            QString pasted;
+            QByteArray bytes;
+            bool note;
+        } cases[] = {
+            {"line with its line break", "Солярис\n", Cp1251("\xD1\xEE\xEB\xFF\xF0\xE8\xF1"), true},
+            {"line with CR LF", "Сталкер\r\n", Cp1251("\xD1\xF2\xE0\xEB\xEA\xE5\xF0"), true},
+            {"two lines", "Солярис\r\nСталкер\n",
+             Cp1251("\xD1\xEE\xEB\xFF\xF0\xE8\xF1 \xD1\xF2\xE0\xEB\xEA\xE5\xF0"), true},
+            {"accented Latin", "Amélie", "Amelie", true},
+            {"emoji", QString::fromUtf8("\xF0\x9F\x8E\xAC"), "", true},
+            {"emoji between words",
+             QString::fromUtf8("a\xF0\x9F\x8E\xAC"
+                               "b"),
+             "ab", true},
+            {"Ctrl+Z",
+             "a\x1A"
+             "b",
+             "ab", true},
+            {"ligature",
+             QString::fromUtf8("\xEF\xAC\x81"
+                               "lm"),
+             "film", true},
+            {"plain Russian", "Зеркало", Cp1251("\xC7\xE5\xF0\xEA\xE0\xEB\xEE"), false},
+            {"й and ё kept", "йё №", Cp1251("\xE9\xB8 \xB9"), false},
+            {"tab kept", "a\tb", "a\tb", false},
+        };
+        for (const bool longCell : {false, true}) {
+            for (const auto& c : cases) {
+                QTest::addRow("%s, %s", longCell ? "long cell" : "short cell", c.name)
+                    << longCell << c.pasted << c.bytes << c.note;
+            }
+        }
     }
-    void validator() {
-        QFETCH(QString, text);
-        QFETCH(bool, acceptable);
-        FilmTextValidator validator;
-        int pos = 0;
-        QCOMPARE(validator.validate(text, pos) == QValidator::Acceptable, acceptable);
-        if (!acceptable) QCOMPARE(validator.validate(text, pos), QValidator::Invalid);
+    void pasteKeepsWhatTheFileCanHold() {
+        QFETCH(bool, longCell);
+        QFETCH(QString, pasted);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, note);
+        const QString before = longCell ? QString(CellDelegate::kLongCell + 10, u'ж') : "ok";
+        const QByteArray beforeBytes = longCell ? QByteArray(before.size(), '\xE6') : "ok";
+        OpenEditor open(before);
+        QVERIFY2(open.editor, "the title cell's editor is open");
+        QGuiApplication::clipboard()->setText(pasted);
+        if (auto* line = qobject_cast<QLineEdit*>(open.editor)) {
+            QVERIFY2(!longCell, "a long cell gets the long cell editor");
+            QSignalSpy noted(line->validator(), SIGNAL(noted(QString)));
+            line->end(false);
+            line->paste();
+            QCOMPARE(noted.count(), note ? 1 : 0);
+        } else {
+            auto* edit = qobject_cast<LongCellEditor*>(open.editor);
+            QVERIFY2(edit && longCell, "an ordinary cell gets a line edit");
+            QSignalSpy noted(edit, &LongCellEditor::noted);
+            edit->moveCursor(QTextCursor::End);
+            edit->paste();
+            QCOMPARE(noted.count(), note ? 1 : 0);
+        }
+        if (note) {
+            QTRY_VERIFY2(QToolTip::isVisible(), "the note is shown next to the cell");
+            QVERIFY2(QToolTip::text().startsWith("Часть текста изменена"),
+                     qPrintable(QToolTip::text()));
+        }
+        open.grid.commitEdit();
+        QCOMPARE(TitleBytes(open.grid), beforeBytes + bytes);
     }
 
-    void editorRefusesTypedAndPasted_data() {
-        QTest::addColumn<QString>("text");
-        QTest::newRow("latin e acute") << "é";
-        QTest::newRow("chinese") << "中";
-        QTest::newRow("line feed") << "a\nb";
-        QTest::newRow("ctrl z") << "\x1a";
+    // Typing a character the code page lacks gives its plain form, with a
+    // note; typing into a long cell does the same.
+    void typedAccentBecomesItsPlainLetter_data() {
+        QTest::addColumn<bool>("longCell");
+        QTest::newRow("short cell") << false;
+        QTest::newRow("long cell") << true;
     }
-    void editorRefusesTypedAndPasted() {
-        QFETCH(QString, text);
-        TStringGrid grid;
-        grid.filmModel()->Initialise();
-        grid.resize(600, 200);
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
-        const QModelIndex cell = grid.model()->index(0, 0);
-        grid.setCurrentIndex(cell);
-        grid.edit(cell);
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        QVERIFY2(editor, "double click or typing opens a line edit");
-        QTest::keyClicks(editor, "ok");
-        editor->insert(text);  // what typing or an input method does
-        QCOMPARE(editor->text(), "ok");
-        QGuiApplication::clipboard()->setText(text);
-        editor->paste();
-        QCOMPARE(editor->text(), "ok");
-        QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_COMPARE(grid.Cells(1, 1), "ok");
+    void typedAccentBecomesItsPlainLetter() {
+        QFETCH(bool, longCell);
+        const QString tail = longCell ? QString(CellDelegate::kLongCell, u'x') : QString();
+        OpenEditor open("Amlie" + tail);
+        QVERIFY(open.editor);
+        if (auto* line = qobject_cast<QLineEdit*>(open.editor)) {
+            line->setCursorPosition(2);
+        } else {
+            auto* edit = qobject_cast<LongCellEditor*>(open.editor);
+            QVERIFY(edit);
+            QTextCursor c = edit->textCursor();
+            c.setPosition(2);
+            edit->setTextCursor(c);
+        }
+        // What a keyboard with an é key sends.
+        QTest::sendKeyEvent(QTest::Click, open.editor, Qt::Key_Eacute, QStringLiteral("é"),
+                            Qt::NoModifier);
+        QTRY_VERIFY2(QToolTip::isVisible(), "the note is shown");
+        QVERIFY(QToolTip::text().contains("«é» → «e»"));
+        QTest::keyClick(open.editor, Qt::Key_Return);
+        QTRY_COMPARE(open.grid.Cells(1, 1), "Amelie" + tail);
     }
 
     void longCellIsNotCutByTheEditor() {
-        TStringGrid grid;
-        grid.filmModel()->Initialise();
         const QString longText(40000, QChar(u'ж'));
-        QVERIFY(grid.SetCells(1, 1, longText));
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
-        const QModelIndex cell = grid.model()->index(0, 0);
-        grid.setCurrentIndex(cell);
-        grid.edit(cell);
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        OpenEditor open(longText);
+        auto* editor = qobject_cast<LongCellEditor*>(open.editor);
+        QVERIFY2(editor, "a long cell opens in the long cell editor");
+        QCOMPARE(editor->CellText().size(), longText.size());
+        QVERIFY2(editor->document()->blockCount() > 1, "the text is held in blocks");
+        open.grid.commitEdit();
+        QCOMPARE(open.grid.Cells(1, 1), longText);
+    }
+
+    // Characters a document changes on its way out come back as they were.
+    void longCellKeepsNoBreakSpacesAndSpaces() {
+        QString text;
+        for (int i = 0; i < 3000; ++i) text += QStringLiteral("a\u00A0b ");
+        OpenEditor open(text);
+        auto* editor = qobject_cast<LongCellEditor*>(open.editor);
         QVERIFY(editor);
-        QCOMPARE(editor->text().size(), longText.size());
-        grid.commitEdit();
-        QCOMPARE(grid.Cells(1, 1), longText);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!open.grid.isPersistentEditorOpen(open.grid.model()->index(0, 0)) &&
+                    !qobject_cast<LongCellEditor*>(QApplication::focusWidget()));
+        QCOMPARE(open.grid.Cells(1, 1), text);
     }
 
     void headingsAreNotEditable() {

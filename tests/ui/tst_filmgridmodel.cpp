@@ -155,6 +155,57 @@ class FilmGridModelTest : public QObject {
         QCOMPARE(model.rowCount(), 1);
     }
 
+    // A long cell: the grid is handed a bounded start of it, the tooltip a
+    // bounded one too, while the editor and the file get all of it.
+    void longCellIsShownInPartAndKeptWhole() {
+        FilmGridModel model;
+        model.Initialise();
+        std::string title(3'000'000, 'a');
+        for (std::size_t i = 0; i < title.size(); i += 9) title[i] = ' ';
+        title[0] = '\xD6';  // "Ц"
+        const std::string bytes = title + "\r\n\r\n\r\n\r\n\r\n\r\n";
+        model.Load([&](table::FilmTable& t) {
+            table::LoadFilmBytes(bytes, t);
+            return true;
+        });
+        const QString shown = model.data(model.index(0, 0)).toString();
+        QCOMPARE(shown.size(), FilmGridModel::kDisplayChars);
+        QCOMPARE(shown.at(0), QChar(u'Ц'));
+        QCOMPARE(model.data(model.index(0, 0), Qt::EditRole).toString().size(),
+                 qsizetype(title.size()));
+        const QString tip = model.data(model.index(0, 0), Qt::ToolTipRole).toString();
+        QVERIFY2(tip.size() < FilmGridModel::kToolTipChars + 100, "the tooltip is bounded");
+        QVERIFY2(tip.endsWith(u'…'), "the tooltip says the text goes on");
+        for (const QString& line : tip.split(u'\n')) {
+            QVERIFY2(line.size() <= 81, qPrintable("tooltip line too long: " + line));
+        }
+        QVERIFY(!model.data(model.index(0, 1), Qt::ToolTipRole).isValid());
+        QVERIFY2(table::FilmFileBytes(model.table()) == bytes, "the file gets the cell whole");
+    }
+
+    // At the row limit Add row does nothing and tells the views nothing;
+    // growing past it fails before they hear of it.
+    void rowLimitKeepsViewsInStep() {
+        FilmGridModel model;
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.Initialise();
+        model.LowerRowLimit(3);
+        model.AddRow();
+        model.AddRow();
+        QCOMPARE(model.rowCount(), 3);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsAboutToBeInserted);
+        model.AddRow();
+        QCOMPARE(model.rowCount(), 3);
+        QVERIFY_EXCEPTION_THROWN(model.SetRowCount(10), std::length_error);
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(inserted.count(), 0);
+        model.SetRowCount(2);
+        model.AddRow();
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.Cells(0, 2), "2");
+    }
+
   private:
     std::unique_ptr<QTemporaryDir> dir_;
 };

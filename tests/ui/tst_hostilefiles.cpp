@@ -3,6 +3,8 @@
 #include <Cp1251.h>
 #include <FilmFile.h>
 #include <FilmFileBytes.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -10,8 +12,11 @@
 #include <QRandomGenerator>
 #include <QStorageInfo>
 #include <QtTest>
+#include <atomic>
 #include <functional>
+#include <limits>
 #include <string>
+#include <thread>
 
 #include "FilmListGenerator.h"
 #include "LineRules.h"
@@ -85,7 +90,7 @@ QString Likeness(const QString& cell, const QString& wanted) {
 // What a case's file makes the program show.
 struct Outcome {
     // Filled in by the table window: what is compared with `rows`.
-    std::function<QStringList(const TStringGrid*)> observe = GridRows;
+    std::function<QStringList(TStringGrid*)> observe = GridRows;
     QStringList rows;
 };
 
@@ -100,6 +105,10 @@ class HostileFilesTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
     }
     void cleanup() {
+        StopGrowing();
+        if (fifoWriter_ >= 0) ::close(fifoWriter_);
+        if (fifoReader_ >= 0) ::close(fifoReader_);
+        fifoWriter_ = fifoReader_ = -1;
         windows_.reset();
         // A locked folder would keep QTemporaryDir from removing the rest.
         if (dir_) {
@@ -132,6 +141,30 @@ class HostileFilesTest : public QObject {
         QTest::newRow("dangling link") << "dangling" << 2 << "File not found." << error << false;
         QTest::newRow("locked folder") << "locked" << 3 << "File access denied." << error << false;
         QTest::newRow("read error") << "read-error" << 3 << "Файл пуст" << none << true;
+        // Each of these hung the program, read until memory ran out or
+        // crashed it; each must end within seconds.
+        QTest::newRow("FIFO, no writer") << "fifo" << 3 << "File access denied." << error << false;
+        QTest::newRow("FIFO, writer never closes")
+            << "fifo-writer" << 2 << "File access denied." << error << false;
+        QTest::newRow("link to /dev/zero")
+            << "dev-zero" << 3 << "File access denied." << error << false;
+        QTest::newRow("link to /dev/urandom")
+            << "dev-urandom" << 2 << "File access denied." << error << false;
+        QTest::newRow("growing file") << "growing" << 3 << "" << none << true;
+        QTest::newRow("10 MB field, painted and edited") << "field-10mb" << 3 << "" << none << true;
+        QTest::newRow("150 MB field of NUL bytes, painted")
+            << "field-150mb" << 2 << "" << none << true;
+        QTest::newRow("more rows than the limit")
+            << "row-limit" << 3 << "Файл пуст" << none << true;
+    }
+
+    // The real row limit keeps the grid's total height in pixels within an
+    // int, with the header row and the rows' height the window gives them.
+    void rowLimitFitsTheGridsPixels() {
+        const qint64 rowHeight = Form2->StringGrid1->defaultRowHeight();
+        QVERIFY2(rowHeight > 0, "the window sets a row height");
+        QVERIFY(qint64(table::FilmTable::kMaxDataRows + 1) * rowHeight <=
+                std::numeric_limits<int>::max());
     }
     void openShowsWhatTheFileGives() {
         QFETCH(QString, kind);
@@ -272,9 +305,99 @@ class HostileFilesTest : public QObject {
             QVERIFY(QFile::link("/proc/self/mem", path));
             // Nothing before the failure is readable, so no row was filled.
             out.rows = kOneEmptyRow;
+        } else if (kind == "fifo" || kind == "fifo-writer") {
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+            acceptAsIs = true;
+            if (kind == "fifo-writer") {
+                // A writer that keeps the FIFO open and never closes it.
+                fifoReader_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+                fifoWriter_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+                QVERIFY(fifoReader_ >= 0 && fifoWriter_ >= 0);
+                QVERIFY(::write(fifoWriter_, kTwoFilms.constData(), size_t(kTwoFilms.size())) > 0);
+            }
+        } else if (kind == "dev-zero" || kind == "dev-urandom") {
+            QVERIFY(QFile::link(kind == "dev-zero" ? "/dev/zero" : "/dev/urandom", path));
+            acceptAsIs = true;
+        } else if (kind == "growing") {
+            // Appended to as fast as the disk takes it, for as long as the
+            // case runs: what was there when it was opened loads.
+            WriteBytes(path, kTwoFilms);
+            StartGrowing(path);
+            out.observe = [](TStringGrid* g) {
+                return QStringList{g->Cells(1, 1), g->Cells(1, 2)};
+            };
+            out.rows = {"Солярис", "Сталкер"};
+        } else if (kind == "field-10mb" || kind == "field-150mb") {
+            const qsizetype size = (kind == "field-10mb" ? 10 : 150) * 1024 * 1024;
+            const QByteArray field = kind == "field-10mb"
+                                         ? Encode(QStringLiteral("Очень длинное поле; "))
+                                               .repeated(size / 20 + 1)
+                                               .left(size)
+                                         : QByteArray(size, '\0');
+            WriteBytes(path, kTwoFilms + field + "\r\nend\r\n");
+            const bool edit = kind == "field-10mb";
+            out.observe = [field, edit](TStringGrid* g) {
+                // The long cell in view and painted now, not some time later.
+                (void)QTest::qWaitForWindowExposed(g->window());
+                const QModelIndex cell = g->model()->index(2, 0);
+                g->scrollTo(cell);
+                g->viewport()->repaint();
+                QString edited = "not edited";
+                if (edit) {
+                    g->setCurrentIndex(cell);
+                    g->edit(cell);
+                    QApplication::processEvents();
+                    g->viewport()->repaint();
+                    g->commitEdit();
+                    edited = "edited";
+                }
+                const std::string_view bytes = g->table().Cells(1, 3);
+                return QStringList{
+                    QString::number(g->RowCount()),
+                    bytes == std::string_view(field.constData(), size_t(field.size()))
+                        ? "same bytes"
+                        : QString("%1 bytes").arg(bytes.size()),
+                    g->Cells(2, 3), edited};
+            };
+            out.rows = {"4", "same bytes", "end", edit ? "edited" : "not edited"};
+        } else if (kind == "row-limit") {
+            // A lower limit stands in for the real one, whose 80 million rows
+            // would take gigabytes; the real one is checked on its own.
+            constexpr int kLimit = 1000;
+            Form2->StringGrid1->filmModel()->LowerRowLimit(kLimit);
+            QByteArray bytes;
+            for (int r = 1; r <= kLimit + 5; ++r)
+                bytes += "t" + QByteArray::number(r) + "\n\n\n\n\n\n";
+            WriteBytes(path, bytes);
+            out.observe = [](TStringGrid* g) {
+                const int before = g->RowCount();
+                Form2->Button1->click();  // Add row at the limit
+                return QStringList{QString::number(before), g->Cells(1, before - 1),
+                                   QString::number(g->RowCount())};
+            };
+            out.rows = {QString::number(kLimit + 1), "t" + QString::number(kLimit),
+                        QString::number(kLimit + 1)};
         } else {
             qFatal("no such case: %s", qPrintable(kind));
         }
+    }
+
+    void StartGrowing(const QString& path) {
+        growing_ = true;
+        grower_ = std::thread([this, name = QFile::encodeName(path)] {
+            const int fd = ::open(name.constData(), O_WRONLY | O_APPEND);
+            const std::string block(1 << 20, '\n');
+            // At most 1 GB, should the load never end.
+            for (int i = 0; growing_ && fd >= 0 && i < 1024; ++i) {
+                if (::write(fd, block.data(), block.size()) <= 0) break;
+            }
+            if (fd >= 0) ::close(fd);
+        });
+        QThread::msleep(50);  // the file is growing when it is opened
+    }
+    void StopGrowing() {
+        growing_ = false;
+        if (grower_.joinable()) grower_.join();
     }
 
     void MakeBigList(const QString& path, Outcome& out, QString& skip) {
@@ -330,6 +453,10 @@ class HostileFilesTest : public QObject {
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<Windows> windows_;
+    int fifoReader_ = -1;
+    int fifoWriter_ = -1;
+    std::atomic<bool> growing_{false};
+    std::thread grower_;
 };
 
 QTEST_MAIN(HostileFilesTest)

@@ -1,0 +1,151 @@
+#include "CellBlock.h"
+
+#include <array>
+#include <cstring>
+
+#include "Cp1251.h"
+
+namespace table {
+namespace {
+
+// The UTF-8 bytes of every Windows-1251 byte (at most three), made once, so
+// that a block is encoded with one table look-up a byte.
+struct Utf8Of {
+    std::array<std::array<char, 3>, 256> bytes{};
+    std::array<unsigned char, 256> size{};
+
+    Utf8Of() {
+        for (int b = 0; b < 256; ++b) {
+            const char32_t ch = Cp1251ToUnicode(static_cast<unsigned char>(b));
+            auto& out = bytes[static_cast<std::size_t>(b)];
+            auto& n = size[static_cast<std::size_t>(b)];
+            if (ch < 0x80) {
+                out[0] = static_cast<char>(ch);
+                n = 1;
+            } else if (ch < 0x800) {
+                out[0] = static_cast<char>(0xC0 | (ch >> 6));
+                out[1] = static_cast<char>(0x80 | (ch & 0x3F));
+                n = 2;
+            } else {
+                out[0] = static_cast<char>(0xE0 | (ch >> 12));
+                out[1] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+                out[2] = static_cast<char>(0x80 | (ch & 0x3F));
+                n = 3;
+            }
+        }
+    }
+};
+
+const Utf8Of& TheUtf8() {
+    static const Utf8Of table;
+    return table;
+}
+
+// A plain loop: find_first_of searches its set once a byte.
+bool NeedsQuotes(std::string_view bytes) {
+    for (const char c : bytes) {
+        if (c == '\t' || c == '"' || c == '\r' || c == '\n') return true;
+    }
+    return false;
+}
+
+void AppendUtf8(std::string_view bytes, std::string& out) {
+    const Utf8Of& utf8 = TheUtf8();
+    // Room for the longest result first, then three bytes copied for each
+    // byte and the end moved on by as many as it takes: no branch a byte.
+    const std::size_t at = out.size();
+    out.resize(at + bytes.size() * 3);
+    char* w = out.data() + at;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        std::memcpy(w, utf8.bytes[b].data(), 3);
+        w += utf8.size[b];
+    }
+    out.resize(static_cast<std::size_t>(w - out.data()));
+}
+
+bool IsLineEnd(char16_t ch) { return ch == u'\n' || ch == u'\r'; }
+
+}  // namespace
+
+std::string FormatCellBlock(int c0, int r0, int c1, int r1, const CellSource& cell) {
+    std::string out;
+    if (c1 < c0 || r1 < r0) return out;
+    for (int r = r0; r <= r1; ++r) {
+        for (int c = c0; c <= c1; ++c) {
+            if (c > c0) out += '\t';
+            const std::string_view bytes = cell(c, r);
+            if (!NeedsQuotes(bytes)) {
+                AppendUtf8(bytes, out);
+                continue;
+            }
+            // A spreadsheet would otherwise split the field at its tab or
+            // take its leading quote for the start of a quoted field.
+            out += '"';
+            std::size_t from = 0;
+            for (std::size_t q = bytes.find('"'); q != std::string_view::npos;
+                 q = bytes.find('"', from)) {
+                AppendUtf8(bytes.substr(from, q + 1 - from), out);
+                out += '"';
+                from = q + 1;
+            }
+            AppendUtf8(bytes.substr(from), out);
+            out += '"';
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::string FormatCellBlock(const FilmTable& table, int c0, int r0, int c1, int r1) {
+    return FormatCellBlock(c0, r0, c1, r1,
+                           [&table](int col, int row) { return table.Cells(col, row); });
+}
+
+CellBlockRows ParseCellBlock(std::u16string_view text) {
+    CellBlockRows rows;
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    std::vector<std::u16string> row;
+    while (i < n) {
+        std::u16string field;
+        if (text[i] == u'"') {
+            // Only a closed quote makes a quoted field; text that merely
+            // starts with a quote is kept as typed.
+            std::size_t j = i + 1;
+            for (; j < n; ++j) {
+                if (text[j] != u'"') {
+                    field += text[j];
+                } else if (j + 1 < n && text[j + 1] == u'"') {
+                    field += u'"';
+                    ++j;
+                } else {
+                    break;
+                }
+            }
+            if (j < n) {
+                i = j + 1;
+            } else {
+                field.clear();
+            }
+        }
+        const std::size_t start = i;
+        while (i < n && text[i] != u'\t' && !IsLineEnd(text[i])) ++i;
+        field.append(text.substr(start, i - start));
+        row.push_back(std::move(field));
+        if (i == n) break;
+        if (text[i] == u'\t') {
+            ++i;
+            // A tab at the very end still ends a field: the empty last one.
+            if (i == n) row.emplace_back();
+            continue;
+        }
+        i += (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
+        rows.push_back(std::move(row));
+        row.clear();
+    }
+    if (!row.empty()) rows.push_back(std::move(row));
+    return rows;
+}
+
+}  // namespace table
