@@ -51,7 +51,7 @@ class FilmGridModel : public QAbstractTableModel {
     // Runs `fill` on the table inside one model reset and returns its result:
     // the way LoadFile goes, public for tests that fill the table from bytes.
     bool Load(const std::function<bool(table::FilmTable&)>& fill);
-    // Loads a film file (UTF-8 path); throws table::InOutError when it cannot
+    // Loads a film file (path in the file system's bytes); throws table::InOutError when it cannot
     // be opened, false when reading failed later.
     bool LoadFile(const std::string& path);
 

@@ -39,7 +39,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 void TForm1::PrepareTableWindow(const QString& s, quint8 mode) {
     TForm2& table = *Form2;
     if (mode == OpenMode::kRead || mode == OpenMode::kEdit) {
-        if (!table.StringGrid1->filmModel()->LoadFile(s.toStdString())) {
+        if (!table.StringGrid1->filmModel()->LoadFile(QFile::encodeName(s).toStdString())) {
             ShowMessage(QStringLiteral("Файл пуст"));
         }
     }

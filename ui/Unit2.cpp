@@ -1,6 +1,7 @@
 #include "Unit2.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -110,7 +111,7 @@ void TForm2::BitBtn1Click() {
         const QString name = Panel2->text();
         if (name.isEmpty()) return;
         try {
-            table::SaveFilmFile(name.toStdString(), StringGrid1->table());
+            table::SaveFilmFile(QFile::encodeName(name).toStdString(), StringGrid1->table());
         } catch (...) {
             ShowMessage(QStringLiteral("Ошибка сохранения в файл"));
         }
