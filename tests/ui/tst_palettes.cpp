@@ -4,6 +4,7 @@
 // and each text is measured against its background.
 #include <QAbstractButton>
 #include <QHeaderView>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QtTest>
 #include <cmath>
@@ -53,7 +54,7 @@ Measured Measure(const QImage& image, const QRect& area) {
 }
 
 QPalette Scheme(const QString& name) {
-    QPalette p = QStyleFactory::create("Fusion")->standardPalette();
+    QPalette p = QApplication::style()->standardPalette();  // Fusion, set once below
     if (name == "light") return p;
     const bool dark = name == "dark";
     const QColor window = dark ? QColor(53, 53, 53) : QColor(Qt::black);
