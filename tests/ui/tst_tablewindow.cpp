@@ -162,7 +162,7 @@ class TableWindowTest : public QObject {
             QApplication::sendEvent(g->viewport(), &event);
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             QVERIFY2(menu, "a right click opens the context menu");
-            QCOMPARE(menu->actions().size(), 1);
+            QCOMPARE(VisibleMenuItems(menu), kEditMenu);
             QCOMPARE(menu->actions().first()->text(), "добавить запись");
             QTest::mouseClick(menu, Qt::LeftButton, {},
                               menu->actionGeometry(menu->actions().first()).center());
@@ -435,14 +435,14 @@ class TableWindowTest : public QObject {
             QApplication::sendEvent(target, &event);
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (!menu) return;
-            for (QAction* a : menu->actions()) items << a->text();
+            items = VisibleMenuItems(menu);
             at = menu->pos();
             if (reason == QContextMenuEvent::Mouse) near = target->mapToGlobal(pos);
             menu->close();
         });
         Form1->openf("", OpenMode::kCreate);
         QVERIFY_SCRIPT(script);
-        QCOMPARE(items, QStringList{"добавить запись"});
+        QCOMPARE(items, kEditMenu);
         QVERIFY2((at - near).manhattanLength() < 40, "the menu opens where it was asked for");
     }
 

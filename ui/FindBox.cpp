@@ -1,0 +1,82 @@
+#include "FindBox.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+
+FindBox::FindBox(QWidget* window)
+    : QWidget(window, Qt::Tool),
+      edit_(new QLineEdit(this)),
+      caseBox_(new QCheckBox(QStringLiteral("с учётом регистра"), this)),
+      next_(new QPushButton(QStringLiteral("Далее"), this)),
+      previous_(new QPushButton(QStringLiteral("Назад"), this)),
+      note_(new QLabel(this)) {
+    setWindowTitle(QStringLiteral("Найти"));
+    setAccessibleName(QStringLiteral("Найти"));
+    edit_->setAccessibleName(QStringLiteral("Текст для поиска"));
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Найти:"), this), 0, 0);
+    layout->addWidget(edit_, 0, 1, 1, 2);
+    layout->addWidget(caseBox_, 1, 0, 1, 3);
+    layout->addWidget(note_, 2, 0, 1, 3);
+    layout->addWidget(previous_, 3, 1);
+    layout->addWidget(next_, 3, 2);
+    note_->setMinimumWidth(
+        note_->fontMetrics().horizontalAdvance(QStringLiteral("поиск продолжен с начала")));
+    setFixedWidth(sizeHint().width() + 40);
+
+    connect(next_, &QPushButton::clicked, this, [this] { emit findRequested(true); });
+    connect(previous_, &QPushButton::clicked, this, [this] { emit findRequested(false); });
+    connect(edit_, &QLineEdit::returnPressed, this, [this] { emit findRequested(true); });
+    connect(edit_, &QLineEdit::textChanged, this, [this] { note_->clear(); });
+    auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    connect(f3, &QShortcut::activated, this, [this] { emit findRequested(true); });
+    auto* shiftF3 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
+    connect(shiftF3, &QShortcut::activated, this, [this] { emit findRequested(false); });
+}
+
+QString FindBox::text() const { return edit_->text(); }
+
+bool FindBox::caseSensitive() const { return caseBox_->isChecked(); }
+
+void FindBox::ShowNote(const QString& note) { note_->setText(note); }
+
+QString FindBox::note() const { return note_->text(); }
+
+void FindBox::Open() {
+    if (!isVisible()) {
+        // Under the table window's frame, where it hides none of the table;
+        // inside the screen where that has no room.
+        QWidget* window = parentWidget()->window();
+        adjustSize();
+        QPoint at = window->frameGeometry().bottomLeft() + QPoint(0, 4);
+        if (const QScreen* screen = window->screen()) {
+            const QRect area = screen->availableGeometry();
+            const QSize size = frameSize().expandedTo(sizeHint());
+            at.setX(std::clamp(at.x(), area.left(),
+                               std::max(area.left(), area.right() - size.width())));
+            at.setY(std::clamp(at.y(), area.top(),
+                               std::max(area.top(), area.bottom() - size.height())));
+        }
+        move(at);
+        show();
+    }
+    raise();
+    activateWindow();
+    edit_->setFocus();
+    edit_->selectAll();
+}
+
+void FindBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
