@@ -159,8 +159,11 @@ class UiBench : public QObject {
         QUndoStack* history = grid()->history();
         history->clear();
         if (step == "edit") {
+            // Qt Test runs the function again for more iterations: each run
+            // writes a text of its own.
+            static int run = 0;
             grid()->model()->setData(grid()->model()->index(500'000, 1),
-                                     QStringLiteral("Правка при замере"));
+                                     QStringLiteral("Правка %1").arg(++run));
         } else if (step == "row") {
             Form2->N1Click();
         } else {
