@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 
 FindBox::FindBox(QWidget* window)
     : QWidget(window, Qt::Tool),
@@ -34,10 +33,6 @@ FindBox::FindBox(QWidget* window)
     connect(previous_, &QPushButton::clicked, this, [this] { emit findRequested(false); });
     connect(edit_, &QLineEdit::returnPressed, this, [this] { emit findRequested(true); });
     connect(edit_, &QLineEdit::textChanged, this, [this] { note_->clear(); });
-    auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
-    connect(f3, &QShortcut::activated, this, [this] { emit findRequested(true); });
-    auto* shiftF3 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
-    connect(shiftF3, &QShortcut::activated, this, [this] { emit findRequested(false); });
 }
 
 QString FindBox::text() const { return edit_->text(); }
@@ -75,6 +70,14 @@ void FindBox::Open() {
 void FindBox::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         hide();
+        event->accept();
+        return;
+    }
+    // F3 and Shift+F3 as in the table window (a shortcut of the box's own
+    // would clash with the window's, which Qt counts as the box's too).
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_F3 && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
+        emit findRequested(mods == Qt::NoModifier);
         event->accept();
         return;
     }

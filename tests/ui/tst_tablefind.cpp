@@ -73,6 +73,11 @@ class TableFindTest : public QObject {
             steps << Current(g) + " " + box->note();  // Фантастика
             box->activateWindow();
             box->edit()->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), box->edit());
+            QTest::keyClick(box->edit(), Qt::Key_F3);
+            steps << Current(g) + " " + box->note();  // Сталкер, F3 in the box
+            QTest::keyClick(box->edit(), Qt::Key_F3, Qt::ShiftModifier);
+            steps << Current(g) + " " + box->note();  // Фантастика
             QTest::keyClick(box->edit(), Qt::Key_Escape);
             boxClosed = !box->isVisible();
             windowOpen = f->isVisible();
@@ -81,7 +86,7 @@ class TableFindTest : public QObject {
         QVERIFY_SCRIPT(script);
         QVERIFY2(boxOpened, "Ctrl+F opens the find box");
         QCOMPARE(steps, (QStringList{"2,1 ", "1,2 ", "2,1 поиск продолжен с начала",
-                                     "1,2 поиск продолжен с конца", "2,1 "}));
+                                     "1,2 поиск продолжен с конца", "2,1 ", "1,2 ", "2,1 "}));
         QVERIFY2(boxClosed && windowOpen, "Escape closes the box, not the window");
         QCOMPARE(ReadBytes(path_), kThreeFilms);
     }
