@@ -80,6 +80,14 @@ inline QStringList GridRows(const TStringGrid* grid) {
     return rows;
 }
 
+// Makes the table window active with the focus in the grid, as after a
+// click, so that its keys reach their shortcuts.
+inline void FocusGrid(TForm2* f) {
+    f->activateWindow();
+    f->StringGrid1->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), f->StringGrid1);
+}
+
 // The items a menu shows, separators left out.
 inline QStringList VisibleMenuItems(const QWidget* popup) {
     QStringList items;

@@ -9,12 +9,6 @@
 
 namespace {
 
-void FocusGrid(TForm2* f) {
-    f->activateWindow();
-    f->StringGrid1->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), f->StringGrid1);
-}
-
 // Selects the block of film fields (c0, r0)–(c1, r1), table coordinates.
 void SelectBlock(TStringGrid* g, int c0, int r0, int c1, int r1) {
     const QModelIndex first = g->model()->index(r0 - 1, c0 - 1);

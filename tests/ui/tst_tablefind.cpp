@@ -21,13 +21,6 @@ QString Current(const TStringGrid* g) {
     return i.isValid() ? QString("%1,%2").arg(i.column() + 1).arg(i.row() + 1) : QString("none");
 }
 
-// Makes the window active with the focus in the grid, as after a click.
-void FocusGrid(TForm2* f) {
-    f->activateWindow();
-    f->StringGrid1->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), f->StringGrid1);
-}
-
 }  // namespace
 
 class TableFindTest : public QObject {

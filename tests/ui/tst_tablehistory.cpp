@@ -10,13 +10,6 @@
 
 namespace {
 
-// Makes the window active with the focus in the grid, as after a click.
-void FocusGrid(TForm2* f) {
-    f->activateWindow();
-    f->StringGrid1->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), f->StringGrid1);
-}
-
 // Types `text` into the grid's current cell, opening its editor, and commits
 // it with Enter.
 void TypeIntoCell(TStringGrid* g, const QString& text) {

@@ -308,6 +308,35 @@ class TableWindowTest : public QObject {
         QCOMPARE(reopened, afterResize);
     }
 
+    // A cell whose text the column cuts off shows it whole as a tooltip;
+    // one shown whole has none.
+    void cutOffCellShowsItsTextAsTooltip_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("tip");
+        QTest::newRow("cut off") << "Ирония судьбы, или С лёгким паром!" << true;
+        QTest::newRow("shown whole") << "Драма" << false;
+    }
+    void cutOffCellShowsItsTextAsTooltip() {
+        QFETCH(QString, text);
+        QFETCH(bool, tip);
+        ModalScript script;
+        QString shown = "not asked";
+        InTableWindow(script, [&](TForm2* f) {
+            TStringGrid* g = f->StringGrid1;
+            QVERIFY(g->SetCells(1, 1, text));
+            QApplication::processEvents();
+            QToolTip::hideText();
+            const QPoint at = g->visualRect(g->model()->index(0, 0)).center();
+            QHelpEvent help(QEvent::ToolTip, at, g->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(g->viewport(), &help);
+            shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+            QToolTip::hideText();
+        });
+        Form1->openf("", OpenMode::kCreate);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(shown, tip ? text : QString());
+    }
+
     void shortPathShownWholeWithoutTooltip() {
         const QString path = dir_->filePath("films.fff");
         WriteBytes(path, kTwoFilms);
