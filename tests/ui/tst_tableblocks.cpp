@@ -2,6 +2,7 @@
 // UTF-8, Ctrl+A, and paste of a spreadsheet's block into each mode, with the
 // saved bytes checked.
 #include <QClipboard>
+#include <QSignalSpy>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -129,6 +130,36 @@ class TableBlocksTest : public QObject {
             QVERIFY2(!note.contains("Строки"), qPrintable(note));
         }
         QCOMPARE(ReadBytes(path), saved);
+    }
+
+    // A paste of thousands of rows is one change for the views, and so are
+    // its undo and redo: one dataChanged for the block, one insertion or
+    // removal for the appended rows.
+    void pasteIsOneModelChange() {
+        TStringGrid grid;
+        grid.filmModel()->Initialise();
+        QString block;
+        for (int i = 0; i < 5000; ++i) block += QString("Фильм %1\tДрама\t1999\r\n").arg(i);
+        QGuiApplication::clipboard()->setText(block);
+        grid.setCurrentIndex(grid.model()->index(0, 0));
+        QSignalSpy changed(grid.model(), &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(grid.model(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(grid.model(), &QAbstractItemModel::rowsRemoved);
+        grid.PasteBlock();
+        QCOMPARE(grid.RowCount(), 5001);
+        QCOMPARE(grid.Cells(1, 5000), "Фильм 4999");
+        QCOMPARE(grid.Cells(0, 5000), "5000");
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(inserted.count(), 1);
+        grid.history()->undo();
+        QCOMPARE(grid.RowCount(), 2);
+        QCOMPARE(grid.Cells(1, 1), "");
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(removed.count(), 1);
+        grid.history()->redo();
+        QCOMPARE(grid.Cells(2, 3000), "Драма");
+        QCOMPARE(changed.count(), 3);
+        QCOMPARE(inserted.count(), 2);
     }
 
     // A block running past the row limit appends up to it and says so.
