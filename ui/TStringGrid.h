@@ -20,7 +20,8 @@ class QUndoStack;
 // even from a cell being edited. Its context menu (customContextMenuRequested,
 // in viewport coordinates) is asked for over the cells, the headings and the
 // corner alike, and by the Menu key. The number column's width is dragged at
-// its edge in the header row, like the other columns'.
+// its edge in the header row, like the other columns'. It keeps the history
+// of edits, added rows and pastes, and copies and pastes blocks of cells.
 class TStringGrid : public QTableView {
     Q_OBJECT
     // Colour of the fixed row and column.

@@ -28,7 +28,8 @@ class TForm2 : public QDialog {
 
     // The components laid out in Unit2.ui (owned by the window): the top
     // panel with the file name, the grid, the bottom panel with the Save and
-    // add-row buttons, and the context menu with its one item.
+    // add-row buttons, and the context menu with its add-row item (the find,
+    // history and block items follow it, added by the window).
     TPanel* Panel2;
     TStringGrid* StringGrid1;
     QFrame* Panel1;
