@@ -167,7 +167,8 @@ QString TStringGrid::PasteBlock() {
     CellBytesBlock before(static_cast<std::size_t>(std::min(count, there)));
     CellBytesBlock after(static_cast<std::size_t>(count));
     bool tooWide = false;
-    QString fitNote;
+    QString fitNote;  // the first field's, as an example
+    int fitted = 0;   // fields changed
     std::size_t blockWidth = 0;
     for (const auto& fields : rows) blockWidth = std::max(blockWidth, fields.size());
     blockWidth = std::min(blockWidth, std::size_t(width));
@@ -184,12 +185,13 @@ QString TStringGrid::PasteBlock() {
                 continue;
             }
             const QString field = QString::fromUtf16(fields[c].data(), qsizetype(fields[c].size()));
-            const CellText fitted = FitCellText(field);
-            if (fitNote.isEmpty()) fitNote = fitted.note;
-            FilmGridModel::Encode(fitted.text, out[c]);
+            const CellText fit = FitCellText(field);
+            if (!fit.note.isEmpty() && fitted++ == 0) fitNote = fit.note;
+            FilmGridModel::Encode(fit.text, out[c]);
         }
     }
     if (tooWide) notes.prepend(QStringLiteral("Столбцы правее последнего не вставлены."));
+    if (fitted > 1) fitNote += QStringLiteral(" Изменено ячеек: %1.").arg(fitted);
     if (!fitNote.isEmpty()) notes.prepend(fitNote);
 
     if (count > 0 && blockWidth > 0) {

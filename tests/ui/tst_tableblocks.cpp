@@ -83,7 +83,7 @@ class TableBlocksTest : public QObject {
         QTest::newRow("new list") << int(OpenMode::kCreate)
                                   << QStringList{"1||||А|Б|", "2||||C|D|E", "3||||x|e|"}
                                   << QByteArray("\r\n\r\n\r\n\xC0\r\n\xC1\r\n\r\n") + tail
-                                  << QStringList{"Часть текста",
+                                  << QStringList{"Часть текста", "Изменено ячеек: 2.",
                                                  "Столбцы правее последнего не вставлены."};
         QTest::newRow("open for reading")
             << int(OpenMode::kRead) << QStringList{kTwoFilmRows[0], "2|Сталкер||1979|А|Б|№1"}
@@ -95,7 +95,8 @@ class TableBlocksTest : public QObject {
             << QStringList{kTwoFilmRows[0], "2|Сталкер||1979|А|Б|№1", "3||||C|D|E", "4||||x|e|"}
             << film1 + "\xD1\xF2\xE0\xEB\xEA\xE5\xF0\r\n\r\n1979\r\n\xC0\r\n\xC1\r\n\xB9\x31\r\n" +
                    tail
-            << QStringList{"Часть текста", "Столбцы правее последнего не вставлены."};
+            << QStringList{"Часть текста", "Изменено ячеек: 2.",
+                           "Столбцы правее последнего не вставлены."};
     }
     void pasteSpreadsheetBlock() {
         QFETCH(int, mode);
