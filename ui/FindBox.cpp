@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
 FindBox::FindBox(QWidget* window)
     : QWidget(window, Qt::Tool),
