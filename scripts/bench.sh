@@ -10,7 +10,8 @@ scripts/setup.sh test
 
 dir=build-bench
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$dir" -j"$(nproc)" --target bench_file bench_table bench_memory >/dev/null
+cmake --build "$dir" -j"$(nproc)" --target bench_file bench_table bench_memory bench_find \
+  bench_blocks >/dev/null
 
 out="$dir/bench-results"
 mkdir -p "$out"
@@ -21,6 +22,10 @@ echo "== load and save"
 "$dir/bench/bench_file" --benchmark_out="$out/file.json" --benchmark_out_format=json "$@"
 echo "== add row and reset"
 "$dir/bench/bench_table" --benchmark_out="$out/table.json" --benchmark_out_format=json "$@"
+echo "== find against load (core)"
+"$dir/bench/bench_find" --benchmark_out="$out/find.json" --benchmark_out_format=json "$@"
+echo "== copy and paste of 10,000 rows (core)"
+"$dir/bench/bench_blocks" --benchmark_out="$out/blocks.json" --benchmark_out_format=json "$@"
 
 # Ratios of the standalone runs are printed for comparison; the targets are
 # judged on the interleaved runs, where library and baseline share the same
@@ -98,8 +103,14 @@ cmake --build "$dir" -j"$(nproc)" --target hostile_memory >/dev/null
 "$dir/bench/hostile_memory" | tee "$out/hostile_memory.jsonl"
 
 echo
-echo "== windows: open a million films, scroll, add a row, reset (offscreen)"
+echo "== windows: open a million films, scroll, add a row, find, undo, blocks, reset (offscreen)"
 cmake --build "$dir" -j"$(nproc)" --target bench_ui bench_startup >/dev/null
-QT_QPA_PLATFORM=offscreen "$dir/bench/ui/bench_ui"
+QT_QPA_PLATFORM=offscreen "$dir/bench/ui/bench_ui" | tee "$out/ui.txt"
+echo
+echo "== window commands (targets: find / load <= 1; undo+redo of a step <= 20 ms;"
+echo "   copy of 10,000 rows <= 200 ms; paste of 10,000 rows <= 500 ms)"
+grep -E "find / load" "$out/ui.txt" | sed 's/^QINFO *: *//'
+awk '/^RESULT : UiBench::(undoRedoOneStep|copyBlock|pasteBlock)/ { name = substr($0, 19); getline;
+       printf "  %-50s %s %s\n", name, $1, $2 }' "$out/ui.txt"
 echo "== start-up to a shown main window against an empty Qt window (Xvfb)"
 scripts/x11.sh env QT_QPA_PLATFORM=xcb "$dir/bench/ui/bench_startup"

@@ -1,5 +1,7 @@
 #include "FilmGridModel.h"
 
+#include <algorithm>
+
 #include "Cp1251.h"
 #include "FilmFile.h"
 #include "Messages.h"
@@ -57,7 +59,12 @@ bool FilmGridModel::SetCells(int col, int row, const QString& text) {
     std::string bytes;
     if (col < 0 || col >= ColCount() || row < 0 || row >= RowCount()) return false;
     if (!Encode(text, bytes)) return false;
-    if (table_.Cells(col, row) == bytes) return true;
+    SetCellBytes(col, row, bytes);
+    return true;
+}
+
+void FilmGridModel::SetCellBytes(int col, int row, std::string_view bytes) {
+    if (table_.Cells(col, row) == bytes) return;
     table_.SetCells(col, row, bytes);
     if (row == 0 && col == 0) {
         emit cornerChanged();
@@ -69,7 +76,46 @@ bool FilmGridModel::SetCells(int col, int row, const QString& text) {
         const QModelIndex i = index(row - 1, col - 1);
         emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
     }
-    return true;
+}
+
+void FilmGridModel::SetBlock(int col, int row, const std::vector<std::vector<std::string>>& cells) {
+    if (cells.empty()) return;
+    std::size_t width = 0;
+    for (std::size_t r = 0; r < cells.size(); ++r) {
+        width = std::max(width, cells[r].size());
+        for (std::size_t c = 0; c < cells[r].size(); ++c) {
+            table_.SetCells(col + int(c), row + int(r), cells[r][c]);
+        }
+    }
+    if (width == 0) return;
+    // One signal for the block: a paste of thousands of rows would otherwise
+    // have the views repaint and re-ask for each cell.
+    emit dataChanged(index(row - 1, col - 1),
+                     index(row - 1 + int(cells.size()) - 1, col - 1 + int(width) - 1),
+                     {Qt::DisplayRole, Qt::EditRole});
+}
+
+int FilmGridModel::AddRows(int count) {
+    const int room = table_.MaxDataRows() - (table_.RowCount() - 1);
+    count = std::clamp(count, 0, room);
+    if (count == 0) return 0;
+    // Room first, so that adding the rows cannot fail once the views are
+    // told they are coming.
+    table_.ReserveRows(std::size_t(count));
+    const int first = rowCount();
+    beginInsertRows({}, first, first + count - 1);
+    for (int i = 0; i < count; ++i) table_.AddRow();
+    endInsertRows();
+    return count;
+}
+
+void FilmGridModel::DropLastRows(int count) {
+    count = std::clamp(count, 0, rowCount() - 1);  // row 1 always stays
+    if (count == 0) return;
+    const int now = table_.RowCount();
+    beginRemoveRows({}, now - 1 - count, now - 2);
+    table_.SetRowCount(now - count);
+    endRemoveRows();
 }
 
 void FilmGridModel::SetRowCount(int n) {
@@ -106,16 +152,7 @@ void FilmGridModel::Initialise() {
     emit cornerChanged();
 }
 
-void FilmGridModel::AddRow() {
-    if (table_.RowCount() - 1 >= table_.MaxDataRows()) return;
-    // Room first, so that adding the row itself cannot fail once the views
-    // are told it is coming.
-    table_.ReserveRows(1);
-    const int row = rowCount();
-    beginInsertRows({}, row, row);
-    table_.AddRow();
-    endInsertRows();
-}
+void FilmGridModel::AddRow() { AddRows(1); }
 
 void FilmGridModel::Reset() {
     AllowDeferredReport();
@@ -173,7 +210,15 @@ bool FilmGridModel::setData(const QModelIndex& index, const QVariant& value, int
     try {
         if (role != Qt::EditRole) return false;
         if (!IsCell(index)) return false;
-        return SetCells(index.column() + 1, index.row() + 1, value.toString());
+        const int col = index.column() + 1;
+        const int row = index.row() + 1;
+        std::string after;
+        if (!Encode(value.toString(), after)) return false;
+        std::string before(table_.Cells(col, row));
+        if (before == after) return true;
+        SetCellBytes(col, row, after);
+        emit cellEdited(col, row, before, after);
+        return true;
     } catch (...) {
         ReportAfterEvent();
         return false;

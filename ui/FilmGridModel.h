@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "FilmTable.h"
 
@@ -42,6 +44,18 @@ class FilmGridModel : public QAbstractTableModel {
     void Initialise();
     // Appends a numbered empty row; nothing at the row limit.
     void AddRow();
+    // Appends `count` numbered empty rows in one insertion; fewer when the
+    // row limit comes first. Returns how many were added.
+    int AddRows(int count);
+    // Drops the last `count` rows in one removal (the undoing of AddRows).
+    void DropLastRows(int count);
+    // Writes a cell's Windows-1251 bytes as they are (the table drops CR, LF
+    // and Ctrl+Z), telling the views as SetCells does.
+    void SetCellBytes(int col, int row, std::string_view bytes);
+    // Writes a block of film fields from (`col`, `row`) down and right, each
+    // inner vector one row; the views hear of it once for the whole block.
+    // The block must lie inside columns 1 to 6 of the present rows.
+    void SetBlock(int col, int row, const std::vector<std::vector<std::string>>& cells);
     // Lowers the table's row limit (for tests).
     void LowerRowLimit(int maxDataRows) { table_.LowerRowLimit(maxDataRows); }
     // Length of a cell in characters (one byte each in the file).
@@ -70,6 +84,9 @@ class FilmGridModel : public QAbstractTableModel {
   signals:
     // The text of the top-left cell may have changed.
     void cornerChanged();
+    // A view's edit (setData) changed film field (`col`, `row`) from
+    // `before` to `after`, both Windows-1251 bytes.
+    void cellEdited(int col, int row, const std::string& before, const std::string& after);
 
   private:
     bool IsCell(const QModelIndex& index) const;

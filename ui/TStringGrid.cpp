@@ -1,16 +1,35 @@
 #include "TStringGrid.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
+#include <QToolTip>
+#include <QUndoStack>
+#include <climits>
 
+#include "CellBlock.h"
 #include "CellDelegate.h"
+#include "CellText.h"
+#include "FilmFind.h"
 #include "GridAccessible.h"
+#include "GridUndo.h"
+#include "Messages.h"
+
+namespace {
+
+std::u16string_view Utf16(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())};
+}
+
+}  // namespace
 
 TStringGrid::TStringGrid(QWidget* parent)
     : QTableView(parent), model_(new FilmGridModel(this)), delegate_(new CellDelegate(this)) {
@@ -45,6 +64,150 @@ TStringGrid::TStringGrid(QWidget* parent)
     connect(model_, &FilmGridModel::cornerChanged, this, [this] {
         if (corner_) corner_->update();
     });
+
+    history_ = new QUndoStack(this);
+    connect(
+        model_, &FilmGridModel::cellEdited, this,
+        [this](int col, int row, const std::string& before, const std::string& after) {
+            RunGuarded([&] { history_->push(new CellEditStep(model_, col, row, before, after)); });
+        });
+    undoAction_ = AddCommand(QStringLiteral("Отменить"), {QKeySequence::Undo});
+    redoAction_ = AddCommand(
+        QStringLiteral("Повторить"),
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    copyAction_ = AddCommand(QStringLiteral("Копировать"), {QKeySequence::Copy});
+    pasteAction_ = AddCommand(QStringLiteral("Вставить"), {QKeySequence::Paste});
+    selectAllAction_ = AddCommand(QStringLiteral("Выделить всё"), {QKeySequence::SelectAll});
+    undoAction_->setEnabled(false);
+    redoAction_->setEnabled(false);
+    connect(history_, &QUndoStack::canUndoChanged, undoAction_, &QAction::setEnabled);
+    connect(history_, &QUndoStack::canRedoChanged, redoAction_, &QAction::setEnabled);
+    connect(undoAction_, &QAction::triggered, this,
+            [this] { RunGuarded([&] { history_->undo(); }); });
+    connect(redoAction_, &QAction::triggered, this,
+            [this] { RunGuarded([&] { history_->redo(); }); });
+    connect(copyAction_, &QAction::triggered, this, [this] { RunGuarded([&] { CopyBlock(); }); });
+    connect(pasteAction_, &QAction::triggered, this, [this] { RunGuarded([&] { PasteBlock(); }); });
+    connect(selectAllAction_, &QAction::triggered, this, &TStringGrid::SelectAllFields);
+}
+
+QAction* TStringGrid::AddCommand(const QString& text, const QList<QKeySequence>& keys) {
+    auto* action = new QAction(text, this);
+    action->setShortcuts(keys);
+    // A cell editor keeps these keys for its own text.
+    action->setShortcutContext(Qt::WidgetShortcut);
+    addAction(action);
+    return action;
+}
+
+TStringGrid::FindResult TStringGrid::Find(const QString& text, bool caseSensitive, bool forward) {
+    const table::FilmFind find(Utf16(text), caseSensitive);
+    if (!find.CanMatch()) return FindResult::NotFound;
+    const QModelIndex at = currentIndex();
+    // Without a current cell the search starts before the first field (from
+    // the header row) or after the last (from a row past the end).
+    const int col = at.isValid() ? at.column() + 1 : 0;
+    const int row = at.isValid() ? at.row() + 1 : (forward ? 0 : RowCount());
+    const std::optional<table::FoundCell> found =
+        forward ? find.Next(table(), col, row) : find.Previous(table(), col, row);
+    if (!found) return FindResult::NotFound;
+    const QModelIndex cell = model_->index(found->row - 1, found->col - 1);
+    setCurrentIndex(cell);
+    scrollTo(cell);
+    return found->wrapped ? FindResult::Wrapped : FindResult::Found;
+}
+
+bool TStringGrid::AddRecordedRow() {
+    if (model_->AddRows(1) == 0) return false;
+    history_->push(new AddRowStep(model_));
+    return true;
+}
+
+void TStringGrid::CopyBlock() {
+    // The bounding block of what is selected: a contiguous selection is one
+    // block already.
+    QRect block;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        block |= QRect(QPoint(range.left(), range.top()), QPoint(range.right(), range.bottom()));
+    }
+    if (block.isEmpty()) {
+        const QModelIndex at = currentIndex();
+        if (!at.isValid()) return;
+        block = QRect(at.column(), at.row(), 1, 1);
+    }
+    const std::string text = table::FormatCellBlock(table(), block.left() + 1, block.top() + 1,
+                                                    block.right() + 1, block.bottom() + 1);
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+}
+
+QString TStringGrid::PasteBlock() {
+    const QString text = QGuiApplication::clipboard()->text();
+    const table::CellBlockRows rows = table::ParseCellBlock(Utf16(text));
+    if (rows.empty()) return {};
+    const QModelIndex at = currentIndex();
+    const int col = at.isValid() ? at.column() + 1 : 1;
+    const int row = at.isValid() ? at.row() + 1 : 1;
+    QStringList notes;
+
+    // Rows past the last are appended where rows may be added, up to the
+    // table's limit; the rest of the block is left out.
+    const int there = RowCount() - row;
+    const int wanted = int(std::min<std::size_t>(rows.size(), std::size_t(INT_MAX)));
+    int added = 0;
+    if (wanted > there && rowsAddable_) {
+        const int room = table().MaxDataRows() - (RowCount() - 1);
+        added = std::min(wanted - there, room);
+    }
+    const int count = std::min(wanted, there + added);
+    if (count < wanted) {
+        notes << (rowsAddable_ ? QStringLiteral("Строки сверх предела таблицы не вставлены.")
+                               : QStringLiteral("Строки ниже последней не вставлены."));
+    }
+    const int width = table::FilmTable::kColCount - col;
+    CellBytesBlock before(static_cast<std::size_t>(std::min(count, there)));
+    CellBytesBlock after(static_cast<std::size_t>(count));
+    bool tooWide = false;
+    QString fitNote;  // the first field's, as an example
+    int fitted = 0;   // fields changed
+    std::size_t blockWidth = 0;
+    for (const auto& fields : rows) blockWidth = std::max(blockWidth, fields.size());
+    blockWidth = std::min(blockWidth, std::size_t(width));
+    for (int r = 0; r < count; ++r) {
+        const auto& fields = rows[std::size_t(r)];
+        if (fields.size() > std::size_t(width)) tooWide = true;
+        std::vector<std::string>& out = after[std::size_t(r)];
+        out.resize(blockWidth);
+        for (std::size_t c = 0; c < blockWidth; ++c) {
+            const std::string_view old = table().Cells(col + int(c), row + r);
+            if (r < there) before[std::size_t(r)].emplace_back(old);
+            if (c >= fields.size()) {  // a short line leaves the cells after it
+                out[c] = old;
+                continue;
+            }
+            const QString field = QString::fromUtf16(fields[c].data(), qsizetype(fields[c].size()));
+            const CellText fit = FitCellText(field);
+            if (!fit.note.isEmpty() && fitted++ == 0) fitNote = fit.note;
+            FilmGridModel::Encode(fit.text, out[c]);
+        }
+    }
+    if (tooWide) notes.prepend(QStringLiteral("Столбцы правее последнего не вставлены."));
+    if (fitted > 1) fitNote += QStringLiteral(" Изменено ячеек: %1.").arg(fitted);
+    if (!fitNote.isEmpty()) notes.prepend(fitNote);
+
+    if (count > 0 && blockWidth > 0) {
+        model_->AddRows(added);
+        model_->SetBlock(col, row, after);
+        history_->push(new PasteStep(model_, col, row, std::move(before), std::move(after), added));
+        const QModelIndex first = model_->index(row - 1, col - 1);
+        const QModelIndex last = model_->index(row - 1 + count - 1, col - 1 + int(blockWidth) - 1);
+        selectionModel()->select(QItemSelection(first, last), QItemSelectionModel::ClearAndSelect);
+    }
+    const QString note = notes.join(u'\n');
+    if (!note.isEmpty()) {
+        const QRect cell = visualRect(currentIndex());
+        QToolTip::showText(viewport()->mapToGlobal(cell.bottomLeft()), note, viewport());
+    }
+    return note;
 }
 
 int TStringGrid::defaultColWidth() const { return horizontalHeader()->defaultSectionSize(); }

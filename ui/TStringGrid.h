@@ -10,6 +10,8 @@
 
 class CellDelegate;
 class QAbstractButton;
+class QAction;
+class QUndoStack;
 
 // Owns its FilmGridModel; Cells, RowCount and ColCount address the whole
 // table, header row and number column included. Its look (colours, column
@@ -18,7 +20,8 @@ class QAbstractButton;
 // even from a cell being edited. Its context menu (customContextMenuRequested,
 // in viewport coordinates) is asked for over the cells, the headings and the
 // corner alike, and by the Menu key. The number column's width is dragged at
-// its edge in the header row, like the other columns'.
+// its edge in the header row, like the other columns'. It keeps the history
+// of edits, added rows and pastes, and copies and pastes blocks of cells.
 class TStringGrid : public QTableView {
     Q_OBJECT
     // Colour of the fixed row and column.
@@ -53,6 +56,37 @@ class TStringGrid : public QTableView {
     // Ends an edit in progress, keeping what was typed.
     void commitEdit();
 
+    // Where a find stopped.
+    enum class FindResult { Found, Wrapped, NotFound };
+    // Moves the current cell to the next film field holding `text` (going
+    // back with `forward` false), on from the other end at the last one.
+    FindResult Find(const QString& text, bool caseSensitive, bool forward);
+
+    // The history of edits, added rows and pastes (Ctrl+Z, Ctrl+Y).
+    QUndoStack* history() const { return history_; }
+    // Appends a numbered row as one step of the history; false at the row
+    // limit, where nothing is added.
+    bool AddRecordedRow();
+    // Whether a paste may append rows past the last one.
+    void SetRowsAddable(bool addable) { rowsAddable_ = addable; }
+    // Puts the selected block of film fields (its bounding block; the current
+    // cell when nothing is selected) on the clipboard as tab-separated text.
+    void CopyBlock();
+    // Pastes the clipboard's tab-separated lines from the current cell down
+    // and right as one step; returns the note on what was changed or left
+    // out (also shown at the cell), empty when nothing was.
+    QString PasteBlock();
+    // Selects every film field.
+    void SelectAllFields() { selectAll(); }
+
+    // The grid's commands, for the window's context menu; their keys work
+    // while the grid itself has the focus, not in a cell editor.
+    QAction* undoAction() const { return undoAction_; }
+    QAction* redoAction() const { return redoAction_; }
+    QAction* copyAction() const { return copyAction_; }
+    QAction* pasteAction() const { return pasteAction_; }
+    QAction* selectAllAction() const { return selectAllAction_; }
+
     // See the property.
     QColor fixedColor() const { return fixedColor_; }
     // See the property.
@@ -78,8 +112,17 @@ class TStringGrid : public QTableView {
     void PaintCorner(QAbstractButton* corner);
     bool DragNumberColumnEdge(QWidget* watched, QEvent* event);
 
+    QAction* AddCommand(const QString& text, const QList<QKeySequence>& keys);
+
     FilmGridModel* model_;
     CellDelegate* delegate_;
+    QUndoStack* history_;
+    QAction* undoAction_;
+    QAction* redoAction_;
+    QAction* copyAction_;
+    QAction* pasteAction_;
+    QAction* selectAllAction_;
+    bool rowsAddable_ = true;
     QAbstractButton* corner_ = nullptr;
     QColor fixedColor_;
     // Where a drag of the number column's edge started (grid x), or -1.

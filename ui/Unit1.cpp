@@ -45,6 +45,7 @@ void TForm1::PrepareTableWindow(const QString& s, quint8 mode) {
     }
     const bool editable = mode != OpenMode::kRead;
     table.N1->setVisible(editable);
+    table.StringGrid1->SetRowsAddable(editable);
     table.Panel1->setVisible(editable);
     table.Panel2->setText(s);
 }

@@ -7,9 +7,12 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QToolTip>
+#include <QUndoStack>
 #include <QWindow>
 
 #include "FilmFile.h"
+#include "FindBox.h"
 #include "ListDialog.h"
 #include "Messages.h"
 #include "ui_Unit2.h"
@@ -84,7 +87,61 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     connect(Button1, &QPushButton::clicked, this, &TForm2::N1Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
     connect(StringGrid1, &QWidget::customContextMenuRequested, this, &TForm2::ShowPopup);
+
+    // Find works anywhere in the window, a cell editor included.
+    findBox_ = new FindBox(this);
+    findAction_ = AddWindowCommand(QStringLiteral("Найти…"), QKeySequence::Find);
+    connect(findAction_, &QAction::triggered, this, &TForm2::FindClick);
+    connect(AddWindowCommand(QString(), QKeySequence(Qt::Key_F3)), &QAction::triggered, this,
+            [this] { FindAgain(true); });
+    connect(AddWindowCommand(QString(), QKeySequence(Qt::SHIFT | Qt::Key_F3)), &QAction::triggered,
+            this, [this] { FindAgain(false); });
+    connect(findBox_, &FindBox::findRequested, this, &TForm2::FindAgain);
+    PopupMenu1->addAction(findAction_);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addActions({StringGrid1->undoAction(), StringGrid1->redoAction()});
+    PopupMenu1->addSeparator();
+    PopupMenu1->addActions(
+        {StringGrid1->copyAction(), StringGrid1->pasteAction(), StringGrid1->selectAllAction()});
     FormCreate();
+}
+
+QAction* TForm2::AddWindowCommand(const QString& text, const QKeySequence& key) {
+    auto* action = new QAction(text, this);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    return action;
+}
+
+void TForm2::FindClick() { findBox_->Open(); }
+
+void TForm2::FindAgain(bool forward) {
+    RunGuarded([&] {
+        if (findBox_->text().isEmpty()) {
+            findBox_->Open();
+            return;
+        }
+        QString note;
+        switch (StringGrid1->Find(findBox_->text(), findBox_->caseSensitive(), forward)) {
+            case TStringGrid::FindResult::Found:
+                break;
+            case TStringGrid::FindResult::Wrapped:
+                note = forward ? QStringLiteral("поиск продолжен с начала")
+                               : QStringLiteral("поиск продолжен с конца");
+                break;
+            case TStringGrid::FindResult::NotFound:
+                note = QStringLiteral("не найдено");
+                break;
+        }
+        findBox_->ShowNote(note);
+        // With the box closed, F3's note is shown at the cell.
+        if (!findBox_->isVisible() && !note.isEmpty()) {
+            const QRect cell = StringGrid1->visualRect(StringGrid1->currentIndex());
+            QToolTip::showText(StringGrid1->viewport()->mapToGlobal(cell.bottomLeft()), note,
+                               StringGrid1->viewport());
+        }
+    });
 }
 
 QFileDialog* TForm2::SaveDialog1() {
@@ -98,7 +155,7 @@ void TForm2::FormCreate() {
 }
 
 void TForm2::N1Click() {
-    RunGuarded([&] { StringGrid1->filmModel()->AddRow(); });
+    RunGuarded([&] { StringGrid1->AddRecordedRow(); });
 }
 
 void TForm2::BitBtn1Click() {
@@ -119,11 +176,17 @@ void TForm2::BitBtn1Click() {
 }
 
 void TForm2::FormClose() {
+    findBox_->hide();
+    StringGrid1->history()->clear();
     RunGuarded([&] { StringGrid1->filmModel()->Reset(); });
 }
 
 void TForm2::ShowPopup(const QPoint& pos) {
-    if (!N1->isVisible()) return;  // an empty menu would still pop up
+    // Open for reading, the menu holds only what leaves the table as it is.
+    const bool editable = N1->isVisible();
+    StringGrid1->undoAction()->setVisible(editable);
+    StringGrid1->redoAction()->setVisible(editable);
+    StringGrid1->pasteAction()->setVisible(editable);
     PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(pos));
 }
 
@@ -143,6 +206,8 @@ void TForm2::keyPressEvent(QKeyEvent* event) {
 
 void TForm2::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // Each showing starts a history of its own; a restore is no new showing.
+    if (!event->spontaneous()) StringGrid1->history()->clear();
     // Before the native window is shown, so that the window manager hears of
     // it when it maps the window. Without it Qt makes a dialog transient for
     // the whole program, and minimising it would leave the main window up

@@ -1,4 +1,5 @@
-// The table window: the film table in a grid, with Save and add-row commands.
+// The table window: the film table in a grid, with Save, add-row, find,
+// undo and block commands.
 #pragma once
 
 #include <QAction>
@@ -12,6 +13,7 @@
 #include "TPanel.h"
 #include "TStringGrid.h"
 
+class FindBox;
 class QFileDialog;
 
 // Shown modally by TForm1::openf in one of three modes; closing it resets
@@ -26,7 +28,8 @@ class TForm2 : public QDialog {
 
     // The components laid out in Unit2.ui (owned by the window): the top
     // panel with the file name, the grid, the bottom panel with the Save and
-    // add-row buttons, and the context menu with its one item.
+    // add-row buttons, and the context menu with its add-row item (the find,
+    // history and block items follow it, added by the window).
     TPanel* Panel2;
     TStringGrid* StringGrid1;
     QFrame* Panel1;
@@ -47,6 +50,16 @@ class TForm2 : public QDialog {
     void BitBtn1Click();
     // Resets the table as the window closes.
     void FormClose();
+    // Opens the find box (Ctrl+F, "Найти…").
+    void FindClick();
+    // Moves to the next (`forward`) or previous cell holding the find box's
+    // text and notes in the box when the search wrapped or found nothing;
+    // opens the box when it holds no text yet (F3, Shift+F3).
+    void FindAgain(bool forward);
+    // The find box (made hidden with the window).
+    FindBox* findBox() const { return findBox_; }
+    // The context menu's find item.
+    QAction* findAction() const { return findAction_; }
 
     // The window this one belongs to: it is shown over it and minimised and
     // restored with it (the window manager's transient-for).
@@ -63,6 +76,10 @@ class TForm2 : public QDialog {
     void FitOuterSize();
     void KeepOnScreen(const QPoint& wanted);
 
+    QAction* AddWindowCommand(const QString& text, const QKeySequence& key);
+
+    FindBox* findBox_;
+    QAction* findAction_;
     QFileDialog* saveDialog_ = nullptr;
     QPointer<QWidget> popupParent_;
     bool outerSizeFitted_ = false;

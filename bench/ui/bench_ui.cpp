@@ -1,18 +1,24 @@
 // Timings of the windows with a list of a million films: opening (from the
 // accepted dialog to the first rows painted), scrolling to the end, adding a
-// row, the reset on closing, and start-up against an empty Qt window. Then
+// row, a find that matches nothing against loading the list, undo and redo,
+// copying and pasting a block of 10,000 rows, the reset on closing, and
+// start-up against an empty Qt window. Then
 // long cells: painting a row whose cell holds 100 MB against a row of short
 // cells, and opening the editor of a 10 MB cell against a short one.
 // Run: QT_QPA_PLATFORM=offscreen bench_ui
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QUndoStack>
 #include <QtTest>
 #include <memory>
 
 #include "FilmFileBytes.h"
 #include "FilmListGenerator.h"
+#include "FindBox.h"
 #include "TStringGrid.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -20,6 +26,20 @@
 namespace {
 
 constexpr int kFilms = 1'000'000;
+// Rows of the copied and pasted block.
+constexpr int kBlockRows = 10'000;
+
+// Milliseconds `work` takes, the fastest of three runs.
+double FastestMs(const std::function<void()>& work) {
+    double best = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
 
 // Notes each paint of a widget.
 class PaintCounter : public QObject {
@@ -107,6 +127,78 @@ class UiBench : public QObject {
             QCoreApplication::processEvents();
         }
         QVERIFY(grid()->RowCount() > kFilms + 1);
+    }
+
+    // Through the window's find command (F3), from the first cell to the
+    // end and round, against loading the list again, in turns.
+    void findNothingAgainstLoad() {
+        EnsureOpen();
+        const std::string path = QFile::encodeName(path_).toStdString();
+        const double load = FastestMs([&] { grid()->filmModel()->LoadFile(path); });
+        Form2->findBox()->edit()->setText(QStringLiteral("Нет такого фильма"));
+        const double find = FastestMs([&] {
+            grid()->setCurrentIndex(grid()->model()->index(0, 0));
+            Form2->FindAgain(true);
+        });
+        QCOMPARE(Form2->findBox()->note(), QStringLiteral("не найдено"));
+        qInfo("load %.1f ms, find matching nothing %.1f ms: find / load %.3f (target <= 1)", load,
+              find, find / load);
+    }
+
+    // One step undone and redone: a cell edit, an added row, and a paste of
+    // 10,000 rows half of them appended; each figure is an undo and a redo.
+    void undoRedoOneStep_data() {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("cell edit") << "edit";
+        QTest::newRow("added row") << "row";
+        QTest::newRow("10,000-row paste") << "paste";
+    }
+    void undoRedoOneStep() {
+        QFETCH(QString, step);
+        EnsureOpen();
+        QUndoStack* history = grid()->history();
+        history->clear();
+        if (step == "edit") {
+            // Qt Test runs the function again for more iterations: each run
+            // writes a text of its own.
+            static int run = 0;
+            grid()->model()->setData(grid()->model()->index(500'000, 1),
+                                     QStringLiteral("Правка %1").arg(++run));
+        } else if (step == "row") {
+            Form2->N1Click();
+        } else {
+            grid()->setCurrentIndex(
+                grid()->model()->index(grid()->RowCount() - 2 - kBlockRows / 2, 0));
+            QGuiApplication::clipboard()->setText(BlockText());
+            grid()->PasteBlock();
+        }
+        QCOMPARE(history->count(), 1);
+        QBENCHMARK {
+            history->undo();
+            history->redo();
+        }
+    }
+
+    // Copying 10,000 rows of six fields to the clipboard (target 200 ms).
+    void copyBlock() {
+        EnsureOpen();
+        SelectBlock(400'000);
+        QBENCHMARK { grid()->CopyBlock(); }
+        QCOMPARE(QGuiApplication::clipboard()->text().count(u'\n'), kBlockRows);
+    }
+
+    // Pasting 10,000 rows of six fields over others (target 500 ms), each
+    // paste undone outside the timing.
+    void pasteBlock() {
+        EnsureOpen();
+        QGuiApplication::clipboard()->setText(BlockText());
+        grid()->setCurrentIndex(grid()->model()->index(600'000, 0));
+        const int steps = grid()->history()->count();
+        QBENCHMARK {
+            grid()->PasteBlock();
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(grid()->history()->count() > steps);
     }
 
     void resetOnClosing() {
@@ -215,6 +307,22 @@ class UiBench : public QObject {
     }
 
     TStringGrid* grid() const { return Form2->StringGrid1; }
+
+    // Selects film fields of kBlockRows rows from data row `first`.
+    void SelectBlock(int first) {
+        const QModelIndex from = grid()->model()->index(first - 1, 0);
+        grid()->setCurrentIndex(from);
+        grid()->selectionModel()->select(
+            QItemSelection(from, grid()->model()->index(first - 2 + kBlockRows, 5)),
+            QItemSelectionModel::ClearAndSelect);
+    }
+
+    // Tab-separated text of kBlockRows films of the list, as copied.
+    QString BlockText() {
+        SelectBlock(100'000);
+        grid()->CopyBlock();
+        return QGuiApplication::clipboard()->text();
+    }
 
     QTemporaryDir dir_;
     QString path_;

@@ -2,6 +2,7 @@
 // file helpers and a table-window step for ModalScript.
 #pragma once
 
+#include <QAction>
 #include <QString>
 #include <QtTest>
 #include <filesystem>
@@ -78,6 +79,30 @@ inline QStringList GridRows(const TStringGrid* grid) {
     }
     return rows;
 }
+
+// Makes the table window active with the focus in the grid, as after a
+// click, so that its keys reach their shortcuts.
+inline void FocusGrid(TForm2* f) {
+    f->activateWindow();
+    f->StringGrid1->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), f->StringGrid1);
+}
+
+// The items a menu shows, separators left out.
+inline QStringList VisibleMenuItems(const QWidget* popup) {
+    QStringList items;
+    if (!popup) return items;
+    for (const QAction* a : popup->actions()) {
+        if (a->isVisible() && !a->isSeparator()) items << a->text();
+    }
+    return items;
+}
+
+// The table window's context menu: all of it in modes 1 and 3, the items
+// that leave the table as it is in mode 2.
+inline const QStringList kEditMenu = {"добавить запись", "Найти…",   "Отменить",    "Повторить",
+                                      "Копировать",      "Вставить", "Выделить всё"};
+inline const QStringList kReadMenu = {"Найти…", "Копировать", "Выделить всё"};
 
 #define QVERIFY_SCRIPT(script)                                                          \
     QVERIFY2((script).Clean(), qPrintable("pending: " + (script).Pending().join(", ") + \

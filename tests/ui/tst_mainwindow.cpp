@@ -87,7 +87,8 @@ class MainWindowTest : public QObject {
         WriteBytes(path, kTwoFilms);
         ModalScript script;
         QStringList rows;
-        bool panel1 = !editable, n1 = !editable, popup = !editable;
+        bool panel1 = !editable, n1 = !editable;
+        QStringList popup;
         QString caption;
         script.AcceptFile(path);
         InTableWindow(script, [&](TForm2* f) {
@@ -97,7 +98,7 @@ class MainWindowTest : public QObject {
             caption = f->Panel2->text();
             TStringGrid* grid = f->StringGrid1;
             emit grid->customContextMenuRequested(QPoint(150, 40));
-            popup = QApplication::activePopupWidget() != nullptr;
+            popup = VisibleMenuItems(QApplication::activePopupWidget());
             if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
         });
         (button == 2 ? Form1->SpeedButton2 : Form1->SpeedButton3)->click();
@@ -106,7 +107,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(caption, path);
         QCOMPARE(panel1, editable);
         QCOMPARE(n1, editable);
-        QCOMPARE(popup, editable);
+        QCOMPARE(popup, editable ? kEditMenu : kReadMenu);
         QCOMPARE(Form2->StringGrid1->RowCount(), 2);  // reset on closing
     }
 

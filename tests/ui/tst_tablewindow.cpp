@@ -162,7 +162,7 @@ class TableWindowTest : public QObject {
             QApplication::sendEvent(g->viewport(), &event);
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             QVERIFY2(menu, "a right click opens the context menu");
-            QCOMPARE(menu->actions().size(), 1);
+            QCOMPARE(VisibleMenuItems(menu), kEditMenu);
             QCOMPARE(menu->actions().first()->text(), "добавить запись");
             QTest::mouseClick(menu, Qt::LeftButton, {},
                               menu->actionGeometry(menu->actions().first()).center());
@@ -308,6 +308,35 @@ class TableWindowTest : public QObject {
         QCOMPARE(reopened, afterResize);
     }
 
+    // A cell whose text the column cuts off shows it whole as a tooltip;
+    // one shown whole has none.
+    void cutOffCellShowsItsTextAsTooltip_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("tip");
+        QTest::newRow("cut off") << "Ирония судьбы, или С лёгким паром!" << true;
+        QTest::newRow("shown whole") << "Драма" << false;
+    }
+    void cutOffCellShowsItsTextAsTooltip() {
+        QFETCH(QString, text);
+        QFETCH(bool, tip);
+        ModalScript script;
+        QString shown = "not asked";
+        InTableWindow(script, [&](TForm2* f) {
+            TStringGrid* g = f->StringGrid1;
+            QVERIFY(g->SetCells(1, 1, text));
+            QApplication::processEvents();
+            QToolTip::hideText();
+            const QPoint at = g->visualRect(g->model()->index(0, 0)).center();
+            QHelpEvent help(QEvent::ToolTip, at, g->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(g->viewport(), &help);
+            shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+            QToolTip::hideText();
+        });
+        Form1->openf("", OpenMode::kCreate);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(shown, tip ? text : QString());
+    }
+
     void shortPathShownWholeWithoutTooltip() {
         const QString path = dir_->filePath("films.fff");
         WriteBytes(path, kTwoFilms);
@@ -435,14 +464,14 @@ class TableWindowTest : public QObject {
             QApplication::sendEvent(target, &event);
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (!menu) return;
-            for (QAction* a : menu->actions()) items << a->text();
+            items = VisibleMenuItems(menu);
             at = menu->pos();
             if (reason == QContextMenuEvent::Mouse) near = target->mapToGlobal(pos);
             menu->close();
         });
         Form1->openf("", OpenMode::kCreate);
         QVERIFY_SCRIPT(script);
-        QCOMPARE(items, QStringList{"добавить запись"});
+        QCOMPARE(items, kEditMenu);
         QVERIFY2((at - near).manhattanLength() < 40, "the menu opens where it was asked for");
     }
 

@@ -1,0 +1,195 @@
+// The table window's find: the box and its keys, forward, back, wrapping,
+// Russian case folding, nothing found, and the list open for reading.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "FindBox.h"
+#include "UiTestSupport.h"
+
+namespace {
+
+// Three films; "ст" is in the title of the second and the genre and the
+// title of the first two ("Фантастика", "Сталкер"), never in the third.
+const QByteArray kThreeFilms =
+    kTwoFilms + "\xB8\xE6\xE8\xEA \xE2 \xF2\xF3\xEC\xE0\xED\xE5\r\n\r\n1975\r\n10\r\n\r\n5\r\n";
+
+// The current cell as "col,row" of the table.
+QString Current(const TStringGrid* g) {
+    const QModelIndex i = g->currentIndex();
+    return i.isValid() ? QString("%1,%2").arg(i.column() + 1).arg(i.row() + 1) : QString("none");
+}
+
+}  // namespace
+
+class TableFindTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY2(dir_->isValid(), "a temporary folder is needed");
+        windows_ = std::make_unique<Windows>();
+        path_ = dir_->filePath("films.fff");
+        WriteBytes(path_, kThreeFilms);
+    }
+    void cleanup() { windows_.reset(); }
+
+    // Ctrl+F, typing and Enter; then F3 and Shift+F3 from the grid, and the
+    // box's buttons, around the end of the list and back.
+    void forwardBackwardAndWrap() {
+        ModalScript script;
+        QStringList steps;
+        bool boxOpened = false, boxClosed = false, windowOpen = false;
+        InTableWindow(script, [&](TForm2* f) {
+            TStringGrid* g = f->StringGrid1;
+            FocusGrid(f);
+            g->setCurrentIndex(g->model()->index(0, 0));
+            QTest::keyClick(g, Qt::Key_F, Qt::ControlModifier);
+            FindBox* box = f->findBox();
+            boxOpened = box->isVisible();
+            for (const QChar ch : QStringLiteral("СТ")) {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+                QApplication::sendEvent(box->edit(), &key);
+            }
+            QTest::keyClick(box->edit(), Qt::Key_Return);
+            steps << Current(g) + " " + box->note();  // Фантастика
+            box->nextButton()->click();
+            steps << Current(g) + " " + box->note();  // Сталкер
+            FocusGrid(f);
+            QTest::keyClick(g, Qt::Key_F3);
+            steps << Current(g) + " " + box->note();  // past the end: Фантастика
+            QTest::keyClick(g, Qt::Key_F3, Qt::ShiftModifier);
+            steps << Current(g) + " " + box->note();  // back past the start: Сталкер
+            box->previousButton()->click();
+            steps << Current(g) + " " + box->note();  // Фантастика
+            box->activateWindow();
+            box->edit()->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), box->edit());
+            QTest::keyClick(box->edit(), Qt::Key_F3);
+            steps << Current(g) + " " + box->note();  // Сталкер, F3 in the box
+            QTest::keyClick(box->edit(), Qt::Key_F3, Qt::ShiftModifier);
+            steps << Current(g) + " " + box->note();  // Фантастика
+            QTest::keyClick(box->edit(), Qt::Key_Escape);
+            boxClosed = !box->isVisible();
+            windowOpen = f->isVisible();
+        });
+        Form1->openf(path_, OpenMode::kEdit);
+        QVERIFY_SCRIPT(script);
+        QVERIFY2(boxOpened, "Ctrl+F opens the find box");
+        QCOMPARE(steps, (QStringList{"2,1 ", "1,2 ", "2,1 поиск продолжен с начала",
+                                     "1,2 поиск продолжен с конца", "2,1 ", "1,2 ", "2,1 "}));
+        QVERIFY2(boxClosed && windowOpen, "Escape closes the box, not the window");
+        QCOMPARE(ReadBytes(path_), kThreeFilms);
+    }
+
+    // Each pair differs in case only: found without "с учётом регистра",
+    // not found with it.
+    void caseFolding_data() {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("ё/Ё") << "Ёжик в тумане"
+                             << "ЁЖИК";
+        QTest::newRow("Ё/ё") << "ЁЖИК"
+                             << "ёж";
+        QTest::newRow("Ї/ї") << "Їжак"
+                             << "їЖАК";
+        QTest::newRow("Ђ/ђ") << "Ђаво"
+                             << "ђАВО";
+        QTest::newRow("Ў/ў") << "Ўсё"
+                             << "ўСЁ";
+        QTest::newRow("Є/є") << "Єва"
+                             << "єВА";
+        QTest::newRow("А–Я") << "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"
+                             << "абвгдежзийклмнопрстуфхцчшщъыьэюя";
+        QTest::newRow("Latin") << "Solaris"
+                               << "sOLARIS";
+    }
+    void caseFolding() {
+        QFETCH(QString, cell);
+        QFETCH(QString, query);
+        ModalScript script;
+        QString folded, exact, exactNote;
+        InTableWindow(script, [&](TForm2* f) {
+            TStringGrid* g = f->StringGrid1;
+            f->Button1->click();
+            f->Button1->click();
+            QVERIFY(g->SetCells(5, 3, cell));
+            g->setCurrentIndex(g->model()->index(0, 0));
+            f->findBox()->edit()->setText(query);
+            f->FindAgain(true);
+            folded = Current(g);
+            g->setCurrentIndex(g->model()->index(0, 0));
+            f->findBox()->caseBox()->setChecked(true);
+            f->FindAgain(true);
+            exact = Current(g);
+            exactNote = f->findBox()->note();
+        });
+        Form1->openf("", OpenMode::kCreate);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(folded, "5,3");
+        QCOMPARE(exact, "1,1");
+        QCOMPARE(exactNote, "не найдено");
+    }
+
+    // Nothing matches: the current cell stays and the note says so, also for a
+    // query with a character no cell can hold and for a heading's text.
+    void notFound_data() {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("absent") << "Зеркало";
+        QTest::newRow("outside Windows-1251") << "ст😀";
+        QTest::newRow("a heading's text") << "Жанр";
+    }
+    void notFound() {
+        QFETCH(QString, query);
+        ModalScript script;
+        QString at, note;
+        InTableWindow(script, [&](TForm2* f) {
+            TStringGrid* g = f->StringGrid1;
+            g->setCurrentIndex(g->model()->index(1, 2));
+            f->FindClick();
+            f->findBox()->edit()->setText(query);
+            f->findBox()->nextButton()->click();
+            at = Current(g);
+            note = f->findBox()->note();
+        });
+        Form1->openf(path_, OpenMode::kEdit);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(at, "3,2");
+        QCOMPARE(note, "не найдено");
+    }
+
+    // Open for reading, find works the same and the table stays as loaded.
+    void readMode() {
+        ModalScript script;
+        QStringList steps;
+        QStringList rows;
+        InTableWindow(script, [&](TForm2* f) {
+            TStringGrid* g = f->StringGrid1;
+            FocusGrid(f);
+            QTest::keyClick(g, Qt::Key_F3);  // no text yet: opens the box
+            QVERIFY2(f->findBox()->isVisible(), "F3 without a text opens the box");
+            f->findBox()->edit()->setText("тумане");
+            f->findBox()->nextButton()->click();
+            steps << Current(g) + " " + f->findBox()->note();
+            f->findBox()->previousButton()->click();
+            steps << Current(g) + " " + f->findBox()->note();
+            rows = GridRows(g);
+        });
+        Form1->openf(path_, OpenMode::kRead);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(steps, (QStringList{"1,3 ", "1,3 поиск продолжен с конца"}));
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.mid(0, 2), kTwoFilmRows);
+        QCOMPARE(ReadBytes(path_), kThreeFilms);
+    }
+
+  private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<Windows> windows_;
+    QString path_;
+};
+
+QTEST_MAIN(TableFindTest)
+#include "tst_tablefind.moc"

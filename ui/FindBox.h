@@ -1,0 +1,52 @@
+// The table window's find box: a small tool window of its own beside the
+// table, so that the table window's layout never changes.
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Non-modal; Enter and F3 ask for the next match, Shift+F3 for the previous
+// one, Escape closes the box.
+class FindBox : public QWidget {
+    Q_OBJECT
+
+  public:
+    // A hidden box over `window`, which it stays with (transient for it).
+    explicit FindBox(QWidget* window);
+
+    // The text to find.
+    QString text() const;
+    // Whether "с учётом регистра" is ticked.
+    bool caseSensitive() const;
+    // Shows a note under the buttons ("не найдено"); empty clears it.
+    void ShowNote(const QString& note);
+    // The note shown.
+    QString note() const;
+    // Shows the box beside its window with the text selected and the focus
+    // in it.
+    void Open();
+
+    // The parts, for tests.
+    QLineEdit* edit() const { return edit_; }
+    QCheckBox* caseBox() const { return caseBox_; }
+    QPushButton* nextButton() const { return next_; }
+    QPushButton* previousButton() const { return previous_; }
+
+  signals:
+    // The next (`forward`) or previous match is asked for.
+    void findRequested(bool forward);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    QLineEdit* edit_;
+    QCheckBox* caseBox_;
+    QPushButton* next_;
+    QPushButton* previous_;
+    QLabel* note_;
+};
