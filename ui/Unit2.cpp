@@ -201,6 +201,16 @@ void TForm2::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // The buttons are not default buttons, so that Enter in the grid never
+    // saves; Enter on a button that has the focus still presses it.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget());
+            button && button->isEnabled() && event->modifiers() == Qt::NoModifier) {
+            button->click();
+            event->accept();
+            return;
+        }
+    }
     QDialog::keyPressEvent(event);
 }
 

@@ -391,6 +391,24 @@ class TableWindowTest : public QObject {
         QCOMPARE(typed, editing ? "9" : "5");
     }
 
+    void enterPressesTheFocusedButton() {
+        ModalScript script;
+        int rowsBefore = 0, rowsAfter = 0;
+        InTableWindow(script, [&](TForm2* f) {
+            TStringGrid* g = f->StringGrid1;
+            f->activateWindow();
+            QTRY_COMPARE(QApplication::focusWidget(), g);
+            rowsBefore = g->RowCount();
+            f->Button1->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), f->Button1);
+            QTest::keyClick(f->Button1, Qt::Key_Return);
+            rowsAfter = g->RowCount();
+        });
+        Form1->openf(QString(), OpenMode::kCreate);
+        QVERIFY_SCRIPT(script);
+        QVERIFY2(rowsAfter == rowsBefore + 1, "Enter on \"добавить строку\" adds a row");
+    }
+
     void arrowsMoveAndEnterStartsEditing() {
         const QString path = dir_->filePath("films.fff");
         WriteBytes(path, kTwoFilms);
