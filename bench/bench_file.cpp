@@ -11,21 +11,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "Alternating.h"
 #include "FilmData.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-}
 
 const std::string& BigFile() {
     static const std::string path = bench::FilmFile(bench::DefaultFilmCount());
@@ -110,42 +104,13 @@ void BM_Load(benchmark::State& state) {
 void BM_LoadRatio(benchmark::State& state) {
     const std::string& path = BigFile();
     const std::size_t films = bench::DefaultFilmCount();
-    double load = 0, base = 0, loadMin = 1e300, baseMin = 1e300;
-    bool loadFirst = false;
-    for (auto _ : state) {
-        // Alternating the order keeps either side from always following the
-        // other's cache footprint.
-        loadFirst = !loadFirst;
-        double tl = 0, tb = 0;
-        bool okLoad = true, okBase = false;
-        std::size_t lines = 0;
-        for (int side = 0; side < 2; ++side) {
-            const bool doLoad = (side == 0) == loadFirst;
-            const auto t0 = Clock::now();
-            if (doLoad) {
-                okLoad = Load(path, films);
-            } else {
-                lines = ReadAndFindLineEnds(path, okBase);
-            }
-            const auto t1 = Clock::now();
-            (doLoad ? tl : tb) = Seconds(t0, t1);
-        }
-        if (!okLoad || !okBase || lines != films * 6) {
-            state.SkipWithError("load or baseline failed");
-            break;
-        }
-        load += tl;
-        base += tb;
-        loadMin = std::min(loadMin, tl);
-        baseMin = std::min(baseMin, tb);
-        state.SetIterationTime(tl);
-    }
-    if (base > 0) {
-        state.counters["baseline_ms"] = 1e3 * base / static_cast<double>(state.iterations());
-        state.counters["load_ms"] = 1e3 * load / static_cast<double>(state.iterations());
-        state.counters["ratio"] = load / base;
-        state.counters["ratio_of_min"] = loadMin / baseMin;
-    }
+    bench::TimeAlternately(
+        state, "load", "baseline", "load or baseline failed", [] {},
+        [&] { return Load(path, films); },
+        [&] {
+            bool ok = false;
+            return ReadAndFindLineEnds(path, ok) == films * 6 && ok;
+        });
     SetBytes(state, bench::FileSize(path));
 }
 
@@ -238,40 +203,10 @@ void BM_SaveRatio(benchmark::State& state) {
         state.SkipWithError("setup failed");
         return;
     }
-    double save = 0, base = 0, saveMin = 1e300, baseMin = 1e300;
-    bool saveFirst = false;
-    for (auto _ : state) {
-        saveFirst = !saveFirst;
-        ::unlink(s.baseline.c_str());  // untimed: the baseline file is new
-        double ts = 0, tb = 0;
-        bool okSave = false, okBase = false;
-        for (int side = 0; side < 2; ++side) {
-            const bool doSave = (side == 0) == saveFirst;
-            const auto t0 = Clock::now();
-            if (doSave) {
-                okSave = Save(s);
-            } else {
-                okBase = WriteNewAndSync(s.baseline, s.bytes);
-            }
-            const auto t1 = Clock::now();
-            (doSave ? ts : tb) = Seconds(t0, t1);
-        }
-        if (!okSave || !okBase) {
-            state.SkipWithError("save or baseline failed");
-            break;
-        }
-        save += ts;
-        base += tb;
-        saveMin = std::min(saveMin, ts);
-        baseMin = std::min(baseMin, tb);
-        state.SetIterationTime(ts);
-    }
-    if (base > 0) {
-        state.counters["baseline_ms"] = 1e3 * base / static_cast<double>(state.iterations());
-        state.counters["save_ms"] = 1e3 * save / static_cast<double>(state.iterations());
-        state.counters["ratio"] = save / base;
-        state.counters["ratio_of_min"] = saveMin / baseMin;
-    }
+    bench::TimeAlternately(
+        state, "save", "baseline", "save or baseline failed",
+        [&] { ::unlink(s.baseline.c_str()); },  // the baseline file is new
+        [&] { return Save(s); }, [&] { return WriteNewAndSync(s.baseline, s.bytes); });
     SetBytes(state, s.bytes.size());
 }
 

@@ -10,14 +10,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 
+#include "Alternating.h"
 #include "FilmData.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr std::u16string_view kQueries[] = {u"Xyzzy", u"ночная"};
 
@@ -64,41 +62,13 @@ void BM_FindVsLoad(benchmark::State& state) {
         state.SkipWithError("load failed");
         return;
     }
-    double find = 0, load = 0, findMin = 1e300, loadMin = 1e300;
-    bool findFirst = false;
-    for (auto _ : state) {
-        findFirst = !findFirst;
-        double tf = 0, tl = 0;
-        bool okFind = false, okLoad = false;
-        for (int side = 0; side < 2; ++side) {
-            const bool doFind = (side == 0) == findFirst;
-            const auto t0 = Clock::now();
-            if (doFind) {
-                okFind = FindNothing(searched, query);
-            } else {
-                table::FilmTable fresh;
-                okLoad = Load(path, films, fresh);
-            }
-            const auto t1 = Clock::now();
-            (doFind ? tf : tl) = std::chrono::duration<double>(t1 - t0).count();
-        }
-        if (!okFind || !okLoad) {
-            state.SkipWithError("find or load failed");
-            break;
-        }
-        find += tf;
-        load += tl;
-        findMin = std::min(findMin, tf);
-        loadMin = std::min(loadMin, tl);
-        state.SetIterationTime(tf);
-    }
-    if (load > 0) {
-        const auto n = static_cast<double>(state.iterations());
-        state.counters["find_ms"] = 1e3 * find / n;
-        state.counters["load_ms"] = 1e3 * load / n;
-        state.counters["ratio"] = find / load;
-        state.counters["ratio_of_min"] = findMin / loadMin;
-    }
+    bench::TimeAlternately(
+        state, "find", "load", "find or load failed", [] {},
+        [&] { return FindNothing(searched, query); },
+        [&] {
+            table::FilmTable fresh;
+            return Load(path, films, fresh);
+        });
 }
 
 BENCHMARK(BM_Find)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1);
