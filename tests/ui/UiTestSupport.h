@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QString>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <filesystem>
 #include <memory>
@@ -59,6 +60,19 @@ inline void WriteBytes(const QString& path, const QByteArray& bytes) {
 inline QByteArray ReadBytes(const QString& path) {
     return QByteArray::fromStdString(testsupport::ReadBytes(FsPath(path)));
 }
+
+// What a test function of the table window starts from: a fresh temporary
+// folder, both windows, and `bytes` in the list file "films.fff" there.
+struct ListInWindows {
+    explicit ListInWindows(const QByteArray& bytes) {
+        if (!dir.isValid()) return;
+        path = dir.filePath("films.fff");
+        WriteBytes(path, bytes);
+    }
+    QTemporaryDir dir;
+    Windows windows;
+    QString path;
+};
 
 // Waits for the table window, runs `act` in it and closes it with its close
 // box, as the user would.

@@ -25,13 +25,10 @@ class TableBlocksTest : public QObject {
 
   private slots:
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY2(dir_->isValid(), "a temporary folder is needed");
-        windows_ = std::make_unique<Windows>();
-        path_ = dir_->filePath("films.fff");
-        WriteBytes(path_, kTwoFilms);
+        list_ = std::make_unique<ListInWindows>(kTwoFilms);
+        QVERIFY2(list_->dir.isValid(), "a temporary folder is needed");
     }
-    void cleanup() { windows_.reset(); }
+    void cleanup() { list_.reset(); }
 
     // Ctrl+C of a selected block, of one cell, and of Ctrl+A's every field:
     // the film fields only, quoted where a spreadsheet needs it.
@@ -64,10 +61,10 @@ class TableBlocksTest : public QObject {
             QTest::keyClick(g, Qt::Key_C, Qt::ControlModifier);
             copied = QGuiApplication::clipboard()->text();
         });
-        Form1->openf(path_, OpenMode::kEdit);
+        Form1->openf(list_->path, OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QCOMPARE(copied.toUtf8(), utf8);
-        if (what != "all") QCOMPARE(ReadBytes(path_), kTwoFilms);
+        if (what != "all") QCOMPARE(ReadBytes(list_->path), kTwoFilms);
     }
 
     // A spreadsheet's block with CR LF line ends and one at the very end,
@@ -103,7 +100,8 @@ class TableBlocksTest : public QObject {
         QFETCH(QStringList, rows);
         QFETCH(QByteArray, saved);
         QFETCH(QStringList, notes);
-        const QString path = mode == OpenMode::kCreate ? dir_->filePath("new.fff") : path_;
+        const QString path =
+            mode == OpenMode::kCreate ? list_->dir.filePath("new.fff") : list_->path;
         ModalScript script;
         QStringList shown;
         QString note;
@@ -183,9 +181,7 @@ class TableBlocksTest : public QObject {
     }
 
   private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<Windows> windows_;
-    QString path_;
+    std::unique_ptr<ListInWindows> list_;
 };
 
 QTEST_MAIN(TableBlocksTest)

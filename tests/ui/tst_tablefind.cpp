@@ -28,13 +28,10 @@ class TableFindTest : public QObject {
 
   private slots:
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY2(dir_->isValid(), "a temporary folder is needed");
-        windows_ = std::make_unique<Windows>();
-        path_ = dir_->filePath("films.fff");
-        WriteBytes(path_, kThreeFilms);
+        list_ = std::make_unique<ListInWindows>(kThreeFilms);
+        QVERIFY2(list_->dir.isValid(), "a temporary folder is needed");
     }
-    void cleanup() { windows_.reset(); }
+    void cleanup() { list_.reset(); }
 
     // Ctrl+F, typing and Enter; then F3 and Shift+F3 from the grid, and the
     // box's buttons, around the end of the list and back.
@@ -75,13 +72,13 @@ class TableFindTest : public QObject {
             boxClosed = !box->isVisible();
             windowOpen = f->isVisible();
         });
-        Form1->openf(path_, OpenMode::kEdit);
+        Form1->openf(list_->path, OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QVERIFY2(boxOpened, "Ctrl+F opens the find box");
         QCOMPARE(steps, (QStringList{"2,1 ", "1,2 ", "2,1 поиск продолжен с начала",
                                      "1,2 поиск продолжен с конца", "2,1 ", "1,2 ", "2,1 "}));
         QVERIFY2(boxClosed && windowOpen, "Escape closes the box, not the window");
-        QCOMPARE(ReadBytes(path_), kThreeFilms);
+        QCOMPARE(ReadBytes(list_->path), kThreeFilms);
     }
 
     // Each pair differs in case only: found without "с учётом регистра",
@@ -154,7 +151,7 @@ class TableFindTest : public QObject {
             at = Current(g);
             note = f->findBox()->note();
         });
-        Form1->openf(path_, OpenMode::kEdit);
+        Form1->openf(list_->path, OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QCOMPARE(at, "3,2");
         QCOMPARE(note, "не найдено");
@@ -177,18 +174,16 @@ class TableFindTest : public QObject {
             steps << Current(g) + " " + f->findBox()->note();
             rows = GridRows(g);
         });
-        Form1->openf(path_, OpenMode::kRead);
+        Form1->openf(list_->path, OpenMode::kRead);
         QVERIFY_SCRIPT(script);
         QCOMPARE(steps, (QStringList{"1,3 ", "1,3 поиск продолжен с конца"}));
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.mid(0, 2), kTwoFilmRows);
-        QCOMPARE(ReadBytes(path_), kThreeFilms);
+        QCOMPARE(ReadBytes(list_->path), kThreeFilms);
     }
 
   private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<Windows> windows_;
-    QString path_;
+    std::unique_ptr<ListInWindows> list_;
 };
 
 QTEST_MAIN(TableFindTest)

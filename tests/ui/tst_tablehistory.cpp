@@ -34,13 +34,10 @@ class TableHistoryTest : public QObject {
 
   private slots:
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY2(dir_->isValid(), "a temporary folder is needed");
-        windows_ = std::make_unique<Windows>();
-        path_ = dir_->filePath("films.fff");
-        WriteBytes(path_, kTwoFilms);
+        list_ = std::make_unique<ListInWindows>(kTwoFilms);
+        QVERIFY2(list_->dir.isValid(), "a temporary folder is needed");
     }
-    void cleanup() { windows_.reset(); }
+    void cleanup() { list_.reset(); }
 
     // A typed edit, an added row and a paste, undone one step at a time
     // back to the loaded list and redone with both redo keys; saving in
@@ -56,7 +53,7 @@ class TableHistoryTest : public QObject {
             TypeIntoCell(g, "Драма");
             seen << GridRows(g);
             f->BitBtn1->click();
-            savedAfterEdit = ReadBytes(path_);
+            savedAfterEdit = ReadBytes(list_->path);
             FocusGrid(f);
             f->Button1->click();
             seen << GridRows(g);
@@ -78,7 +75,7 @@ class TableHistoryTest : public QObject {
             RedoShiftZ(g);
             seen << GridRows(g);
         });
-        Form1->openf(path_, OpenMode::kEdit);
+        Form1->openf(list_->path, OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         const QStringList edited = {kTwoFilmRows[0], "2|Сталкер|Драма|1979|163||№1"};
         const QStringList added = edited + QStringList{"3||||||"};
@@ -113,7 +110,7 @@ class TableHistoryTest : public QObject {
             rowsAgain = GridRows(g);
         });
         Form1->openf("", OpenMode::kCreate);
-        Form1->openf(path_, OpenMode::kEdit);
+        Form1->openf(list_->path, OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QVERIFY2(canUndoFirst, "the edit and the row were steps");
         QVERIFY2(!canUndoAgain, "a new showing starts with no history");
@@ -143,7 +140,7 @@ class TableHistoryTest : public QObject {
             rows = GridRows(g);
             steps = g->history()->count();
         });
-        Form1->openf(path_, OpenMode::kEdit);
+        Form1->openf(list_->path, OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QCOMPARE(editorText, "Сталкер");
         QCOMPARE(rows,
@@ -167,17 +164,15 @@ class TableHistoryTest : public QObject {
             RedoY(g);
             seen << GridRows(g);
         });
-        Form1->openf(path_, OpenMode::kRead);
+        Form1->openf(list_->path, OpenMode::kRead);
         QVERIFY_SCRIPT(script);
         const QStringList edited = {"1|Солярис|Фантастика|1972|166|Тарковский|4", kTwoFilmRows[1]};
         QCOMPARE(seen, (QList<QStringList>{edited, kTwoFilmRows, edited}));
-        QCOMPARE(ReadBytes(path_), kTwoFilms);
+        QCOMPARE(ReadBytes(list_->path), kTwoFilms);
     }
 
   private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<Windows> windows_;
-    QString path_;
+    std::unique_ptr<ListInWindows> list_;
 };
 
 QTEST_MAIN(TableHistoryTest)
