@@ -210,19 +210,25 @@ bool FilmGridModel::setData(const QModelIndex& index, const QVariant& value, int
     try {
         if (role != Qt::EditRole) return false;
         if (!IsCell(index)) return false;
-        const int col = index.column() + 1;
-        const int row = index.row() + 1;
         std::string after;
         if (!Encode(value.toString(), after)) return false;
-        std::string before(table_.Cells(col, row));
-        if (before == after) return true;
-        SetCellBytes(col, row, after);
-        emit cellEdited(col, row, before, after);
-        return true;
+        return SetEditedBytes(index, std::move(after));
     } catch (...) {
         ReportAfterEvent();
         return false;
     }
+}
+
+bool FilmGridModel::SetEditedBytes(const QModelIndex& index, std::string after) {
+    if (!IsCell(index)) return false;
+    if (after.find_first_of("\r\n\x1A") != std::string::npos) return false;
+    const int col = index.column() + 1;
+    const int row = index.row() + 1;
+    std::string before(table_.Cells(col, row));
+    if (before == after) return true;
+    SetCellBytes(col, row, after);
+    emit cellEdited(col, row, before, after);
+    return true;
 }
 
 QVariant FilmGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
