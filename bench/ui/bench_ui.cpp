@@ -305,6 +305,33 @@ class UiBench : public QObject {
         QVERIFY2(editor->Size() > titleBytes, "the keys reached the text");
     }
 
+    // Opening a long cell's editor, typing a key at its end and taking the
+    // edit into the table with Enter (the step the undo history keeps
+    // included).
+    void commitEdit_data() {
+        QTest::addColumn<int>("titleBytes");
+        QTest::newRow("5 kB cell") << int(CellDelegate::kLongCell) + 1000;
+        QTest::newRow("10 MB cell") << 10 * 1024 * 1024;
+        QTest::newRow("100 MB cell") << 100 * 1024 * 1024;
+    }
+    void commitEdit() {
+        QFETCH(int, titleBytes);
+        TStringGrid grid;
+        FillLongCellGrid(grid, std::size_t(titleBytes));
+        const QModelIndex cell = grid.model()->index(0, 0);
+        grid.setCurrentIndex(cell);
+        QBENCHMARK {
+            grid.edit(cell);
+            auto* editor = qobject_cast<LongCellEditor*>(QApplication::focusWidget());
+            QVERIFY2(editor, "the long cell editor is open");
+            QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(editor, Qt::Key_X);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY2(grid.table().Cells(1, 1).size() > std::size_t(titleBytes), "the edit was taken");
+    }
+
   private:
     // A grid the size of the table window's with one row of short fields
     // whose title holds `titleBytes` bytes (a short title when 0), shown.
