@@ -6,7 +6,8 @@
 // long cells: painting a row whose cell holds 100 MB against a row of short
 // cells, opening the editor of cells of 10 MB, 100 MB and 1 GB against a
 // short one, and a key typed at the end of a 100 MB cell against one typed
-// into a cell just long enough for the long cell editor.
+// into a cell just long enough for the long cell editor, and taking in
+// such edits of 10 MB and 100 MB cells.
 // Run: QT_QPA_PLATFORM=offscreen bench_ui
 #include <QClipboard>
 #include <QElapsedTimer>
