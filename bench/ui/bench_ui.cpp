@@ -271,11 +271,8 @@ class UiBench : public QObject {
         QFETCH(int, titleBytes);
         TStringGrid grid;
         FillLongCellGrid(grid, std::size_t(titleBytes));
-        const QModelIndex cell = grid.model()->index(0, 0);
-        grid.setCurrentIndex(cell);
         QBENCHMARK {
-            grid.edit(cell);
-            QWidget* editor = QApplication::focusWidget();
+            QWidget* editor = EditTitle(grid);
             QVERIFY(editor && editor != &grid);
             editor->repaint();
             QTest::keyClick(editor, Qt::Key_Escape);  // closes it unchanged
@@ -293,10 +290,7 @@ class UiBench : public QObject {
         QFETCH(int, titleBytes);
         TStringGrid grid;
         FillLongCellGrid(grid, std::size_t(titleBytes));
-        const QModelIndex cell = grid.model()->index(0, 0);
-        grid.setCurrentIndex(cell);
-        grid.edit(cell);
-        auto* editor = qobject_cast<LongCellEditor*>(QApplication::focusWidget());
+        auto* editor = qobject_cast<LongCellEditor*>(EditTitle(grid));
         QVERIFY2(editor, "the long cell editor is open");
         QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
         QBENCHMARK {
@@ -319,11 +313,8 @@ class UiBench : public QObject {
         QFETCH(int, titleBytes);
         TStringGrid grid;
         FillLongCellGrid(grid, std::size_t(titleBytes));
-        const QModelIndex cell = grid.model()->index(0, 0);
-        grid.setCurrentIndex(cell);
         QBENCHMARK {
-            grid.edit(cell);
-            auto* editor = qobject_cast<LongCellEditor*>(QApplication::focusWidget());
+            auto* editor = qobject_cast<LongCellEditor*>(EditTitle(grid));
             QVERIFY2(editor, "the long cell editor is open");
             QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
             QTest::keyClick(editor, Qt::Key_X);
@@ -334,6 +325,14 @@ class UiBench : public QObject {
     }
 
   private:
+    // Opens the editor of the first title; returns it, or null.
+    static QWidget* EditTitle(TStringGrid& grid) {
+        const QModelIndex cell = grid.model()->index(0, 0);
+        grid.setCurrentIndex(cell);
+        grid.edit(cell);
+        return QApplication::focusWidget();
+    }
+
     // A grid the size of the table window's with one row of short fields
     // whose title holds `titleBytes` bytes (a short title when 0), shown.
     static void FillLongCellGrid(TStringGrid& grid, std::size_t titleBytes) {

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "FailingNew.h"
 #include "FileBytes.h"
 #include "FilmFile.h"
 #include "FilmFileBytes.h"
@@ -25,18 +26,7 @@ constexpr std::size_t kMegabyte = std::size_t{1} << 20;
 
 }  // namespace
 
-void* operator new(std::size_t size) {
-    if (size >= failFrom.load()) throw std::bad_alloc();
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-// The array forms too: a sanitizer's runtime would otherwise serve them
-// without going through the replacement above.
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+bool FailThisAllocation(std::size_t size) { return size >= failFrom.load(); }
 
 namespace fs = std::filesystem;
 

@@ -18,6 +18,7 @@
 #endif
 
 #include "EditText.h"
+#include "FailingNew.h"
 
 // Memory that runs out on demand: while armed, the allocation counted down to
 // fails with std::bad_alloc, once; every other one is served as usual. Only
@@ -27,21 +28,13 @@ thread_local bool allocArmed = false;
 thread_local long allocCountdown = 0;
 }  // namespace
 
-void* operator new(std::size_t size) {
+bool FailThisAllocation(std::size_t) {
     if (allocArmed && --allocCountdown == 0) {
         allocArmed = false;
-        throw std::bad_alloc();
+        return true;
     }
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
+    return false;
 }
-// The array forms too: a sanitizer's runtime would otherwise serve them
-// without going through the replacement above.
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

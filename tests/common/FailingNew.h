@@ -1,0 +1,25 @@
+// The global operator new of a test program that makes memory run out on
+// demand. Include it in exactly one file of the program, which defines
+// FailThisAllocation: every allocation asks it first and throws
+// std::bad_alloc when it says so.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+// Whether the allocation of `size` bytes about to be made fails.
+bool FailThisAllocation(std::size_t size);
+
+void* operator new(std::size_t size) {
+    if (FailThisAllocation(size)) throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+// The array forms too: a sanitizer's runtime would otherwise serve them
+// without going through the replacement above.
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
