@@ -506,6 +506,8 @@ void LongCellEditor::Changed(const table::EditText::Change& change, const QStrin
     // their bounds (see ParagraphStart).
     ForgetLayouts(pos / kSegmentChars);
     wantedX_ = -1;
+    // A shorter text may have fewer paragraphs than the top one.
+    topParagraph_ = std::min(topParagraph_, ParagraphCount() - 1);
     ScrollToCursor();
     emit contentsChanged(pos, Pos(change.removed), Pos(change.inserted));
     if (QAccessible::isActive()) {
