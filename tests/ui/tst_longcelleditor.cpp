@@ -430,6 +430,56 @@ class LongCellEditorTest : public QObject {
                  "with Shift the move selects, without it nothing is selected");
     }
 
+    // Up and Down aim at one column: across a shorter line they end it,
+    // before the space it wraps at, and come back to the column after it.
+    void upAndDownKeepTheColumn_data() {
+        QTest::addColumn<int>("fromLine");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<int>("toLine");
+        QTest::addColumn<int>("column");  // -1: before the line's wrap space
+        QTest::newRow("Down onto a shorter line") << 1 << QKeySequence("Down") << 2 << -1;
+        QTest::newRow("Down across a shorter line") << 1 << QKeySequence("Down, Down") << 3 << 45;
+        QTest::newRow("Up onto a shorter line") << 3 << QKeySequence("Up") << 2 << -1;
+        QTest::newRow("Up across a shorter line") << 3 << QKeySequence("Up, Up") << 1 << 45;
+        QTest::newRow("Shift+Down across a shorter line")
+            << 1 << QKeySequence("Shift+Down, Shift+Down") << 3 << 45;
+        QTest::newRow("Down, Down, Up, Up") << 1 << QKeySequence("Down, Down, Up, Up") << 1 << 45;
+    }
+    void upAndDownKeepTheColumn() {
+        QFETCH(int, fromLine);
+        QFETCH(QKeySequence, keys);
+        QFETCH(int, toLine);
+        QFETCH(int, column);
+        // Words of 30 and 50 letters in a view 65 letters wide: the shown
+        // lines hold one word each, 31 and 51 characters long in turn.
+        std::string text;
+        while (text.size() < 8000) text += std::string(30, 'n') + ' ' + std::string(50, 'n') + ' ';
+        OpenLongCell open(Film(text));
+        LongCellEditor* e = open.editor;
+        QVERIFY(e);
+        const int width = e->fontMetrics().horizontalAdvance(QString(65, u'n'));
+        e->resize(width + e->width() - e->viewport()->width() + 8, e->height());
+        std::vector<std::pair<Pos, Pos>> lines{e->LineAt(0)};
+        for (int i = 0; i < 4; ++i) lines.push_back(e->LineAt(lines.back().second));
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY2(lines[i].second - lines[i].first == (i % 2 ? 51 : 31),
+                     qPrintable(QString("line %1 runs from %2 to %3")
+                                    .arg(i)
+                                    .arg(lines[i].first)
+                                    .arg(lines[i].second)));
+        }
+        const Pos start = lines[fromLine].first + 45;
+        e->SetCursorPosition(start);
+        QTest::keySequence(e, keys);
+        const std::pair<Pos, Pos> to = lines[toLine];
+        const Pos wanted = column < 0 ? to.second - 1 : to.first + column;
+        QVERIFY2(e->CursorPosition() == wanted,
+                 qPrintable(Describe(e) + QString(", wanted %1").arg(wanted)));
+        QCOMPARE(e->CursorRect().top(), e->CharacterRect(to.first).top());
+        const bool selects = keys.toString().contains("Shift");
+        QCOMPARE(e->Anchor(), selects ? start : wanted);
+    }
+
     // The end of a cell of megabytes: the cursor is shown there, and only
     // what is in view has been laid out.
     void endOfAHugeCell_data() {
@@ -498,21 +548,25 @@ class LongCellEditorTest : public QObject {
         QVERIFY2(open.grid.history()->count() == 1, "the edit is one step of the grid's history");
     }
 
-    // Typing after a move, or after a deletion, is a step of its own.
+    // Typing after a move, or after a deletion, is a step of its own, even
+    // where the cursor comes back to the end of what was typed.
     void typingStepsEndAtAMove_data() {
-        QTest::addColumn<Key>("between");
-        QTest::newRow("Left") << Key{Qt::Key_Left, 0};
-        QTest::newRow("Backspace") << Key{Qt::Key_Backspace, 0};
+        QTest::addColumn<QKeySequence>("between");
+        QTest::newRow("Left") << QKeySequence("Left");
+        QTest::newRow("Left, Right") << QKeySequence("Left, Right");
+        QTest::newRow("Ctrl+End, Ctrl+Home, Right, Right")
+            << QKeySequence("Ctrl+End, Ctrl+Home, Right, Right");
+        QTest::newRow("Backspace") << QKeySequence("Backspace");
     }
     void typingStepsEndAtAMove() {
-        QFETCH(Key, between);
+        QFETCH(QKeySequence, between);
         const std::string before = LongTitle();
         OpenLongCell open(Film(before));
         LongCellEditor* e = open.editor;
         QVERIFY(e);
         Type(e, "ab");
         const std::string first = e->CellBytes();
-        Press(e, between);
+        QTest::keySequence(e, between);
         const std::string middle = e->CellBytes();
         Type(e, "cd");
         QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);
