@@ -78,6 +78,9 @@ class FilmTable {
     // Empties every film field, then drops all rows but row 1 (still "1").
     void Reset();
 
+    // Whether `text` holds a byte no cell can: CR, LF or Ctrl+Z.
+    static bool HoldsLineBreak(std::string_view text);
+
     // The header text of a column, in Windows-1251.
     static std::string_view HeaderText(int col);
 

@@ -48,8 +48,8 @@ bool FilmGridModel::Encode(const QString& text, std::string& bytes) {
         reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
     if (!encoded) return false;
     // The table would silently drop these, and a file could not hold them.
-    if (encoded->find_first_of("\r\n\x1A") != std::string::npos) return false;
-    bytes = *encoded;
+    if (table::FilmTable::HoldsLineBreak(*encoded)) return false;
+    bytes = std::move(*encoded);
     return true;
 }
 
@@ -221,7 +221,7 @@ bool FilmGridModel::setData(const QModelIndex& index, const QVariant& value, int
 
 bool FilmGridModel::SetEditedBytes(const QModelIndex& index, std::string after) {
     if (!IsCell(index)) return false;
-    if (after.find_first_of("\r\n\x1A") != std::string::npos) return false;
+    if (table::FilmTable::HoldsLineBreak(after)) return false;
     const int col = index.column() + 1;
     const int row = index.row() + 1;
     std::string before(table_.Cells(col, row));
