@@ -532,11 +532,17 @@ class LongCellEditorTest : public QObject {
         OpenLongCell open(Film(before));
         LongCellEditor* e = open.editor;
         QVERIFY(e);
+        // An edit of the grid's before, which the editor's keys leave alone.
+        QVERIFY(open.grid.model()->setData(open.grid.model()->index(0, 1), "Comedy"));
+        QCOMPARE(open.grid.history()->count(), 1);
         e->SetCursorPosition(8);
         Type(e, "Nostalghia ");
         const std::string typed = e->CellBytes();
         QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);
         QVERIFY2(e->CellBytes() == before, "one undo takes the whole typed word");
+        QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY2(e->CellBytes() == before && open.grid.Cells(2, 1) == "Comedy",
+                 "with nothing left to undo in the editor, Ctrl+Z does nothing");
         QVERIFY2(e->CursorPosition() == 8 && !e->HasSelection(), qPrintable(Describe(e)));
         QVERIFY2(!e->IsModified(), "undone back to what was shown");
         QTest::keySequence(e, redo);
@@ -545,7 +551,7 @@ class LongCellEditorTest : public QObject {
         QTest::keyClick(e, Qt::Key_Return);
         QVERIFY(open.Closed());
         QCOMPARE(open.Title(), Bytes(typed));
-        QVERIFY2(open.grid.history()->count() == 1, "the edit is one step of the grid's history");
+        QVERIFY2(open.grid.history()->count() == 2, "the edit is one step of the grid's history");
     }
 
     // Typing after a move, or after a deletion, is a step of its own, even
