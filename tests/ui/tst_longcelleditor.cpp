@@ -250,6 +250,17 @@ class LongCellEditorTest : public QObject {
         }
     }
 
+    // Ctrl+A and a typed letter leave the cell that letter alone.
+    void typingOverAllOfIt() {
+        OpenLongCell open(Film(LongTitle()));
+        QVERIFY(open.editor);
+        QTest::keyClick(open.editor, Qt::Key_A, Qt::ControlModifier);
+        Type(open.editor, "Ж");
+        QTest::keyClick(open.editor, Qt::Key_Return);
+        QVERIFY(open.Closed());
+        QCOMPARE(open.Title(), QByteArray("\xC6"));
+    }
+
     // Enter and Tab keep the edit, Escape drops it; each closes the editor.
     void endingTheEdit_data() {
         QTest::addColumn<int>("key");
@@ -751,6 +762,32 @@ class LongCellEditorTest : public QObject {
         // A move without the button changes nothing after the release.
         SendMouse(v, QEvent::MouseMove, Before(e, 1), Qt::NoButton, Qt::NoButton);
         QVERIFY2(e->Anchor() == from && e->CursorPosition() == to, qPrintable(Describe(e)));
+    }
+
+    // Dragging past the bottom edge scrolls the text and selects on.
+    void dragPastTheEdgeScrolls() {
+        OpenLongCell open(Film(LongTitle()));
+        LongCellEditor* e = open.editor;
+        QVERIFY(e);
+        QWidget* v = e->viewport();
+        // Whole lines in view, none cut at the bottom.
+        const int lineHeight = e->CursorRect().height();
+        e->resize(e->width(), e->height() - v->height() + 8 * lineHeight);
+        QCOMPARE(v->height(), 8 * lineHeight);
+        const QPoint below(v->width() / 2, v->height() + 5);
+        const Pos lastShown = e->PositionAt(QPoint(v->width() - 1, v->height() - 1));
+        SendMouse(v, QEvent::MouseButtonPress, Before(e, 3), Qt::LeftButton, Qt::LeftButton);
+        for (int i = 0; i < 5; ++i) {
+            SendMouse(v, QEvent::MouseMove, below, Qt::NoButton, Qt::LeftButton);
+        }
+        SendMouse(v, QEvent::MouseButtonRelease, below, Qt::LeftButton, Qt::NoButton);
+        QVERIFY2(e->Anchor() == 3 && e->CursorPosition() > lastShown,
+                 qPrintable(Describe(e) + QString(", last shown %1").arg(lastShown)));
+        Pos line = e->LineAt(lastShown).second;
+        for (int i = 1; i < 4; ++i) line = e->LineAt(line).second;
+        QVERIFY2(e->CursorPosition() >= line, "a line further with each move");
+        QVERIFY2(InView(e, e->CursorRect()), "the view follows the selection");
+        QVERIFY2(e->verticalScrollBar()->value() > 0, "the text scrolled");
     }
 
     // A double click selects the word under it.
