@@ -191,7 +191,10 @@ class LongCellAccessible : public QAccessibleWidget,
         const Pos from = std::max<Pos>(0, offset - kBoundaryWindow);
         const Pos to = std::min<Pos>(characterCount(), offset + kBoundaryWindow);
         const WindowText window(editor()->TextRange(from, to));
-        const int at = int(offset - from);
+        int at = int(offset - from);
+        // At the very end Qt's rules for a word or a sentence look past it
+        // for ever; the item there is the last one, as a text editor has it.
+        if (which == Which::At && type != QAccessible::CharBoundary && offset == to) --at;
         QString item;
         switch (which) {
             case Which::Before:
@@ -204,8 +207,13 @@ class LongCellAccessible : public QAccessibleWidget,
                 item = window.textAfterOffset(at, type, start, end);
                 break;
         }
-        if (*start >= 0) *start += int(from);
-        if (*end >= 0) *end += int(from);
+        // Where there is no such item Qt may leave one end set; neither is.
+        if (item.isEmpty()) {
+            *start = *end = -1;
+            return {};
+        }
+        *start += int(from);
+        *end += int(from);
         return item;
     }
 
