@@ -11,7 +11,7 @@ scripts/setup.sh test
 dir=build-bench
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target bench_file bench_table bench_memory bench_find \
-  bench_blocks >/dev/null
+  bench_blocks bench_edittext >/dev/null
 
 out="$dir/bench-results"
 mkdir -p "$out"
@@ -24,6 +24,8 @@ echo "== add row and reset"
 "$dir/bench/bench_table" --benchmark_out="$out/table.json" --benchmark_out_format=json "$@"
 echo "== find against load (core)"
 "$dir/bench/bench_find" --benchmark_out="$out/find.json" --benchmark_out_format=json "$@"
+echo "== editing near the end of a 1 GB cell against a 1 MB one (target: ratio near 1)"
+"$dir/bench/bench_edittext" --benchmark_out="$out/edittext.json" --benchmark_out_format=json "$@"
 echo "== copy and paste of 10,000 rows (core)"
 "$dir/bench/bench_blocks" --benchmark_out="$out/blocks.json" --benchmark_out_format=json "$@"
 
@@ -111,6 +113,10 @@ echo "== window commands (targets: find / load <= 1; undo+redo of a step <= 20 m
 echo "   copy of 10,000 rows <= 200 ms; paste of 10,000 rows <= 500 ms)"
 grep -E "find / load" "$out/ui.txt" | sed 's/^QINFO *: *//'
 awk '/^RESULT : UiBench::(undoRedoOneStep|copyBlock|pasteBlock)/ { name = substr($0, 19); getline;
+       printf "  %-50s %s %s\n", name, $1, $2 }' "$out/ui.txt"
+echo "== long cells (targets: a row with a 100 MB cell painted <= 2x a row of short ones;"
+echo "   any cell's editor open <= 200 ms)"
+awk '/^RESULT : UiBench::(paintRow|openEditor|typeAtEnd|commitEdit)/ { name = substr($0, 19); getline;
        printf "  %-50s %s %s\n", name, $1, $2 }' "$out/ui.txt"
 echo "== start-up to a shown main window against an empty Qt window (Xvfb)"
 scripts/x11.sh env QT_QPA_PLATFORM=xcb "$dir/bench/ui/bench_startup"

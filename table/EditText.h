@@ -66,6 +66,9 @@ class EditText {
     // Does the last undone step again; returns what that did to the text.
     Change Redo();
 
+    // Pieces the text is held in (for tests and benchmarks).
+    std::size_t PieceCount() const { return pieces_.size(); }
+
   private:
     // A run of bytes from the original (added == false) or the added buffer.
     struct Piece {
@@ -73,21 +76,32 @@ class EditText {
         Pos start = 0;
         Pos length = 0;
     };
-    // One step of the history: at `pos`, `removed` gave way to `inserted`.
+    // One step of the history: at `pos`, `removed` gave way to `inserted`
+    // (their lengths in bytes beside them).
     struct Step {
         Pos pos = 0;
         std::vector<Piece> removed;
         std::vector<Piece> inserted;
+        Pos removedLength = 0;
+        Pos insertedLength = 0;
         bool typing = false;
     };
 
+    Pos OriginalSize() const;
     const char* Bytes(const Piece& p) const;
+    // The piece that holds the byte at `pos` (< size()).
+    std::size_t PieceAt(Pos pos) const;
     // Puts `in` in place of the `n` bytes at `pos`; returns the pieces that
     // were there.
     std::vector<Piece> Splice(Pos pos, Pos n, const std::vector<Piece>& in);
+    // Adds typed `bytes` at `pos` to the open typing step by lengthening its
+    // last piece; false, with nothing changed, when that piece cannot grow.
+    bool ExtendTyping(Pos pos, std::string_view bytes);
 
+    // The caller's bytes, until Detach copies them into ownOriginal_.
     std::string_view original_;
     std::string ownOriginal_;
+    bool detached_ = false;
     std::string added_;
     std::vector<Piece> pieces_;
     // Where each piece starts in the text, in step with pieces_.

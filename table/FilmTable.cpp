@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -138,11 +139,26 @@ std::string_view FilmTable::Cells(int col, int row) const {
     return {text_.get() + rowBase_[r] + begin, fieldEnd_[f] - begin};
 }
 
+bool FilmTable::HoldsLineBreak(std::string_view text) {
+    // Three passes of memchr outrun one pass testing three bytes each, and
+    // find_first_of, which searches its set once a byte, by far: a cell may
+    // hold hundreds of megabytes.
+    if (text.empty()) return false;
+    for (const char c : {'\r', '\n', '\x1A'}) {
+        if (std::memchr(text.data(), c, text.size())) return true;
+    }
+    return false;
+}
+
 void FilmTable::SetCells(int col, int row, std::string_view text) {
     CheckIndex(col, row);
     std::string clean;
-    clean.reserve(text.size());
-    std::remove_copy_if(text.begin(), text.end(), std::back_inserter(clean), IsForbidden);
+    if (HoldsLineBreak(text)) {
+        clean.reserve(text.size());
+        std::remove_copy_if(text.begin(), text.end(), std::back_inserter(clean), IsForbidden);
+    } else {
+        clean.assign(text);
+    }
     if (row == 0) {
         header_[static_cast<std::size_t>(col)] = std::move(clean);
         return;

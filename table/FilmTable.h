@@ -20,8 +20,11 @@ namespace table {
 // hands it whole rows and reading for a save gets a row's six fields; neither
 // sees how they are kept.
 //
-// A view returned by Cells() or RowFields() stays valid until the next call
-// of a non-const member function.
+// A view returned by RowFields() stays valid until the next call of a
+// non-const member function. One returned by Cells() for a film field
+// (columns 1 to 6 of a data row) lasts longer: until that cell is written,
+// or the table is loaded, reset or cut short, whatever is done to other cells
+// and however many rows are added; an editor may work on it in place.
 class FilmTable {
   public:
     // Number of columns: the row number and six film fields.
@@ -74,6 +77,9 @@ class FilmTable {
     bool AddRow();
     // Empties every film field, then drops all rows but row 1 (still "1").
     void Reset();
+
+    // Whether `text` holds a byte no cell can: CR, LF or Ctrl+Z.
+    static bool HoldsLineBreak(std::string_view text);
 
     // The header text of a column, in Windows-1251.
     static std::string_view HeaderText(int col);

@@ -2,11 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMimeData>
-#include <QTextBlock>
 #include <QToolTip>
 #include <limits>
 
@@ -44,85 +40,6 @@ QValidator::State CellTextValidator::validate(QString& input, int& pos) const {
     return Acceptable;
 }
 
-LongCellEditor::LongCellEditor(QWidget* parent) : QPlainTextEdit(parent) {
-    setFrameShape(QFrame::NoFrame);
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    setTabChangesFocus(true);
-}
-
-void LongCellEditor::SetCellText(const QString& text) {
-    // One block of many megabytes would be laid out whole, for seconds; in
-    // blocks of a few thousand characters only those in view are. A block ends
-    // after a space where one is near, so that words are not cut.
-    QString blocks;
-    blocks.reserve(text.size() + text.size() / (kBlockChars / 2) + 1);
-    qsizetype i = 0;
-    while (i < text.size()) {
-        qsizetype n = std::min<qsizetype>(kBlockChars, text.size() - i);
-        if (i + n < text.size()) {
-            const qsizetype space = text.lastIndexOf(u' ', i + n - 1);
-            if (space >= i + kBlockChars / 2) n = space - i + 1;
-        }
-        if (i > 0) blocks += u'\n';
-        blocks += QStringView(text).mid(i, n);
-        i += n;
-    }
-    setPlainText(blocks);
-}
-
-QString LongCellEditor::CellText() const {
-    // toRawText keeps no-break spaces (toPlainText makes them plain), and
-    // parts blocks with U+2029, which no cell holds.
-    QString text = document()->toRawText();
-    text.remove(QChar::ParagraphSeparator);
-    return text;
-}
-
-void LongCellEditor::InsertFitted(const QString& text) {
-    const ::CellText fitted = FitCellText(text);
-    insertPlainText(fitted.text);
-    if (!fitted.note.isEmpty()) emit noted(fitted.note);
-}
-
-void LongCellEditor::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        emit finished();
-        return;
-    }
-    if (event->matches(QKeySequence::Paste)) {
-        QPlainTextEdit::keyPressEvent(event);  // through insertFromMimeData
-        return;
-    }
-    const QString typed = event->text();
-    if (!typed.isEmpty() && typed[0].isPrint() && !(event->modifiers() & Qt::ControlModifier)) {
-        InsertFitted(typed);
-        event->accept();
-        return;
-    }
-    QPlainTextEdit::keyPressEvent(event);
-}
-
-void LongCellEditor::inputMethodEvent(QInputMethodEvent* event) {
-    if (event->commitString().isEmpty()) {
-        QPlainTextEdit::inputMethodEvent(event);
-        return;
-    }
-    const ::CellText fitted = FitCellText(event->commitString());
-    QInputMethodEvent fittedEvent(event->preeditString(), event->attributes());
-    fittedEvent.setCommitString(fitted.text, event->replacementStart(), event->replacementLength());
-    QPlainTextEdit::inputMethodEvent(&fittedEvent);
-    if (!fitted.note.isEmpty()) emit noted(fitted.note);
-}
-
-bool LongCellEditor::canInsertFromMimeData(const QMimeData* source) const {
-    return source->hasText();
-}
-
-void LongCellEditor::insertFromMimeData(const QMimeData* source) {
-    if (source->hasText()) InsertFitted(source->text());
-}
-
 CellDelegate::CellDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
 QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
@@ -131,7 +48,7 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         const auto* model = qobject_cast<const FilmGridModel*>(index.model());
         const std::size_t size =
             model ? model->CellSize(index.column() + 1, index.row() + 1) : std::size_t{0};
-        if (size > kLongCell) {
+        if (size > kLongCell && model) {
             auto* edit = new LongCellEditor(parent);
             connect(edit, &LongCellEditor::noted, edit,
                     [edit](const QString& note) { ShowCellNote(edit, note); });
@@ -139,6 +56,19 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
                 emit const_cast<CellDelegate*>(this)->commitData(edit);
                 emit const_cast<CellDelegate*>(this)->closeEditor(edit, NoHint);
             });
+            // The editor edits the cell's bytes where the table keeps them;
+            // before the table may move them, it takes a copy of its own.
+            const auto detach = [this, edit] {
+                try {
+                    edit->Detach();
+                } catch (...) {
+                    ReportAfterEvent();
+                    emit const_cast<CellDelegate*>(this)->closeEditor(edit, RevertModelCache);
+                }
+            };
+            connect(model, &QAbstractItemModel::modelAboutToBeReset, edit, detach);
+            connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, edit, detach);
+            connect(model, &QAbstractItemModel::layoutAboutToBeChanged, edit, detach);
             editor_ = edit;
             return edit;
         }
@@ -162,10 +92,13 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
 
 void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     try {
-        const QString text = index.data(Qt::EditRole).toString();
         if (auto* edit = qobject_cast<LongCellEditor*>(editor)) {
-            edit->SetCellText(text);
+            // Shown where it lies, without decoding or copying megabytes.
+            const auto* model = qobject_cast<const FilmGridModel*>(index.model());
+            if (model)
+                edit->SetCellBytes(model->table().Cells(index.column() + 1, index.row() + 1));
         } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            const QString text = index.data(Qt::EditRole).toString();
             if (auto* v = qobject_cast<const CellTextValidator*>(line->validator())) {
                 const_cast<CellTextValidator*>(v)->SetAccepted(text);
             }
@@ -180,7 +113,8 @@ void CellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                 const QModelIndex& index) const {
     try {
         if (auto* edit = qobject_cast<LongCellEditor*>(editor)) {
-            model->setData(index, edit->CellText(), Qt::EditRole);
+            auto* films = qobject_cast<FilmGridModel*>(model);
+            if (films && edit->IsModified()) films->SetEditedBytes(index, edit->CellBytes());
         } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
             model->setData(index, line->text(), Qt::EditRole);
         }

@@ -3,10 +3,11 @@
 // holds and say so when they change it.
 #pragma once
 
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QValidator>
+
+#include "LongCellEditor.h"
 
 // Fits the part of a line edit's text that changed (typed, pasted, dropped)
 // with FitCellText and reports a note when it changed anything.
@@ -27,39 +28,6 @@ class CellTextValidator : public QValidator {
 
   private:
     mutable QString accepted_;
-};
-
-// The editor of a long cell: only the lines in view are laid out, so a cell
-// of many megabytes opens at once and costs nothing while it waits. The text
-// is held in blocks of at most kBlockChars characters; the blocks are joined
-// again without a break.
-class LongCellEditor : public QPlainTextEdit {
-    Q_OBJECT
-
-  public:
-    // Characters in one block of the editor's document.
-    static constexpr int kBlockChars = 4000;
-    // An empty editor owned by `parent`.
-    explicit LongCellEditor(QWidget* parent = nullptr);
-    // Shows a cell's text.
-    void SetCellText(const QString& text);
-    // The cell's text as edited.
-    QString CellText() const;
-
-  signals:
-    // Enter was pressed: the edit is done.
-    void finished();
-    // Something typed or pasted was changed or left out.
-    void noted(const QString& note);
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void inputMethodEvent(QInputMethodEvent* event) override;
-    void insertFromMimeData(const QMimeData* source) override;
-    bool canInsertFromMimeData(const QMimeData* source) const override;
-
-  private:
-    void InsertFitted(const QString& text);
 };
 
 // Gives every cell its editor and keeps the model's text and the editor's

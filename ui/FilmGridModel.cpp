@@ -48,8 +48,8 @@ bool FilmGridModel::Encode(const QString& text, std::string& bytes) {
         reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
     if (!encoded) return false;
     // The table would silently drop these, and a file could not hold them.
-    if (encoded->find_first_of("\r\n\x1A") != std::string::npos) return false;
-    bytes = *encoded;
+    if (table::FilmTable::HoldsLineBreak(*encoded)) return false;
+    bytes = std::move(*encoded);
     return true;
 }
 
@@ -210,19 +210,25 @@ bool FilmGridModel::setData(const QModelIndex& index, const QVariant& value, int
     try {
         if (role != Qt::EditRole) return false;
         if (!IsCell(index)) return false;
-        const int col = index.column() + 1;
-        const int row = index.row() + 1;
         std::string after;
         if (!Encode(value.toString(), after)) return false;
-        std::string before(table_.Cells(col, row));
-        if (before == after) return true;
-        SetCellBytes(col, row, after);
-        emit cellEdited(col, row, before, after);
-        return true;
+        return SetEditedBytes(index, std::move(after));
     } catch (...) {
         ReportAfterEvent();
         return false;
     }
+}
+
+bool FilmGridModel::SetEditedBytes(const QModelIndex& index, std::string after) {
+    if (!IsCell(index)) return false;
+    if (table::FilmTable::HoldsLineBreak(after)) return false;
+    const int col = index.column() + 1;
+    const int row = index.row() + 1;
+    std::string before(table_.Cells(col, row));
+    if (before == after) return true;
+    SetCellBytes(col, row, after);
+    emit cellEdited(col, row, before, after);
+    return true;
 }
 
 QVariant FilmGridModel::headerData(int section, Qt::Orientation orientation, int role) const {

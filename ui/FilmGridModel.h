@@ -56,6 +56,11 @@ class FilmGridModel : public QAbstractTableModel {
     // inner vector one row; the views hear of it once for the whole block.
     // The block must lie inside columns 1 to 6 of the present rows.
     void SetBlock(int col, int row, const std::vector<std::vector<std::string>>& cells);
+    // A view's edit of film field `index` as Windows-1251 bytes, which an
+    // editor made fit already: setData without decoding and encoding a
+    // text of megabytes. False outside the film fields or when the bytes
+    // hold CR, LF or Ctrl+Z.
+    bool SetEditedBytes(const QModelIndex& index, std::string after);
     // Lowers the table's row limit (for tests).
     void LowerRowLimit(int maxDataRows) { table_.LowerRowLimit(maxDataRows); }
     // Length of a cell in characters (one byte each in the file).

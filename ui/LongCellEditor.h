@@ -123,36 +123,68 @@ class LongCellEditor : public QAbstractScrollArea {
 
   private:
     struct Paragraph;
+    // The paragraph at the top of the view and its first line shown.
+    using Top = std::pair<Pos, int>;
+
+    void wheelEvent(QWheelEvent* event) override;
+
     // Number of paragraphs; at least 1.
     Pos ParagraphCount() const;
     // Where paragraph `k` starts in the text.
     Pos ParagraphStart(Pos k) const;
     // The paragraph holding `pos` (the last one for the end).
     Pos ParagraphOf(Pos pos) const;
-    // Paragraph `k` laid out at the present width.
+    // Paragraph `k` laid out at the present width, kept until it is forgotten.
     Paragraph& Laid(Pos k) const;
+    // Drops the layouts of paragraph `fromParagraph` and all after it.
     void ForgetLayouts(Pos fromParagraph) const;
-    void Changed(const table::EditText::Change& change);
-    void Replace(Pos from, Pos to, const std::string& bytes, bool typing);
-    void MoveTo(Pos pos, bool keepAnchor);
-    void ScrollToCursor();
+    int TextWidth() const;
+
+    // The top paragraph's first line shown, within its lines.
+    int TopLine() const;
+    // Where paragraph `k` is drawn from, when any of it is in view.
+    bool Origin(Pos k, QPointF& origin) const;
+    // The top that shows line `line` of paragraph `k` at the bottom of
+    // `height` pixels, or at the top when the text above is shorter.
+    Top TopFor(Pos k, int line, qreal height) const;
+    // The lowest top: the end of the text at the bottom of the view.
+    Top MaxTop() const;
+    void ClampTop();
+    int BarValue(Pos k, int line) const;
     void UpdateScrollBar();
     void LineStep(int lines);
+    void ScrollToCursor();
+
+    Pos VerticalMove(Pos pos, int lines) const;
+    Pos LineEnd(Pos pos) const;
     Pos WordStart(Pos pos) const;
     Pos WordEnd(Pos pos) const;
-    Pos VerticalMove(Pos pos, int lines) const;
-    int TextWidth() const;
+    std::pair<Pos, Pos> WordAt(Pos pos) const;
+
+    void MoveTo(Pos pos, bool keepAnchor);
+    void CursorMoved(bool selectionChanged);
+    void Replace(Pos from, Pos to, const std::string& bytes, bool typing);
+    // After a change of the text: `removed` is the start of what went, for
+    // screen readers.
+    void Changed(const table::EditText::Change& change, const QString& removed);
+    bool HandleKey(QKeyEvent* event);
+    void CopyToSelectionClipboard() const;
     void RestartBlink();
 
     table::EditText text_;
     Pos cursor_ = 0;
     Pos anchor_ = 0;
-    // The paragraph at the top of the view and its first line shown.
     Pos topParagraph_ = 0;
     int topLine_ = 0;
+    // Scroll bar steps a paragraph.
+    Pos barUnit_ = 1;
+    bool syncingBar_ = false;
+    int laidWidth_ = -1;
+    int wheelRest_ = 0;
     // Where Up and Down aim, in pixels from the left; -1 when unset.
     mutable int wantedX_ = -1;
     QString preedit_;
+    int preeditCursor_ = 0;
     mutable std::map<Pos, std::unique_ptr<Paragraph>> layouts_;
     int blinkTimer_ = 0;
     bool cursorShown_ = true;

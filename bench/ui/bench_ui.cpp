@@ -4,7 +4,10 @@
 // copying and pasting a block of 10,000 rows, the reset on closing, and
 // start-up against an empty Qt window. Then
 // long cells: painting a row whose cell holds 100 MB against a row of short
-// cells, and opening the editor of a 10 MB cell against a short one.
+// cells, opening the editor of cells of 10 MB, 100 MB and 1 GB against a
+// short one, and a key typed at the end of a 100 MB cell against one typed
+// into a cell just long enough for the long cell editor, and taking in
+// such edits of 10 MB and 100 MB cells.
 // Run: QT_QPA_PLATFORM=offscreen bench_ui
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -16,6 +19,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "CellDelegate.h"
 #include "FilmFileBytes.h"
 #include "FilmListGenerator.h"
 #include "FindBox.h"
@@ -241,6 +245,7 @@ class UiBench : public QObject {
         QTest::addColumn<int>("titleBytes");
         QTest::newRow("short cells") << 0;
         QTest::newRow("100 MB cell") << 100 * 1024 * 1024;
+        QTest::newRow("1 GB cell") << 1024 * 1024 * 1024;
     }
     void paintRow() {
         QFETCH(int, titleBytes);
@@ -260,6 +265,7 @@ class UiBench : public QObject {
         QTest::newRow("short cell") << 0;
         QTest::newRow("10 MB cell") << 10 * 1024 * 1024;
         QTest::newRow("100 MB cell") << 100 * 1024 * 1024;
+        QTest::newRow("1 GB cell") << 1024 * 1024 * 1024;
     }
     void openEditor() {
         QFETCH(int, titleBytes);
@@ -275,6 +281,56 @@ class UiBench : public QObject {
             QTest::keyClick(editor, Qt::Key_Escape);  // closes it unchanged
             QCoreApplication::processEvents();
         }
+    }
+
+    // A key typed at the end of a long cell, with the repaint it causes.
+    void typeAtEnd_data() {
+        QTest::addColumn<int>("titleBytes");
+        QTest::newRow("5 kB cell") << int(CellDelegate::kLongCell) + 1000;
+        QTest::newRow("100 MB cell") << 100 * 1024 * 1024;
+    }
+    void typeAtEnd() {
+        QFETCH(int, titleBytes);
+        TStringGrid grid;
+        FillLongCellGrid(grid, std::size_t(titleBytes));
+        const QModelIndex cell = grid.model()->index(0, 0);
+        grid.setCurrentIndex(cell);
+        grid.edit(cell);
+        auto* editor = qobject_cast<LongCellEditor*>(QApplication::focusWidget());
+        QVERIFY2(editor, "the long cell editor is open");
+        QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+        QBENCHMARK {
+            QTest::keyClick(editor, Qt::Key_X);
+            editor->viewport()->repaint();
+        }
+        QVERIFY2(editor->Size() > titleBytes, "the keys reached the text");
+    }
+
+    // Opening a long cell's editor, typing a key at its end and taking the
+    // edit into the table with Enter (the step the undo history keeps
+    // included).
+    void commitEdit_data() {
+        QTest::addColumn<int>("titleBytes");
+        QTest::newRow("5 kB cell") << int(CellDelegate::kLongCell) + 1000;
+        QTest::newRow("10 MB cell") << 10 * 1024 * 1024;
+        QTest::newRow("100 MB cell") << 100 * 1024 * 1024;
+    }
+    void commitEdit() {
+        QFETCH(int, titleBytes);
+        TStringGrid grid;
+        FillLongCellGrid(grid, std::size_t(titleBytes));
+        const QModelIndex cell = grid.model()->index(0, 0);
+        grid.setCurrentIndex(cell);
+        QBENCHMARK {
+            grid.edit(cell);
+            auto* editor = qobject_cast<LongCellEditor*>(QApplication::focusWidget());
+            QVERIFY2(editor, "the long cell editor is open");
+            QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(editor, Qt::Key_X);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY2(grid.table().Cells(1, 1).size() > std::size_t(titleBytes), "the edit was taken");
     }
 
   private:

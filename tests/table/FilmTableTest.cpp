@@ -201,6 +201,30 @@ TEST(FilmTableTest, EditingALoadedFieldLeavesItsNeighboursAlone) {
     EXPECT_EQ(t.Cells(3, 1), "y");
 }
 
+// A long cell's editor works on the cell's bytes where they lie; writing
+// other cells and adding rows must leave them in place and unchanged.
+TEST(FilmTableTest, FilmFieldViewOutlivesEditsOfOtherCellsAndAddedRows) {
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "edited cell" : "loaded cell");
+        FilmTable t;
+        FillFiveRowsByLoad(t);
+        if (edited) t.SetCells(2, 3, std::string(10000, 'e'));
+        const std::string_view view = t.Cells(2, 3);
+        const std::string before(view);
+        for (int r = 1; r <= 5; ++r) {
+            for (int c = 0; c < FilmTable::kColCount; ++c) {
+                if (c != 2 || r != 3) t.SetCells(c, r, "other" + std::to_string(c * 10 + r));
+            }
+        }
+        t.SetCells(1, 0, "heading");
+        for (int i = 0; i < 5000; ++i) t.AddRow();
+        t.SetRowCount(t.RowCount() + 100000);
+        t.SetCells(4, 4000, "far away");
+        EXPECT_EQ(t.Cells(2, 3).data(), view.data());
+        EXPECT_EQ(std::string(view), before);
+    }
+}
+
 TEST(FilmTableTest, NumberCellCanBeRewrittenAndRestored) {
     FilmTable t;
     t.Initialise();

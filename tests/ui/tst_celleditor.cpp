@@ -110,7 +110,7 @@ class CellEditorTest : public QObject {
             auto* edit = qobject_cast<LongCellEditor*>(open.editor);
             QVERIFY2(edit && longCell, "an ordinary cell gets a line edit");
             QSignalSpy noted(edit, &LongCellEditor::noted);
-            edit->moveCursor(QTextCursor::End);
+            edit->SetCursorPosition(edit->Size());
             edit->paste();
             QCOMPARE(noted.count(), note ? 1 : 0);
         }
@@ -140,9 +140,7 @@ class CellEditorTest : public QObject {
         } else {
             auto* edit = qobject_cast<LongCellEditor*>(open.editor);
             QVERIFY(edit);
-            QTextCursor c = edit->textCursor();
-            c.setPosition(2);
-            edit->setTextCursor(c);
+            edit->SetCursorPosition(2);
         }
         // What a keyboard with an é key sends.
         QTest::sendKeyEvent(QTest::Click, open.editor, Qt::Key_Eacute, QStringLiteral("é"),
@@ -159,7 +157,8 @@ class CellEditorTest : public QObject {
         auto* editor = qobject_cast<LongCellEditor*>(open.editor);
         QVERIFY2(editor, "a long cell opens in the long cell editor");
         QCOMPARE(editor->CellText().size(), longText.size());
-        QVERIFY2(editor->document()->blockCount() > 1, "the text is held in blocks");
+        QVERIFY2(editor->LaidOutParagraphs() < longText.size() / LongCellEditor::kSegmentChars,
+                 "only the paragraphs in view are laid out");
         open.grid.commitEdit();
         QCOMPARE(open.grid.Cells(1, 1), longText);
     }

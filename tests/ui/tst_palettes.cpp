@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 
+#include "LongCellEditor.h"
 #include "UiTestSupport.h"
 
 namespace {
@@ -104,6 +105,7 @@ class PalettesTest : public QObject {
         WriteBytes(path, kTwoFilms);
 
         std::map<QString, Measured> seen;
+        std::pair<QColor, QColor> selectionColours, schemeColours;
         auto measure = [&](QWidget* window, const QString& what, QWidget* w, QRect area) {
             const QImage image = window->grab().toImage();
             area = QRect(w->mapTo(window, area.topLeft()), area.size()).adjusted(2, 2, -2, -2);
@@ -123,6 +125,28 @@ class PalettesTest : public QObject {
             g->edit(edited);
             QApplication::processEvents();
             measure(f, "cell being edited", g->viewport(), g->visualRect(edited));
+            // A long cell's editor, its text and a selection in it.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            g->SetCells(2, 2, QString(3000, u'ж') + ' ' + QString(3000, u'ё'));
+            const QModelIndex longCell = g->model()->index(1, 1);
+            g->setCurrentIndex(longCell);
+            g->edit(longCell);
+            QApplication::processEvents();
+            auto* editor = qobject_cast<LongCellEditor*>(QApplication::focusWidget());
+            QVERIFY2(editor, "the long cell's editor is open");
+            // Right of the cursor, which stands at the start.
+            const QRect firstLines(10, 0, editor->viewport()->width() - 10, 30);
+            measure(f, "long cell being edited", editor->viewport(), firstLines);
+            editor->SetSelection(editor->Size(), 0);
+            QApplication::processEvents();
+            // A selection takes the scheme's own colours, as every other
+            // text field's does (Fusion's light one is under 4.5 itself).
+            const QImage image = editor->viewport()->grab().toImage();
+            const Measured selection = Measure(image, firstLines.adjusted(2, 2, -2, -2));
+            selectionColours = {QColor(selection.background), QColor(selection.text)};
+            schemeColours = {editor->palette().color(QPalette::Highlight),
+                             editor->palette().color(QPalette::HighlightedText)};
+            QTest::keyClick(editor, Qt::Key_Escape);
             QHeaderView* cols = g->horizontalHeader();
             measure(
                 f, "heading", cols,
@@ -140,7 +164,8 @@ class PalettesTest : public QObject {
         Form1->openf(path, OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
 
-        QCOMPARE(seen.size(), std::size_t(11));
+        QCOMPARE(seen.size(), std::size_t(12));
+        QCOMPARE(selectionColours, schemeColours);
         for (const auto& [what, m] : seen) {
             QVERIFY2(m.contrast >= 4.5,
                      qPrintable(QStringLiteral("%1: text %2 on %3, contrast %4")
