@@ -211,6 +211,13 @@ class LongCellAccessibleTest : public QObject {
 
   private slots:
     void initTestCase() {
+        {
+            LongCellEditor editor;
+            QAccessibleInterface* own = QAccessible::queryAccessibleInterface(&editor);
+            installedByEditor_ = own && own->textInterface() && own->editableTextInterface();
+        }
+        // The rest of the tests look at the interface itself, wired or not.
+        InstallLongCellAccessibility();
         QAccessible::installUpdateHandler(RecordEvent);
         // Run with an accessibility bus, the events must come through.
         if (qEnvironmentVariableIsSet("FILMBASE_EXPECT_ACCESSIBILITY")) {
@@ -221,6 +228,13 @@ class LongCellAccessibleTest : public QObject {
     void init() {
         watched = nullptr;
         seen.clear();
+    }
+
+    // Every editor is made accessible as it is made: the program has no
+    // other place that would do it.
+    void editorInstallsItsAccessibility() {
+        QVERIFY2(installedByEditor_,
+                 "LongCellEditor's constructor calls InstallLongCellAccessibility()");
     }
 
     // The editor is an editable multi-line text with the focus, named as the
@@ -460,6 +474,12 @@ class LongCellAccessibleTest : public QObject {
         open.editor->SetCursorPosition(from);
         Item line = Ask(t, At, int(from), QAccessible::LineBoundary);
         QVERIFY2(line.start <= from && from < line.end, qPrintable(Describe(line)));
+        // The walk starts at the top of the view, wherever the cursor's line
+        // was scrolled to.
+        const int top = t->offsetAtPoint(open.editor->viewport()->mapToGlobal(QPoint(2, 2)));
+        QVERIFY2(top >= 0 && top <= from,
+                 qPrintable(QStringLiteral("top of the view %1").arg(top)));
+        line = Ask(t, At, top, QAccessible::LineBoundary);
         int shown = 0;
         for (int n = 0; n < 40 && line.start >= 0; ++n) {
             QVERIFY2(line.text == CellText(line.start, line.end), qPrintable(Describe(line)));
@@ -837,6 +857,9 @@ class LongCellAccessibleTest : public QObject {
         }
         QVERIFY2(inserted && removed, "the insertion and the removal are told where they were");
     }
+
+  private:
+    bool installedByEditor_ = false;
 };
 
 QTEST_MAIN(LongCellAccessibleTest)
