@@ -169,8 +169,8 @@ void RecordEvent(QAccessibleEvent* event) {
     seen << s;
 }
 
-// What the text events seen say the text became, applied to `before`; a
-// null string when one of them does not fit it.
+// What the text events seen say the text became, applied to `text`; a null
+// string when one of them does not fit it.
 QString Replay(QString text, const QList<Seen>& events) {
     for (const Seen& s : events) {
         if (s.type != QAccessible::TextInserted && s.type != QAccessible::TextRemoved &&
@@ -178,7 +178,10 @@ QString Replay(QString text, const QList<Seen>& events) {
             continue;
         }
         if (!s.typed || s.position < 0 || s.position > text.size()) return {};
-        if (text.mid(s.position, s.removed.size()) != s.removed) return {};
+        // Where the removed text is not at hand, Qt's own editors tell as
+        // many spaces.
+        const qsizetype n = s.removed.size();
+        if (text.mid(s.position, n) != s.removed && s.removed != QString(n, u' ')) return {};
         text.replace(s.position, s.removed.size(), s.inserted);
     }
     return text;
