@@ -235,6 +235,18 @@ EditText::Change EditText::Replace(Pos pos, Pos n, std::string_view bytes, bool 
     return change;
 }
 
+EditText::Change EditText::NextUndo() const {
+    if (!CanUndo()) return {};
+    const Step& step = steps_[steps_.size() - 1 - undone_];
+    return {step.pos, step.insertedLength, step.removedLength};
+}
+
+EditText::Change EditText::NextRedo() const {
+    if (!CanRedo()) return {};
+    const Step& step = steps_[steps_.size() - undone_];
+    return {step.pos, step.removedLength, step.insertedLength};
+}
+
 EditText::Change EditText::Undo() {
     if (!CanUndo()) return {};
     const Step& step = steps_[steps_.size() - 1 - undone_];

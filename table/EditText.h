@@ -65,6 +65,10 @@ class EditText {
     Change Undo();
     // Does the last undone step again; returns what that did to the text.
     Change Redo();
+    // What Undo would do to the text now, without doing it.
+    Change NextUndo() const;
+    // What Redo would do to the text now, without doing it.
+    Change NextRedo() const;
 
     // Pieces the text is held in (for tests and benchmarks).
     std::size_t PieceCount() const { return pieces_.size(); }

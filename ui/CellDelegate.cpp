@@ -36,6 +36,10 @@ QValidator::State CellTextValidator::validate(QString& input, int& pos) const {
         pos = int(head + fitted.text.size());
         emit noted(fitted.note);
     }
+    if (longest_ >= 0 && input.size() > longest_) {
+        emit outgrown(input, pos);
+        return Invalid;
+    }
     accepted_ = input;
     return Acceptable;
 }
@@ -48,7 +52,8 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         const auto* model = qobject_cast<const FilmGridModel*>(index.model());
         const std::size_t size =
             model ? model->CellSize(index.column() + 1, index.row() + 1) : std::size_t{0};
-        if (size > kLongCell && model) {
+        const bool grown = outgrown_ && outgrown_->index == index;
+        if ((size > kLongCell || grown) && model) {
             auto* edit = new LongCellEditor(parent);
             connect(edit, &LongCellEditor::noted, edit,
                     [edit](const QString& note) { ShowCellNote(edit, note); });
@@ -81,6 +86,26 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         auto* validator = new CellTextValidator(edit);
         connect(validator, &CellTextValidator::noted, edit,
                 [edit](const QString& note) { ShowCellNote(edit, note); });
+        // A line edit lays out all of its text at every change; a text that
+        // grows long, by typing or a paste, goes on in the long cell editor.
+        validator->SetLongestText(qsizetype(kLongCell));
+        connect(
+            validator, &CellTextValidator::outgrown, this,
+            [this, edit, cell = QPersistentModelIndex(index)](const QString& text, int pos) {
+                try {
+                    auto* view = qobject_cast<QAbstractItemView*>(
+                        edit->parentWidget() ? edit->parentWidget()->parentWidget() : nullptr);
+                    if (!view || !cell.isValid()) return;
+                    outgrown_ = Outgrown{cell, text, pos};
+                    emit const_cast<CellDelegate*>(this)->closeEditor(edit, NoHint);
+                    view->edit(cell);  // createEditor and setEditorData take outgrown_
+                    outgrown_.reset();
+                } catch (...) {
+                    outgrown_.reset();
+                    ReportAfterEvent();
+                }
+            },
+            Qt::QueuedConnection);
         edit->setValidator(validator);
         editor_ = edit;
         return edit;
@@ -97,6 +122,12 @@ void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
             const auto* model = qobject_cast<const FilmGridModel*>(index.model());
             if (model)
                 edit->SetCellBytes(model->table().Cells(index.column() + 1, index.row() + 1));
+            if (outgrown_ && outgrown_->index == index) {
+                // As one step of the editor's history, which Escape drops.
+                edit->selectAll();
+                edit->InsertText(outgrown_->text);
+                edit->SetCursorPosition(outgrown_->pos);
+            }
         } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
             const QString text = index.data(Qt::EditRole).toString();
             if (auto* v = qobject_cast<const CellTextValidator*>(line->validator())) {

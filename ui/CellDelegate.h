@@ -3,9 +3,11 @@
 // holds and say so when they change it.
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QValidator>
+#include <optional>
 
 #include "LongCellEditor.h"
 
@@ -21,13 +23,19 @@ class CellTextValidator : public QValidator {
     State validate(QString& input, int& pos) const override;
     // Takes `text` as the editor's text as it stands (the cell's own).
     void SetAccepted(const QString& text) { accepted_ = text; }
+    // Texts longer than `chars` are refused and handed on by outgrown().
+    void SetLongestText(qsizetype chars) { longest_ = chars; }
 
   signals:
     // Something typed or pasted was changed or left out.
     void noted(const QString& note) const;
+    // A change would make the text, `text` with the cursor at `pos`, longer
+    // than a line edit can take at once; the change was refused.
+    void outgrown(const QString& text, int pos) const;
 
   private:
     mutable QString accepted_;
+    qsizetype longest_ = -1;
 };
 
 // Gives every cell its editor and keeps the model's text and the editor's
@@ -58,7 +66,16 @@ class CellDelegate : public QStyledItemDelegate {
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
   private:
+    // A line edit's text that outgrew it, waiting for the long cell editor
+    // opened in its place.
+    struct Outgrown {
+        QPersistentModelIndex index;
+        QString text;
+        int pos = 0;
+    };
+
     mutable QPointer<QWidget> editor_;
+    mutable std::optional<Outgrown> outgrown_;
 };
 
 // Shows `note` in a tooltip under `editor`.

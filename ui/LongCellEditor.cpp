@@ -492,8 +492,8 @@ void LongCellEditor::SetSelection(Pos anchor, Pos cursor) {
 }
 
 void LongCellEditor::Replace(Pos from, Pos to, const std::string& bytes, bool typing) {
-    QString removed;
-    if (QAccessible::isActive()) removed = TextRange(from, std::min(to, from + kAccessibleChars));
+    const QString removed =
+        RemovedByChange({table::EditText::Pos(from), table::EditText::Pos(to - from), 0});
     const table::EditText::Change change =
         text_.Replace(table::EditText::Pos(from), table::EditText::Pos(to - from), bytes, typing);
     cursor_ = anchor_ = Pos(change.pos + change.inserted);
@@ -543,36 +543,72 @@ void LongCellEditor::RemoveRange(Pos from, Pos to) {
 }
 
 void LongCellEditor::undo() {
-    if (!text_.CanUndo()) return;
-    const table::EditText::Change change = text_.Undo();
-    cursor_ = anchor_ = Pos(change.pos + change.inserted);
-    Changed(change, QString());
+    try {
+        if (!text_.CanUndo()) return;
+        const QString removed = RemovedByChange(text_.NextUndo());
+        const table::EditText::Change change = text_.Undo();
+        cursor_ = anchor_ = Pos(change.pos + change.inserted);
+        Changed(change, removed);
+    } catch (...) {
+        ReportAfterEvent();
+    }
 }
 
 void LongCellEditor::redo() {
-    if (!text_.CanRedo()) return;
-    const table::EditText::Change change = text_.Redo();
-    cursor_ = anchor_ = Pos(change.pos + change.inserted);
-    Changed(change, QString());
+    try {
+        if (!text_.CanRedo()) return;
+        const QString removed = RemovedByChange(text_.NextRedo());
+        const table::EditText::Change change = text_.Redo();
+        cursor_ = anchor_ = Pos(change.pos + change.inserted);
+        Changed(change, removed);
+    } catch (...) {
+        ReportAfterEvent();
+    }
 }
 
+QString LongCellEditor::RemovedByChange(const table::EditText::Change& change) const {
+    if (!QAccessible::isActive() || change.removed == 0) return {};
+    const Pos from = Pos(change.pos);
+    return TextRange(from, from + std::min<Pos>(Pos(change.removed), kAccessibleChars));
+}
+
+// The slots are called from menus and shortcuts too, inside Qt's event
+// loop, which nothing may throw through.
 void LongCellEditor::copy() const {
-    if (!HasSelection()) return;
-    QGuiApplication::clipboard()->setText(TextRange(SelectionStart(), SelectionEnd()));
+    try {
+        if (!HasSelection()) return;
+        QGuiApplication::clipboard()->setText(TextRange(SelectionStart(), SelectionEnd()));
+    } catch (...) {
+        ReportAfterEvent();
+    }
 }
 
 void LongCellEditor::cut() {
-    if (!HasSelection()) return;
-    copy();
-    RemoveRange(SelectionStart(), SelectionEnd());
+    try {
+        if (!HasSelection()) return;
+        QGuiApplication::clipboard()->setText(TextRange(SelectionStart(), SelectionEnd()));
+        RemoveRange(SelectionStart(), SelectionEnd());
+    } catch (...) {
+        ReportAfterEvent();
+    }
 }
 
 void LongCellEditor::paste() {
-    const QString text = QGuiApplication::clipboard()->text();
-    if (!text.isEmpty()) InsertText(text);
+    try {
+        const QString text = QGuiApplication::clipboard()->text();
+        if (!text.isEmpty()) InsertText(text);
+    } catch (...) {
+        ReportAfterEvent();
+    }
 }
 
-void LongCellEditor::selectAll() { SetSelection(0, Size()); }
+void LongCellEditor::selectAll() {
+    try {
+        SetSelection(0, Size());
+    } catch (...) {
+        ReportAfterEvent();
+    }
+}
 
 void LongCellEditor::CopyToSelectionClipboard() const {
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -988,7 +1024,13 @@ void LongCellEditor::contextMenuEvent(QContextMenuEvent* e) {
             ->setEnabled(QGuiApplication::clipboard()->mimeData() &&
                          QGuiApplication::clipboard()->mimeData()->hasText());
         menu.addAction(QCoreApplication::translate("QWidgetTextControl", "Delete"), this,
-                       [this] { RemoveRange(SelectionStart(), SelectionEnd()); })
+                       [this] {
+                           try {
+                               RemoveRange(SelectionStart(), SelectionEnd());
+                           } catch (...) {
+                               ReportAfterEvent();
+                           }
+                       })
             ->setEnabled(HasSelection());
         menu.addSeparator();
         menu.addAction(label("Select All", QKeySequence::SelectAll), this,

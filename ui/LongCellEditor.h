@@ -167,6 +167,9 @@ class LongCellEditor : public QAbstractScrollArea {
     // After a change of the text: `removed` is the start of what went, for
     // screen readers.
     void Changed(const table::EditText::Change& change, const QString& removed);
+    // The start of what `change` is to remove, for screen readers; empty
+    // when none listens.
+    QString RemovedByChange(const table::EditText::Change& change) const;
     bool HandleKey(QKeyEvent* event);
     void CopyToSelectionClipboard() const;
     void RestartBlink();

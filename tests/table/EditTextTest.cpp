@@ -175,9 +175,15 @@ TEST_P(EditTextModelTest, RandomEditsMatchAPlainString) {
                       Tuple(m.Replace(pos, n, bytes, typing)));
             cursor = std::min(pos, size) + bytes.size();
         } else if (kind < 75) {
-            EXPECT_EQ(Tuple(t.Undo()), Tuple(m.Undo()));
+            const auto predicted = Tuple(t.NextUndo());
+            const auto done = Tuple(m.Undo());
+            EXPECT_EQ(Tuple(t.Undo()), done);
+            EXPECT_EQ(predicted, done) << "NextUndo says what Undo does";
         } else if (kind < 88) {
-            EXPECT_EQ(Tuple(t.Redo()), Tuple(m.Redo()));
+            const auto predicted = Tuple(t.NextRedo());
+            const auto done = Tuple(m.Redo());
+            EXPECT_EQ(Tuple(t.Redo()), done);
+            EXPECT_EQ(predicted, done) << "NextRedo says what Redo does";
         } else if (kind < 96) {
             t.EndTyping();
             m.EndTyping();

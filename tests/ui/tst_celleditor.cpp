@@ -176,6 +176,50 @@ class CellEditorTest : public QObject {
         QCOMPARE(open.grid.Cells(1, 1), text);
     }
 
+    // A line edit lays out its whole text at every change; a text that grows
+    // past a long cell's length by typing or a paste goes on in the long
+    // cell editor, at the same place, as one edit that Escape still drops.
+    void lineEditOutgrownGoesOnInTheLongEditor_data() {
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<bool>("keep");  // Enter, or else Escape
+        QTest::newRow("typed, kept") << false << true;
+        QTest::newRow("typed, dropped") << false << false;
+        QTest::newRow("pasted, kept") << true << true;
+        QTest::newRow("pasted, dropped") << true << false;
+    }
+    void lineEditOutgrownGoesOnInTheLongEditor() {
+        QFETCH(bool, paste);
+        QFETCH(bool, keep);
+        const QString before =
+            paste ? QStringLiteral("Солярис") : QString(CellDelegate::kLongCell, u'ж');
+        OpenEditor open(before);
+        auto* line = qobject_cast<QLineEdit*>(open.editor);
+        QVERIFY2(line, "a cell of up to kLongCell characters opens in a line edit");
+        line->setCursorPosition(3);
+        const QString added =
+            paste ? QString(2 * CellDelegate::kLongCell, u'ы') : QStringLiteral("ф");
+        if (paste) {
+            QGuiApplication::clipboard()->setText(added);
+            line->paste();
+        } else {
+            QTest::sendKeyEvent(QTest::Click, line, Qt::Key_unknown, added, Qt::NoModifier);
+        }
+        QTRY_VERIFY2(qobject_cast<LongCellEditor*>(QApplication::focusWidget()),
+                     "the long cell editor took over");
+        auto* edit = qobject_cast<LongCellEditor*>(QApplication::focusWidget());
+        const QString grown = before.left(3) + added + before.mid(3);
+        QCOMPARE(edit->CellText(), grown);
+        QCOMPARE(edit->CursorPosition(), 3 + added.size());
+        QCOMPARE(open.grid.Cells(1, 1), before);  // nothing taken in yet
+        // Typing goes on where it was.
+        QTest::keyClick(edit, Qt::Key_Z);
+        QTest::keyClick(edit, keep ? Qt::Key_Return : Qt::Key_Escape);
+        QTRY_VERIFY2(!qobject_cast<LongCellEditor*>(QApplication::focusWidget()),
+                     "the editor closed");
+        QCOMPARE(open.grid.Cells(1, 1),
+                 keep ? before.left(3) + added + "z" + before.mid(3) : before);
+    }
+
     void headingsAreNotEditable() {
         TStringGrid grid;
         grid.filmModel()->Initialise();

@@ -152,7 +152,7 @@ class HostileFilesTest : public QObject {
             << "dev-urandom" << 2 << "File access denied." << error << false;
         QTest::newRow("growing file") << "growing" << 3 << "" << none << true;
         QTest::newRow("10 MB field, painted and edited") << "field-10mb" << 3 << "" << none << true;
-        QTest::newRow("150 MB field of NUL bytes, painted")
+        QTest::newRow("150 MB field of NUL bytes, painted and edited")
             << "field-150mb" << 2 << "" << none << true;
         QTest::newRow("more rows than the limit")
             << "row-limit" << 3 << "Файл пуст" << none << true;
@@ -335,31 +335,26 @@ class HostileFilesTest : public QObject {
                                                .left(size)
                                          : QByteArray(size, '\0');
             WriteBytes(path, kTwoFilms + field + "\r\nend\r\n");
-            const bool edit = kind == "field-10mb";
-            out.observe = [field, edit](TStringGrid* g) {
+            out.observe = [field](TStringGrid* g) {
                 // The long cell in view and painted now, not some time later.
                 (void)QTest::qWaitForWindowExposed(g->window());
                 const QModelIndex cell = g->model()->index(2, 0);
                 g->scrollTo(cell);
                 g->viewport()->repaint();
-                QString edited = "not edited";
-                if (edit) {
-                    g->setCurrentIndex(cell);
-                    g->edit(cell);
-                    QApplication::processEvents();
-                    g->viewport()->repaint();
-                    g->commitEdit();
-                    edited = "edited";
-                }
+                g->setCurrentIndex(cell);
+                g->edit(cell);
+                QApplication::processEvents();
+                g->viewport()->repaint();
+                g->commitEdit();
                 const std::string_view bytes = g->table().Cells(1, 3);
                 return QStringList{
                     QString::number(g->RowCount()),
                     bytes == std::string_view(field.constData(), size_t(field.size()))
                         ? "same bytes"
                         : QString("%1 bytes").arg(bytes.size()),
-                    g->Cells(2, 3), edited};
+                    g->Cells(2, 3)};
             };
-            out.rows = {"4", "same bytes", "end", edit ? "edited" : "not edited"};
+            out.rows = {"4", "same bytes", "end"};
         } else if (kind == "row-limit") {
             // A lower limit stands in for the real one, whose 80 million rows
             // would take gigabytes; the real one is checked on its own.
