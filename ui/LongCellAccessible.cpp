@@ -3,9 +3,11 @@
 #include <QAccessibleWidget>
 #include <algorithm>
 #include <climits>
+#include <type_traits>
 #include <utility>
 
 #include "LongCellEditor.h"
+#include "Messages.h"
 
 namespace {
 
@@ -21,6 +23,20 @@ constexpr Pos kBoundaryWindow = 4096;
 // a word is not split where it can be helped.
 constexpr Pos kPieceSlack = 1024;
 constexpr Pos kPieceChars = kAccessibleTextChars - kPieceSlack;
+
+// Runs a screen reader's request. It comes from the platform's bridge inside
+// Qt's event loop, where nothing may throw: a failure (memory running out
+// while a piece of text is read or changed) is reported after the event, and
+// the answer is made of `failed` (a default one without).
+template <typename Work, typename... Failed>
+auto Guarded(Work&& work, Failed... failed) noexcept -> std::invoke_result_t<Work> {
+    try {
+        return work();
+    } catch (...) {
+        ReportAfterEvent();
+        return std::invoke_result_t<Work>(failed...);
+    }
+}
 
 // Qt's offsets are int: what lies past INT_MAX has no offset.
 int ToInt(Pos pos) { return int(std::clamp<Pos>(pos, 0, INT_MAX)); }
@@ -95,10 +111,13 @@ class LongCellAccessible : public QAccessibleWidget,
         start = std::clamp(start, 0, count);
         end = end < 0 ? count : std::min(end, count);
         if (end <= start) return {};
-        return editor()->TextRange(start, std::min<Pos>(end, Pos(start) + kAccessibleTextChars));
+        return Guarded([&] {
+            return editor()->TextRange(start,
+                                       std::min<Pos>(end, Pos(start) + kAccessibleTextChars));
+        });
     }
     int cursorPosition() const override { return ToInt(editor()->CursorPosition()); }
-    void setCursorPosition(int position) override { editor()->SetCursorPosition(Clip(position)); }
+    void setCursorPosition(int position) override { MoveCursor(Clip(position)); }
     int selectionCount() const override { return editor()->HasSelection() ? 1 : 0; }
     void selection(int index, int* start, int* end) const override {
         *start = *end = 0;
@@ -109,13 +128,14 @@ class LongCellAccessible : public QAccessibleWidget,
     // The editor has one selection: adding one replaces it.
     void addSelection(int start, int end) override { setSelection(0, start, end); }
     void removeSelection(int index) override {
-        if (index == 0) editor()->SetCursorPosition(editor()->CursorPosition());
+        if (index == 0) MoveCursor(editor()->CursorPosition());
     }
     void setSelection(int index, int start, int end) override {
-        if (index == 0) editor()->SetSelection(Clip(start), Clip(end));
+        if (index != 0) return;
+        Guarded([&] { return editor()->SetSelection(Clip(start), Clip(end)); });
     }
     QRect characterRect(int offset) const override {
-        const QRect r = editor()->CharacterRect(Clip(offset));
+        const QRect r = Guarded([&] { return editor()->CharacterRect(Clip(offset)); });
         if (r.isEmpty()) return {};
         return QRect(editor()->viewport()->mapToGlobal(r.topLeft()), r.size());
     }
@@ -124,12 +144,12 @@ class LongCellAccessible : public QAccessibleWidget,
         const QWidget* viewport = editor()->viewport();
         const QPoint p = viewport->mapFromGlobal(point);
         if (!viewport->rect().contains(p)) return -1;
-        const Pos pos = editor()->PositionAt(p);
+        const Pos pos = Guarded([&] { return editor()->PositionAt(p); }, Pos(-1));
         return pos > INT_MAX ? -1 : int(pos);
     }
     // The editor scrolls only to its cursor: the cursor goes to the start of
     // the text to be shown, as a reader's own caret would.
-    void scrollToSubstring(int start, int) override { editor()->SetCursorPosition(Clip(start)); }
+    void scrollToSubstring(int start, int) override { MoveCursor(Clip(start)); }
     // The text is plain: one run of no attributes from start to end.
     QString attributes(int, int* start, int* end) const override {
         *start = 0;
@@ -160,9 +180,19 @@ class LongCellAccessible : public QAccessibleWidget,
     LongCellEditor* editor() const { return static_cast<LongCellEditor*>(widget()); }
     Pos Clip(int offset) const { return std::clamp<Pos>(offset, 0, editor()->Size()); }
 
+    void MoveCursor(Pos pos) {
+        Guarded([&] { return editor()->SetCursorPosition(pos); });
+    }
+
     QString Item(Which which, int offset, QAccessible::TextBoundaryType type, int* start,
                  int* end) const {
         *start = *end = -1;
+        QString item = Guarded([&] { return FindItem(which, offset, type, start, end); });
+        if (item.isEmpty()) *start = *end = -1;
+        return item;
+    }
+    QString FindItem(Which which, int offset, QAccessible::TextBoundaryType type, int* start,
+                     int* end) const {
         const int count = characterCount();
         if (offset == -2) offset = cursorPosition();
         if (offset == -1) offset = count;
@@ -269,6 +299,9 @@ class LongCellAccessible : public QAccessibleWidget,
     }
 
     void Edit(int startOffset, int endOffset, const QString* text) {
+        Guarded([&] { return Change(startOffset, endOffset, text); });
+    }
+    void Change(int startOffset, int endOffset, const QString* text) {
         LongCellEditor* e = editor();
         const Pos from = Clip(std::min(startOffset, endOffset));
         const Pos to = Clip(std::max(startOffset, endOffset));
