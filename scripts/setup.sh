@@ -12,8 +12,9 @@ pkgs=(build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   qt6-translations-l10n libgl-dev fonts-dejavu-core)
 case "$what" in
   run) ;;
-  test) pkgs+=(libgtest-dev libbenchmark-dev xvfb xauth jq acl bindfs) ;;
-  ci) pkgs+=(libgtest-dev libbenchmark-dev xvfb xauth jq acl bindfs xdotool x11-utils python3 clang-14 clang-format
+  test) pkgs+=(libgtest-dev libbenchmark-dev xvfb xauth jq acl bindfs dbus-daemon at-spi2-core) ;;
+  ci) pkgs+=(libgtest-dev libbenchmark-dev xvfb xauth jq acl bindfs dbus-daemon at-spi2-core
+    xdotool x11-utils python3 clang-14 clang-format
     libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file lintian librsvg2-bin binutils) ;;
   *) echo "usage: $0 [run|test|ci]" >&2; exit 2 ;;
 esac

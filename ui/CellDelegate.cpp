@@ -55,12 +55,10 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         const bool grown = outgrown_ && outgrown_->index == index;
         if ((size > kLongCell || grown) && model) {
             auto* edit = new LongCellEditor(parent);
+            // Screen readers name the field by its column's heading.
+            edit->setAccessibleName(model->headerData(index.column(), Qt::Horizontal).toString());
             connect(edit, &LongCellEditor::noted, edit,
                     [edit](const QString& note) { ShowCellNote(edit, note); });
-            connect(edit, &LongCellEditor::finished, this, [this, edit] {
-                emit const_cast<CellDelegate*>(this)->commitData(edit);
-                emit const_cast<CellDelegate*>(this)->closeEditor(edit, NoHint);
-            });
             // The editor edits the cell's bytes where the table keeps them;
             // before the table may move them, it takes a copy of its own.
             const auto detach = [this, edit] {
@@ -78,6 +76,8 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
             return edit;
         }
         auto* edit = new QLineEdit(parent);
+        if (model)
+            edit->setAccessibleName(model->headerData(index.column(), Qt::Horizontal).toString());
         edit->setFrame(false);
         // A cell has no length limit; the line edit's default would cut it.
         edit->setMaxLength(std::numeric_limits<int>::max());

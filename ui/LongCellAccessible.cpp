@@ -149,7 +149,7 @@ class LongCellAccessible : public QAccessibleWidget,
     }
     // The editor scrolls only to its cursor: the cursor goes to the start of
     // the text to be shown, as a reader's own caret would.
-    void scrollToSubstring(int start, int) override { MoveCursor(Clip(start)); }
+    void scrollToSubstring(int start, int) override { editor()->ScrollToPosition(Clip(start)); }
     // The text is plain: one run of no attributes from start to end.
     QString attributes(int, int* start, int* end) const override {
         *start = 0;

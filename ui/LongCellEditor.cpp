@@ -18,6 +18,7 @@
 
 #include "CellText.h"
 #include "Cp1251.h"
+#include "LongCellAccessible.h"
 #include "Messages.h"
 
 namespace {
@@ -78,6 +79,7 @@ struct LongCellEditor::Paragraph {
 };
 
 LongCellEditor::LongCellEditor(QWidget* parent) : QAbstractScrollArea(parent) {
+    InstallLongCellAccessibility();
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -301,10 +303,13 @@ void LongCellEditor::LineStep(int lines) {
     viewport()->update();
 }
 
-void LongCellEditor::ScrollToCursor() {
-    const Pos k = ParagraphOf(cursor_);
+void LongCellEditor::ScrollToCursor() { ScrollToPosition(cursor_); }
+
+void LongCellEditor::ScrollToPosition(Pos pos) {
+    pos = std::clamp<Pos>(pos, 0, Size());
+    const Pos k = ParagraphOf(pos);
     const Paragraph& p = Laid(k);
-    const int line = p.LineOf(cursor_);
+    const int line = p.LineOf(pos);
     if (Top(k, line) < Top(topParagraph_, TopLine())) {
         topParagraph_ = k;
         topLine_ = line;
@@ -316,6 +321,7 @@ void LongCellEditor::ScrollToCursor() {
         if (!inView) std::tie(topParagraph_, topLine_) = TopFor(k, line, viewport()->height());
     }
     UpdateScrollBar();
+    viewport()->update();
 }
 
 QRect LongCellEditor::CharacterRect(Pos pos) const {
@@ -494,13 +500,15 @@ void LongCellEditor::SetSelection(Pos anchor, Pos cursor) {
 void LongCellEditor::Replace(Pos from, Pos to, const std::string& bytes, bool typing) {
     const QString removed =
         RemovedByChange({table::EditText::Pos(from), table::EditText::Pos(to - from), 0});
+    const bool hadSelection = HasSelection();
     const table::EditText::Change change =
         text_.Replace(table::EditText::Pos(from), table::EditText::Pos(to - from), bytes, typing);
     cursor_ = anchor_ = Pos(change.pos + change.inserted);
-    Changed(change, removed);
+    Changed(change, removed, hadSelection);
 }
 
-void LongCellEditor::Changed(const table::EditText::Change& change, const QString& removed) {
+void LongCellEditor::Changed(const table::EditText::Change& change, const QString& removed,
+                             bool hadSelection) {
     const Pos pos = Pos(change.pos);
     // Paragraphs before the one the change falls in keep their text and
     // their bounds (see ParagraphStart).
@@ -523,7 +531,7 @@ void LongCellEditor::Changed(const table::EditText::Change& change, const QStrin
             QAccessible::updateAccessibility(&came);
         }
     }
-    CursorMoved(false);
+    CursorMoved(hadSelection);
 }
 
 void LongCellEditor::InsertText(const QString& text, bool typing) {
@@ -549,8 +557,9 @@ void LongCellEditor::undo() {
         if (!text_.CanUndo()) return;
         const QString removed = RemovedByChange(text_.NextUndo());
         const table::EditText::Change change = text_.Undo();
+        const bool hadSelection = HasSelection();
         cursor_ = anchor_ = Pos(change.pos + change.inserted);
-        Changed(change, removed);
+        Changed(change, removed, hadSelection);
     } catch (...) {
         ReportAfterEvent();
     }
@@ -561,8 +570,9 @@ void LongCellEditor::redo() {
         if (!text_.CanRedo()) return;
         const QString removed = RemovedByChange(text_.NextRedo());
         const table::EditText::Change change = text_.Redo();
+        const bool hadSelection = HasSelection();
         cursor_ = anchor_ = Pos(change.pos + change.inserted);
-        Changed(change, removed);
+        Changed(change, removed, hadSelection);
     } catch (...) {
         ReportAfterEvent();
     }
@@ -707,10 +717,9 @@ bool LongCellEditor::HandleKey(QKeyEvent* e) {
     const int pageLines =
         std::max(1, viewport()->height() / std::max(1, fontMetrics().lineSpacing()) - 1);
 
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        emit finished();
-        return true;
-    }
+    // Enter ends the edit: the view's delegate takes the text in and closes
+    // the editor; a cell holds no line break to type.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return true;
     if (e->matches(QKeySequence::Undo)) return undo(), true;
     if (e->matches(QKeySequence::Redo)) return redo(), true;
     if (e->matches(QKeySequence::Copy)) return copy(), true;
@@ -909,11 +918,17 @@ void LongCellEditor::paintEvent(QPaintEvent* e) {
 void LongCellEditor::resizeEvent(QResizeEvent* e) {
     QAbstractScrollArea::resizeEvent(e);
     try {
+        // A cursor in view stays in view however the lines wrap anew.
+        const bool cursorInView = laidWidth_ >= 0 && !CursorRect().isEmpty();
         if (laidWidth_ != TextWidth()) {
             laidWidth_ = TextWidth();
             ForgetLayouts(0);
         }
-        UpdateScrollBar();
+        if (cursorInView) {
+            ScrollToCursor();
+        } else {
+            UpdateScrollBar();
+        }
     } catch (...) {
         ReportAfterEvent();
     }

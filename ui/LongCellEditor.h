@@ -79,6 +79,8 @@ class LongCellEditor : public QAbstractScrollArea {
     QRect CharacterRect(Pos pos) const;
     // The cursor's rectangle in viewport coordinates.
     QRect CursorRect() const;
+    // Scrolls the least that brings `pos` into view; the cursor stays.
+    void ScrollToPosition(Pos pos);
     // The position nearest to a viewport point.
     Pos PositionAt(QPoint point) const;
     // Paragraphs laid out now: only those in view or just used.
@@ -95,8 +97,6 @@ class LongCellEditor : public QAbstractScrollArea {
     void selectAll();
 
   signals:
-    // Enter was pressed: the edit is done.
-    void finished();
     // Something typed or pasted was changed or left out.
     void noted(const QString& note);
     // The cursor or the selection moved.
@@ -166,7 +166,7 @@ class LongCellEditor : public QAbstractScrollArea {
     void Replace(Pos from, Pos to, const std::string& bytes, bool typing);
     // After a change of the text: `removed` is the start of what went, for
     // screen readers.
-    void Changed(const table::EditText::Change& change, const QString& removed);
+    void Changed(const table::EditText::Change& change, const QString& removed, bool hadSelection);
     // The start of what `change` is to remove, for screen readers; empty
     // when none listens.
     QString RemovedByChange(const table::EditText::Change& change) const;
