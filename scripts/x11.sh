@@ -19,11 +19,18 @@ x11_xvfb_pid=
 x11_wm_pid=
 x11_dir=
 
-x11_start() {
+# Fails, saying so, unless each named program is installed.
+x11_need() {
     local tool
-    for tool in Xvfb xdotool xprop; do
+    for tool in "$@"; do
         command -v "$tool" >/dev/null || { echo "x11: $tool is missing" >&2; return 1; }
     done
+}
+
+x11_start() {
+    # A display alone needs Xvfb; finding and driving the program's windows
+    # needs xdotool too, which only those functions ask for.
+    x11_need Xvfb || return 1
     x11_dir=$(mktemp -d "${TMPDIR:-/tmp}/filmbase-x11.XXXXXX")
     # Xvfb picks a free display itself and writes its number once it is ready.
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$x11_dir/display" >/dev/null 2>&1 &
@@ -37,7 +44,7 @@ x11_start() {
     DISPLAY=:$(head -n1 "$x11_dir/display")
     export DISPLAY
     if [[ ${1:-} == --wm ]]; then
-        command -v openbox >/dev/null || { echo "x11: openbox is missing" >&2; return 1; }
+        x11_need openbox xprop || return 1
         openbox --sm-disable >/dev/null 2>&1 &
         x11_wm_pid=$!
         for _ in $(seq 100); do
@@ -61,6 +68,7 @@ x11_stop() {
 
 x11_main_window() {
     local pid=$1 win
+    x11_need xdotool || return 1
     # The hidden table window has the same class; only the main window is
     # shown at start-up.
     win=$(timeout 30 xdotool search --sync --onlyvisible --classname '^filmbase$' | head -n1) || true
@@ -74,6 +82,7 @@ x11_main_window() {
 
 x11_quit() {
     local pid=$1 win=$2 rc=0
+    x11_need xdotool || return 1
     # "выход" is the bottom button, 233 x 57 at left 7, top 264; the menu has
     # no keyboard shortcuts. A click can be lost while the window is still
     # being mapped, so it is repeated.
