@@ -103,6 +103,21 @@ inline void FocusGrid(TForm2* f) {
 }
 
 // The items a menu shows, separators left out.
+// Shows `grid` at 600 x 300, active, makes row 1's title the current cell
+// and opens its editor; returns the editor, or null when the window did not
+// become active or no editor opened.
+inline QWidget* EditFirstTitle(TStringGrid& grid) {
+    grid.resize(600, 300);
+    grid.show();
+    grid.activateWindow();
+    if (!QTest::qWaitForWindowActive(&grid)) return nullptr;
+    const QModelIndex cell = grid.model()->index(0, 0);
+    grid.setCurrentIndex(cell);
+    grid.edit(cell);
+    QWidget* editor = QApplication::focusWidget();
+    return editor && editor != &grid ? editor : nullptr;
+}
+
 inline QStringList VisibleMenuItems(const QWidget* popup) {
     QStringList items;
     if (!popup) return items;

@@ -9,6 +9,7 @@
 
 #include "CellDelegate.h"
 #include "TStringGrid.h"
+#include "UiTestSupport.h"
 
 namespace {
 
@@ -22,13 +23,7 @@ struct OpenEditor {
     explicit OpenEditor(const QString& title) {
         grid.filmModel()->Initialise();
         if (!title.isEmpty()) grid.SetCells(1, 1, title);
-        grid.resize(600, 300);
-        grid.show();
-        if (!QTest::qWaitForWindowExposed(&grid)) return;
-        const QModelIndex cell = grid.model()->index(0, 0);
-        grid.setCurrentIndex(cell);
-        grid.edit(cell);
-        editor = QApplication::focusWidget();
+        editor = EditFirstTitle(grid);
     }
     TStringGrid grid;
     QWidget* editor = nullptr;

@@ -11,6 +11,7 @@
 #include "LongCellAccessible.h"
 #include "LongCellEditor.h"
 #include "TStringGrid.h"
+#include "UiTestSupport.h"
 
 namespace {
 
@@ -49,14 +50,7 @@ struct OpenEditor {
     explicit OpenEditor(const QByteArray& bytes) {
         grid.filmModel()->Initialise();
         grid.filmModel()->SetCellBytes(1, 1, std::string_view(bytes.constData(), bytes.size()));
-        grid.resize(600, 300);
-        grid.show();
-        grid.activateWindow();
-        if (!QTest::qWaitForWindowActive(&grid)) return;
-        const QModelIndex cell = grid.model()->index(0, 0);
-        grid.setCurrentIndex(cell);
-        grid.edit(cell);
-        editor = qobject_cast<LongCellEditor*>(QApplication::focusWidget());
+        editor = qobject_cast<LongCellEditor*>(EditFirstTitle(grid));
         if (!editor) return;
         iface = QAccessible::queryAccessibleInterface(editor);
         text = iface ? iface->textInterface() : nullptr;

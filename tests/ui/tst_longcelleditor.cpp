@@ -20,6 +20,7 @@
 #include "FilmGridModel.h"
 #include "LongCellEditor.h"
 #include "TStringGrid.h"
+#include "UiTestSupport.h"
 
 namespace {
 
@@ -57,13 +58,7 @@ struct OpenLongCell {
             table::LoadFilmBytes(std::move(fileBytes), t);
             return true;
         });
-        grid.resize(600, 300);
-        grid.show();
-        grid.activateWindow();
-        if (!QTest::qWaitForWindowActive(&grid)) return;
-        const QModelIndex cell = grid.model()->index(0, 0);
-        grid.setCurrentIndex(cell);
-        grid.edit(cell);
+        EditFirstTitle(grid);
         editor = grid.findChild<LongCellEditor*>();
         if (editor) editor->setFocus();
     }
