@@ -248,21 +248,21 @@ EditText::Change EditText::NextRedo() const {
 }
 
 EditText::Change EditText::Undo() {
-    if (!CanUndo()) return {};
-    const Step& step = steps_[steps_.size() - 1 - undone_];
-    Splice(step.pos, step.insertedLength, step.removed);
+    const Change change = NextUndo();
+    if (!CanUndo()) return change;
+    Splice(change.pos, change.removed, steps_[steps_.size() - 1 - undone_].removed);
     ++undone_;
     typingOpen_ = false;
-    return {step.pos, step.insertedLength, step.removedLength};
+    return change;
 }
 
 EditText::Change EditText::Redo() {
-    if (!CanRedo()) return {};
-    const Step& step = steps_[steps_.size() - undone_];
-    Splice(step.pos, step.removedLength, step.inserted);
+    const Change change = NextRedo();
+    if (!CanRedo()) return change;
+    Splice(change.pos, change.removed, steps_[steps_.size() - undone_].inserted);
     --undone_;
     typingOpen_ = false;
-    return {step.pos, step.removedLength, step.insertedLength};
+    return change;
 }
 
 }  // namespace table

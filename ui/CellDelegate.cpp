@@ -53,66 +53,72 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         const std::size_t size =
             model ? model->CellSize(index.column() + 1, index.row() + 1) : std::size_t{0};
         const bool grown = outgrown_ && outgrown_->index == index;
-        if ((size > kLongCell || grown) && model) {
-            auto* edit = new LongCellEditor(parent);
-            // Screen readers name the field by its column's heading.
+        QWidget* edit = (size > kLongCell || grown) && model ? CreateLongEditor(parent, model)
+                                                             : CreateLineEditor(parent, index);
+        // Screen readers name the field by its column's heading.
+        if (model) {
             edit->setAccessibleName(model->headerData(index.column(), Qt::Horizontal).toString());
-            connect(edit, &LongCellEditor::noted, edit,
-                    [edit](const QString& note) { ShowCellNote(edit, note); });
-            // The editor edits the cell's bytes where the table keeps them;
-            // before the table may move them, it takes a copy of its own.
-            const auto detach = [this, edit] {
-                try {
-                    edit->Detach();
-                } catch (...) {
-                    ReportAfterEvent();
-                    emit const_cast<CellDelegate*>(this)->closeEditor(edit, RevertModelCache);
-                }
-            };
-            connect(model, &QAbstractItemModel::modelAboutToBeReset, edit, detach);
-            connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, edit, detach);
-            connect(model, &QAbstractItemModel::layoutAboutToBeChanged, edit, detach);
-            editor_ = edit;
-            return edit;
         }
-        auto* edit = new QLineEdit(parent);
-        if (model)
-            edit->setAccessibleName(model->headerData(index.column(), Qt::Horizontal).toString());
-        edit->setFrame(false);
-        // A cell has no length limit; the line edit's default would cut it.
-        edit->setMaxLength(std::numeric_limits<int>::max());
-        // The validator sees typed, pasted and dropped text alike, so nothing
-        // the file cannot keep reaches the model, and nothing goes unsaid.
-        auto* validator = new CellTextValidator(edit);
-        connect(validator, &CellTextValidator::noted, edit,
-                [edit](const QString& note) { ShowCellNote(edit, note); });
-        // A line edit lays out all of its text at every change; a text that
-        // grows long, by typing or a paste, goes on in the long cell editor.
-        validator->SetLongestText(qsizetype(kLongCell));
-        connect(
-            validator, &CellTextValidator::outgrown, this,
-            [this, edit, cell = QPersistentModelIndex(index)](const QString& text, int pos) {
-                try {
-                    auto* view = qobject_cast<QAbstractItemView*>(
-                        edit->parentWidget() ? edit->parentWidget()->parentWidget() : nullptr);
-                    if (!view || !cell.isValid()) return;
-                    outgrown_ = Outgrown{cell, text, pos};
-                    emit const_cast<CellDelegate*>(this)->closeEditor(edit, NoHint);
-                    view->edit(cell);  // createEditor and setEditorData take outgrown_
-                    outgrown_.reset();
-                } catch (...) {
-                    outgrown_.reset();
-                    ReportAfterEvent();
-                }
-            },
-            Qt::QueuedConnection);
-        edit->setValidator(validator);
         editor_ = edit;
         return edit;
     } catch (...) {
         ReportAfterEvent();
         return nullptr;
     }
+}
+
+QWidget* CellDelegate::CreateLongEditor(QWidget* parent, const FilmGridModel* model) const {
+    auto* edit = new LongCellEditor(parent);
+    connect(edit, &LongCellEditor::noted, edit,
+            [edit](const QString& note) { ShowCellNote(edit, note); });
+    // The editor edits the cell's bytes where the table keeps them; before
+    // the table may move them, it takes a copy of its own.
+    const auto detach = [this, edit] {
+        try {
+            edit->Detach();
+        } catch (...) {
+            ReportAfterEvent();
+            emit const_cast<CellDelegate*>(this)->closeEditor(edit, RevertModelCache);
+        }
+    };
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, edit, detach);
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, edit, detach);
+    connect(model, &QAbstractItemModel::layoutAboutToBeChanged, edit, detach);
+    return edit;
+}
+
+QWidget* CellDelegate::CreateLineEditor(QWidget* parent, const QModelIndex& index) const {
+    auto* edit = new QLineEdit(parent);
+    edit->setFrame(false);
+    // A cell has no length limit; the line edit's default would cut it.
+    edit->setMaxLength(std::numeric_limits<int>::max());
+    // The validator sees typed, pasted and dropped text alike, so nothing the
+    // file cannot keep reaches the model, and nothing goes unsaid.
+    auto* validator = new CellTextValidator(edit);
+    connect(validator, &CellTextValidator::noted, edit,
+            [edit](const QString& note) { ShowCellNote(edit, note); });
+    // A line edit lays out all of its text at every change; a text that grows
+    // long, by typing or a paste, goes on in the long cell editor.
+    validator->SetLongestText(qsizetype(kLongCell));
+    connect(
+        validator, &CellTextValidator::outgrown, this,
+        [this, edit, cell = QPersistentModelIndex(index)](const QString& text, int pos) {
+            try {
+                auto* view = qobject_cast<QAbstractItemView*>(
+                    edit->parentWidget() ? edit->parentWidget()->parentWidget() : nullptr);
+                if (!view || !cell.isValid()) return;
+                outgrown_ = Outgrown{cell, text, pos};
+                emit const_cast<CellDelegate*>(this)->closeEditor(edit, NoHint);
+                view->edit(cell);  // createEditor and setEditorData take outgrown_
+                outgrown_.reset();
+            } catch (...) {
+                outgrown_.reset();
+                ReportAfterEvent();
+            }
+        },
+        Qt::QueuedConnection);
+    edit->setValidator(validator);
+    return edit;
 }
 
 void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {

@@ -11,6 +11,8 @@
 
 #include "LongCellEditor.h"
 
+class FilmGridModel;
+
 // Fits the part of a line edit's text that changed (typed, pasted, dropped)
 // with FitCellText and reports a note when it changed anything.
 class CellTextValidator : public QValidator {
@@ -66,6 +68,9 @@ class CellDelegate : public QStyledItemDelegate {
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
   private:
+    QWidget* CreateLongEditor(QWidget* parent, const FilmGridModel* model) const;
+    QWidget* CreateLineEditor(QWidget* parent, const QModelIndex& index) const;
+
     // A line edit's text that outgrew it, waiting for the long cell editor
     // opened in its place.
     struct Outgrown {

@@ -8,14 +8,9 @@
 
 namespace {
 
-QString Decode(std::string_view bytes) {
-    const std::u16string text = table::DecodeCp1251(bytes);
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The first `chars` characters of a cell; one byte is one character.
 QString DecodePrefix(std::string_view bytes, std::size_t chars) {
-    return Decode(bytes.substr(0, chars));
+    return FilmGridModel::Decode(bytes.substr(0, chars));
 }
 
 // A tooltip text: the cell's start in lines of at most 80 characters, broken
@@ -42,6 +37,11 @@ QString ToolTipText(std::string_view bytes) {
 }  // namespace
 
 FilmGridModel::FilmGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+QString FilmGridModel::Decode(std::string_view bytes) {
+    const std::u16string text = table::DecodeCp1251(bytes);
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 bool FilmGridModel::Encode(const QString& text, std::string& bytes) {
     const std::optional<std::string> encoded = table::EncodeCp1251(std::u16string_view(

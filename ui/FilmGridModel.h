@@ -77,6 +77,8 @@ class FilmGridModel : public QAbstractTableModel {
     // The Windows-1251 bytes of a text; false when a character has none or
     // the text holds CR, LF or Ctrl+Z.
     static bool Encode(const QString& text, std::string& bytes);
+    // The text of Windows-1251 bytes; never fails.
+    static QString Decode(std::string_view bytes);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -147,8 +147,7 @@ class LongCellAccessible : public QAccessibleWidget,
         const Pos pos = Guarded([&] { return editor()->PositionAt(p); }, Pos(-1));
         return pos > INT_MAX ? -1 : int(pos);
     }
-    // The editor scrolls only to its cursor: the cursor goes to the start of
-    // the text to be shown, as a reader's own caret would.
+    // Brings the substring's start into view; the user's cursor stays.
     void scrollToSubstring(int start, int) override { editor()->ScrollToPosition(Clip(start)); }
     // The text is plain: one run of no attributes from start to end.
     QString attributes(int, int* start, int* end) const override {

@@ -14,10 +14,10 @@
 #include <QTextLine>
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 #include "CellText.h"
 #include "Cp1251.h"
+#include "FilmGridModel.h"
 #include "LongCellAccessible.h"
 #include "Messages.h"
 
@@ -38,21 +38,19 @@ constexpr Pos kWordScan = 64 * 1024;
 constexpr Pos kAccessibleChars = 4096;
 constexpr Pos kSelectionClipboardChars = 1024 * 1024;
 
-QString Decode(const std::string& bytes) {
-    QString text(qsizetype(bytes.size()), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        out[i] = QChar(table::Cp1251ToUnicode(static_cast<unsigned char>(bytes[i])));
-    }
-    return text;
+// Qt's accessibility offsets are int: what lies past INT_MAX has none.
+int AccessibleOffset(Pos pos) { return int(std::min<Pos>(pos, INT_MAX)); }
+
+// Printable text typed without Ctrl, which goes into the text.
+bool IsTyping(const QKeyEvent* e) {
+    const QString typed = e->text();
+    return !typed.isEmpty() && typed[0].isPrint() && !(e->modifiers() & Qt::ControlModifier);
 }
 
 bool IsWordByte(char c) {
     const QChar ch(table::Cp1251ToUnicode(static_cast<unsigned char>(c)));
     return ch.isLetterOrNumber() || c == '_';
 }
-
-using Top = std::pair<Pos, int>;
 
 }  // namespace
 
@@ -107,14 +105,6 @@ void LongCellEditor::SetCellBytes(std::string_view bytes) {
 
 void LongCellEditor::Detach() { text_.Detach(); }
 
-void LongCellEditor::SetCellText(const QString& text) {
-    const std::optional<std::string> bytes = table::EncodeCp1251(std::u16string_view(
-        reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())));
-    const std::string kept = bytes.value_or(std::string());
-    SetCellBytes(kept);
-    Detach();
-}
-
 QString LongCellEditor::CellText() const { return TextRange(0, Size()); }
 
 QString LongCellEditor::TextRange(Pos from, Pos to) const {
@@ -122,7 +112,7 @@ QString LongCellEditor::TextRange(Pos from, Pos to) const {
     to = std::clamp<Pos>(to, from, Size());
     std::string bytes;
     text_.Read(table::EditText::Pos(from), std::size_t(to - from), bytes);
-    return Decode(bytes);
+    return FilmGridModel::Decode(bytes);
 }
 
 // Paragraphs ------------------------------------------------------------------
@@ -159,14 +149,13 @@ LongCellEditor::Paragraph& LongCellEditor::Laid(Pos k) const {
     p->end = k + 1 < ParagraphCount() ? ParagraphStart(k + 1) : Size();
     std::string bytes;
     text_.Read(table::EditText::Pos(p->start), std::size_t(p->end - p->start), bytes);
-    p->layout.setText(Decode(bytes));
+    p->layout.setText(FilmGridModel::Decode(bytes));
     p->layout.setFont(font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     p->layout.setTextOption(option);
     p->layout.setCacheEnabled(true);
-    const bool holdsCursor = cursor_ >= p->start && (cursor_ < p->end || k + 1 == ParagraphCount());
-    if (holdsCursor && !preedit_.isEmpty()) {
+    if (!preedit_.isEmpty() && ParagraphOf(cursor_) == k) {
         p->layout.setPreeditArea(int(cursor_ - p->start), preedit_);
     }
     const qreal width = TextWidth();
@@ -214,7 +203,7 @@ bool LongCellEditor::Origin(Pos k, QPointF& origin) const {
     return false;
 }
 
-Top LongCellEditor::TopFor(Pos k, int line, qreal height) const {
+LongCellEditor::Top LongCellEditor::TopFor(Pos k, int line, qreal height) const {
     // Up from (k, line) for as many lines as fit in `height` with it.
     qreal used = Laid(k).LineHeight(line);
     while (true) {
@@ -234,16 +223,17 @@ Top LongCellEditor::TopFor(Pos k, int line, qreal height) const {
     return {k, line};
 }
 
-Top LongCellEditor::MaxTop() const {
+LongCellEditor::Top LongCellEditor::MaxTop() const {
     const Pos last = ParagraphCount() - 1;
     return TopFor(last, Laid(last).LineCount() - 1, viewport()->height());
 }
 
-void LongCellEditor::ClampTop() {
+LongCellEditor::Top LongCellEditor::ClampTop() {
     topParagraph_ = std::clamp<Pos>(topParagraph_, 0, ParagraphCount() - 1);
     topLine_ = std::max(0, TopLine());
     const Top most = MaxTop();
     if (Top(topParagraph_, topLine_) > most) std::tie(topParagraph_, topLine_) = most;
+    return most;
 }
 
 int LongCellEditor::BarValue(Pos k, int line) const {
@@ -251,14 +241,13 @@ int LongCellEditor::BarValue(Pos k, int line) const {
 }
 
 void LongCellEditor::UpdateScrollBar() {
-    ClampTop();
+    const Top most = ClampTop();
     // The bar counts about a line a step: a paragraph gets as many steps as
     // it would have lines of average characters, so that the bar's length
     // never needs all paragraphs laid out.
     const qreal perLine =
         std::max(1.0, qreal(TextWidth()) / std::max(1, fontMetrics().averageCharWidth()));
     barUnit_ = std::clamp<Pos>(Pos(std::ceil(qreal(kSegmentChars) / perLine)), 1, 1000);
-    const Top most = MaxTop();
     QScrollBar* bar = verticalScrollBar();
     syncingBar_ = true;
     bar->setRange(0, BarValue(most.first, most.second));
@@ -350,9 +339,13 @@ QRect LongCellEditor::CursorRect() const {
     if (!preedit_.isEmpty()) rel += preeditCursor_;
     const QTextLine line = p.layout.lineForTextPosition(rel);
     if (!line.isValid()) return {};
-    const int width = std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this));
-    return QRectF(origin.x() + line.cursorToX(rel), origin.y() + line.y(), width, line.height())
+    return QRectF(origin.x() + line.cursorToX(rel), origin.y() + line.y(), CursorWidth(),
+                  line.height())
         .toAlignedRect();
+}
+
+int LongCellEditor::CursorWidth() const {
+    return std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this));
 }
 
 Pos LongCellEditor::PositionAt(QPoint point) const {
@@ -417,15 +410,9 @@ Pos LongCellEditor::VerticalMove(Pos pos, int lines) const {
     }
     const QTextLine l = p->layout.lineAt(line);
     if (!l.isValid()) return p->start;
-    Pos target = p->start + l.xToCursor(wantedX_);
-    // The end of a wrapped line is the start of the next one; the cursor
-    // stays on this line, before the space it was wrapped at.
-    const Pos lineEnd = p->start + l.textStart() + l.textLength();
-    if (target == lineEnd && target < Size() && line + 1 < p->LineCount() &&
-        text_.At(table::EditText::Pos(target - 1)) == ' ') {
-        --target;
-    }
-    return target;
+    // Past the end of a wrapped line Qt's own placement stops before the
+    // space it was wrapped at, so the cursor stays on that line.
+    return p->start + l.xToCursor(wantedX_);
 }
 
 Pos LongCellEditor::WordStart(Pos pos) const {
@@ -479,12 +466,11 @@ void LongCellEditor::CursorMoved(bool selectionChanged) {
     viewport()->update();
     emit cursorPositionChanged();
     if (QAccessible::isActive()) {
-        QAccessibleTextCursorEvent moved(this, int(std::min<Pos>(cursor_, INT_MAX)));
+        QAccessibleTextCursorEvent moved(this, AccessibleOffset(cursor_));
         QAccessible::updateAccessibility(&moved);
         if (selectionChanged) {
-            QAccessibleTextSelectionEvent selected(this,
-                                                   int(std::min<Pos>(SelectionStart(), INT_MAX)),
-                                                   int(std::min<Pos>(SelectionEnd(), INT_MAX)));
+            QAccessibleTextSelectionEvent selected(this, AccessibleOffset(SelectionStart()),
+                                                   AccessibleOffset(SelectionEnd()));
             QAccessible::updateAccessibility(&selected);
         }
     }
@@ -519,7 +505,7 @@ void LongCellEditor::Changed(const table::EditText::Change& change, const QStrin
     ScrollToCursor();
     emit contentsChanged(pos, Pos(change.removed), Pos(change.inserted));
     if (QAccessible::isActive()) {
-        const int at = int(std::min<Pos>(pos, INT_MAX));
+        const int at = AccessibleOffset(pos);
         if (change.removed > 0) {
             QAccessibleTextRemoveEvent gone(this, at, removed);
             QAccessible::updateAccessibility(&gone);
@@ -536,10 +522,9 @@ void LongCellEditor::Changed(const table::EditText::Change& change, const QStrin
 
 void LongCellEditor::InsertText(const QString& text, bool typing) {
     const ::CellText fitted = FitCellText(text);
-    const std::optional<std::string> bytes = table::EncodeCp1251(std::u16string_view(
-        reinterpret_cast<const char16_t*>(fitted.text.utf16()), std::size_t(fitted.text.size())));
-    if (bytes && (!bytes->empty() || HasSelection())) {
-        Replace(SelectionStart(), SelectionEnd(), *bytes, typing && !HasSelection());
+    std::string bytes;
+    if (FilmGridModel::Encode(fitted.text, bytes) && (!bytes.empty() || HasSelection())) {
+        Replace(SelectionStart(), SelectionEnd(), bytes, typing && !HasSelection());
     }
     if (!fitted.note.isEmpty()) emit noted(fitted.note);
 }
@@ -552,25 +537,16 @@ void LongCellEditor::RemoveRange(Pos from, Pos to) {
     Replace(from, to, std::string(), false);
 }
 
-void LongCellEditor::undo() {
-    try {
-        if (!text_.CanUndo()) return;
-        const QString removed = RemovedByChange(text_.NextUndo());
-        const table::EditText::Change change = text_.Undo();
-        const bool hadSelection = HasSelection();
-        cursor_ = anchor_ = Pos(change.pos + change.inserted);
-        Changed(change, removed, hadSelection);
-    } catch (...) {
-        ReportAfterEvent();
-    }
-}
+void LongCellEditor::undo() { TakeStep(false); }
 
-void LongCellEditor::redo() {
+void LongCellEditor::redo() { TakeStep(true); }
+
+void LongCellEditor::TakeStep(bool redo) {
     try {
-        if (!text_.CanRedo()) return;
-        const QString removed = RemovedByChange(text_.NextRedo());
-        const table::EditText::Change change = text_.Redo();
+        if (!(redo ? text_.CanRedo() : text_.CanUndo())) return;
+        const QString removed = RemovedByChange(redo ? text_.NextRedo() : text_.NextUndo());
         const bool hadSelection = HasSelection();
+        const table::EditText::Change change = redo ? text_.Redo() : text_.Undo();
         cursor_ = anchor_ = Pos(change.pos + change.inserted);
         Changed(change, removed, hadSelection);
     } catch (...) {
@@ -681,8 +657,7 @@ bool IsEditingKey(const QKeyEvent* e) {
         default:
             break;
     }
-    const QString typed = e->text();
-    return !typed.isEmpty() && typed[0].isPrint() && !(e->modifiers() & Qt::ControlModifier);
+    return IsTyping(e);
 }
 
 }  // namespace
@@ -726,21 +701,28 @@ bool LongCellEditor::HandleKey(QKeyEvent* e) {
     if (e->matches(QKeySequence::Cut)) return cut(), true;
     if (e->matches(QKeySequence::Paste)) return paste(), true;
     if (e->matches(QKeySequence::SelectAll)) return selectAll(), true;
+    // The deleting keys take the selection where there is one, else what
+    // `range` gives around the cursor.
+    const auto erase = [&](const auto& range) {
+        if (HasSelection()) {
+            RemoveRange(SelectionStart(), SelectionEnd());
+        } else {
+            const std::pair<Pos, Pos> r = range();
+            RemoveRange(r.first, r.second);
+        }
+        return true;
+    };
     if (e->matches(QKeySequence::DeleteStartOfWord)) {
-        if (HasSelection()) return RemoveRange(SelectionStart(), SelectionEnd()), true;
-        return RemoveRange(WordStart(cursor_), cursor_), true;
+        return erase([&] { return std::pair(WordStart(cursor_), cursor_); });
     }
     if (e->matches(QKeySequence::DeleteEndOfWord)) {
-        if (HasSelection()) return RemoveRange(SelectionStart(), SelectionEnd()), true;
-        return RemoveRange(cursor_, WordEnd(cursor_)), true;
+        return erase([&] { return std::pair(cursor_, WordEnd(cursor_)); });
     }
     if (e->matches(QKeySequence::Delete)) {
-        if (HasSelection()) return RemoveRange(SelectionStart(), SelectionEnd()), true;
-        return RemoveRange(cursor_, cursor_ + 1), true;
+        return erase([&] { return std::pair(cursor_, cursor_ + 1); });
     }
     if (e->key() == Qt::Key_Backspace && !(e->modifiers() & Qt::ControlModifier)) {
-        if (HasSelection()) return RemoveRange(SelectionStart(), SelectionEnd()), true;
-        return RemoveRange(cursor_ - 1, cursor_), true;
+        return erase([&] { return std::pair(cursor_ - 1, cursor_); });
     }
     // Left and Right without Shift first close a selection at its side.
     if (e->matches(QKeySequence::MoveToPreviousChar) && HasSelection()) {
@@ -773,9 +755,8 @@ bool LongCellEditor::HandleKey(QKeyEvent* e) {
         if (e->modifiers() & Qt::ShiftModifier) CopyToSelectionClipboard();
         return true;
     }
-    const QString typed = e->text();
-    if (!typed.isEmpty() && typed[0].isPrint() && !(e->modifiers() & Qt::ControlModifier)) {
-        InsertText(typed, true);
+    if (IsTyping(e)) {
+        InsertText(e->text(), true);
         return true;
     }
     return false;
@@ -833,8 +814,13 @@ void LongCellEditor::inputMethodEvent(QInputMethodEvent* e) {
 
 QVariant LongCellEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
     try {
-        const Pos k = ParagraphOf(cursor_);
-        const Pos start = ParagraphStart(k);
+        // The surrounding text is the cursor's paragraph, looked for only
+        // by the queries that need it.
+        const auto paragraph = [this] {
+            const Pos k = ParagraphOf(cursor_);
+            return std::pair(ParagraphStart(k),
+                             k + 1 < ParagraphCount() ? ParagraphStart(k + 1) : Size());
+        };
         switch (query) {
             case Qt::ImEnabled:
                 return true;
@@ -843,11 +829,13 @@ QVariant LongCellEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
             case Qt::ImFont:
                 return font();
             case Qt::ImCursorPosition:
-                return int(cursor_ - start);
+                return int(cursor_ - paragraph().first);
             case Qt::ImAnchorPosition:
-                return int(std::clamp<Pos>(anchor_ - start, 0, kSegmentChars * 2));
-            case Qt::ImSurroundingText:
-                return TextRange(start, k + 1 < ParagraphCount() ? ParagraphStart(k + 1) : Size());
+                return int(std::clamp<Pos>(anchor_ - paragraph().first, 0, kSegmentChars * 2));
+            case Qt::ImSurroundingText: {
+                const std::pair<Pos, Pos> p = paragraph();
+                return TextRange(p.first, p.second);
+            }
             case Qt::ImCurrentSelection:
                 return TextRange(SelectionStart(),
                                  std::min(SelectionEnd(), SelectionStart() + kAccessibleChars));
@@ -877,8 +865,7 @@ void LongCellEditor::paintEvent(QPaintEvent* e) {
         selected.setBackground(palette().brush(QPalette::Highlight));
         selected.setForeground(palette().brush(QPalette::HighlightedText));
         const bool showCursor = hasFocus() && cursorShown_;
-        const int cursorWidth =
-            std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this));
+        const Pos cursorParagraph = ParagraphOf(cursor_);
         qreal y = 0;
         Pos k = topParagraph_;
         for (; k < count && y < height; ++k) {
@@ -893,17 +880,15 @@ void LongCellEditor::paintEvent(QPaintEvent* e) {
             painter.save();
             painter.setClipRect(QRectF(0, y, viewport()->width(), height - y));
             p.layout.draw(&painter, origin, ranges, clip);
-            const bool holdsCursor = cursor_ >= p.start && (cursor_ < p.end || k + 1 == count);
-            if (showCursor && holdsCursor) {
+            if (showCursor && k == cursorParagraph) {
                 const int rel = int(cursor_ - p.start) + (preedit_.isEmpty() ? 0 : preeditCursor_);
-                p.layout.drawCursor(&painter, origin, rel, cursorWidth);
+                p.layout.drawCursor(&painter, origin, rel, CursorWidth());
             }
             painter.restore();
             y += p.height - top;
         }
         // Layouts far from view go; those of the last paragraphs stay, for
         // the scroll bar's length.
-        const Pos cursorParagraph = ParagraphOf(cursor_);
         for (auto it = layouts_.begin(); it != layouts_.end();) {
             const Pos j = it->first;
             const bool keep =

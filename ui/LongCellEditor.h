@@ -38,8 +38,6 @@ class LongCellEditor : public QAbstractScrollArea {
     // Copies the cell's bytes into the editor's own storage, so that the
     // table may change under it. Throws std::bad_alloc.
     void Detach();
-    // Shows a text (its characters must be Windows-1251 ones), copied.
-    void SetCellText(const QString& text);
     // The cell's bytes as edited. Throws std::bad_alloc.
     std::string CellBytes() const { return text_.ToString(); }
     // The cell's text as edited.
@@ -149,7 +147,8 @@ class LongCellEditor : public QAbstractScrollArea {
     Top TopFor(Pos k, int line, qreal height) const;
     // The lowest top: the end of the text at the bottom of the view.
     Top MaxTop() const;
-    void ClampTop();
+    // Keeps the top within the text; returns the lowest top.
+    Top ClampTop();
     int BarValue(Pos k, int line) const;
     void UpdateScrollBar();
     void LineStep(int lines);
@@ -163,6 +162,9 @@ class LongCellEditor : public QAbstractScrollArea {
 
     void MoveTo(Pos pos, bool keepAnchor);
     void CursorMoved(bool selectionChanged);
+    // Undoes the last step, or with `redo` does the last undone one again.
+    void TakeStep(bool redo);
+    int CursorWidth() const;
     void Replace(Pos from, Pos to, const std::string& bytes, bool typing);
     // After a change of the text: `removed` is the start of what went, for
     // screen readers.
