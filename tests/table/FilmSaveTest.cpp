@@ -19,7 +19,7 @@ using tabletest::ReadBytes;
 using tabletest::TempDirTest;
 using tabletest::WriteBytes;
 
-const std::string kOldBytes = "Old\r\nfilm\r\n2001\r\n90\r\nsomeone\r\n5\r\n";
+using tabletest::kOldBytes;
 
 // Two filled rows, one field left empty.
 FilmTable TwoRows() {

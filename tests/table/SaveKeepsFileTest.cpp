@@ -43,7 +43,7 @@ using tabletest::TempDirTest;
 using tabletest::WriteBytes;
 using testsupport::UserIds;
 
-const std::string kOldBytes = "Old\r\nfilm\r\n2001\r\n90\r\nsomeone\r\n5\r\n";
+using tabletest::kOldBytes;
 
 // Made-up ids, no accounts needed: owner A, another user B, an attacker C and
 // a group A and B share.

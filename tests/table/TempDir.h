@@ -18,6 +18,9 @@ using testsupport::Entries;
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 
+// A list already on disk, which a save replaces or must leave as it was.
+inline const std::string kOldBytes = "Old\r\nfilm\r\n2001\r\n90\r\nsomeone\r\n5\r\n";
+
 // A fixture that gives each test its own empty folder, removed afterwards.
 class TempDirTest : public ::testing::Test {
   protected:
