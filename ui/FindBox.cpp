@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "WindowAccessible.h"
+
 FindBox::FindBox(QWidget* window)
     : QWidget(window, Qt::Tool),
       edit_(new QLineEdit(this)),
@@ -16,6 +18,7 @@ FindBox::FindBox(QWidget* window)
       next_(new QPushButton(QStringLiteral("Далее"), this)),
       previous_(new QPushButton(QStringLiteral("Назад"), this)),
       note_(new QLabel(this)) {
+    InstallWindowAccessibility();  // before anyone asks for its interface
     setWindowTitle(QStringLiteral("Найти"));
     setAccessibleName(QStringLiteral("Найти"));
     edit_->setAccessibleName(QStringLiteral("Текст для поиска"));
@@ -43,6 +46,12 @@ bool FindBox::caseSensitive() const { return caseBox_->isChecked(); }
 void FindBox::ShowNote(const QString& note) { note_->setText(note); }
 
 QString FindBox::note() const { return note_->text(); }
+
+void FindBox::Reset() {
+    edit_->clear();
+    caseBox_->setChecked(false);
+    note_->clear();
+}
 
 void FindBox::Open() {
     if (!isVisible()) {

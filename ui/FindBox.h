@@ -26,6 +26,8 @@ class FindBox : public QWidget {
     void ShowNote(const QString& note);
     // The note shown.
     QString note() const;
+    // Empties the text and the note and unticks "с учётом регистра".
+    void Reset();
     // Shows the box beside its window with the text selected and the focus
     // in it.
     void Open();

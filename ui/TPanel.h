@@ -17,9 +17,16 @@ class TPanel : public QLabel {
 
     // The caption as painted at the panel's present width.
     QString shownText() const;
+    // Sets the caption (QLabel's, which has no signal), tells screen readers
+    // and emits captionChanged when it differs.
+    void setText(const QString& text);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+  signals:
+    // The caption became `text`.
+    void captionChanged(const QString& text);
 
   protected:
     bool event(QEvent* event) override;

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QToolTip>
 #include <QUndoStack>
@@ -259,16 +260,24 @@ void TStringGrid::commitEdit() {
     closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
+void TStringGrid::TakeKeyboard() {
+    if (!currentIndex().isValid() && model_->rowCount() > 0) {
+        setCurrentIndex(model_->index(0, 0));
+    }
+    setFocus(Qt::OtherFocusReason);
+}
+
 bool TStringGrid::event(QEvent* event) {
     // The headings and the corner leave their context menu to the grid, which
     // QAbstractScrollArea would pass on unanswered; the Menu key opens it at
-    // the current cell.
+    // the current cell where that is in view, else at the table's top left
+    // corner: a cell scrolled away has a place far outside the window.
     if (event->type() == QEvent::ContextMenu && contextMenuPolicy() == Qt::CustomContextMenu) {
         const auto* menu = static_cast<QContextMenuEvent*>(event);
         QPoint at = viewport()->mapFrom(this, menu->pos());
         if (menu->reason() == QContextMenuEvent::Keyboard) {
-            const QRect cell = visualRect(currentIndex());
-            at = cell.isValid() ? cell.center() : QPoint(0, 0);
+            const QRect shown = visualRect(currentIndex()).intersected(viewport()->rect());
+            at = shown.isEmpty() ? viewport()->mapFrom(this, QPoint(0, 0)) : shown.center();
         }
         emit customContextMenuRequested(at);
         event->accept();
@@ -289,6 +298,22 @@ void TStringGrid::keyPressEvent(QKeyEvent* event) {
         }
     }
     QTableView::keyPressEvent(event);
+}
+
+void TStringGrid::updateGeometries() {
+    QTableView::updateGeometries();
+    // Rows dropped at the end (an undone row or paste) while the view is at
+    // the bottom: the row heading pulls its offset back by pixels, so that
+    // the top row stood half under the heading row while the scroll bar,
+    // counting whole rows, saw no reason to move it. The bar is the truth.
+    if (verticalScrollMode() == ScrollPerItem) {
+        QHeaderView* rows = verticalHeader();
+        const int bar = verticalScrollBar()->value();
+        if (bar < rows->count() && rows->offset() != rows->sectionPosition(bar)) {
+            rows->setOffsetToSectionPosition(bar);
+            viewport()->update();
+        }
+    }
 }
 
 void TStringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {

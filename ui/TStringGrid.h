@@ -55,6 +55,9 @@ class TStringGrid : public QTableView {
 
     // Ends an edit in progress, keeping what was typed.
     void commitEdit();
+    // Takes the focus, with row 1's title as the current cell when there is
+    // no current cell yet.
+    void TakeKeyboard();
 
     // Where a find stopped.
     enum class FindResult { Found, Wrapped, NotFound };
@@ -106,6 +109,7 @@ class TStringGrid : public QTableView {
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void updateGeometries() override;
 
   private:
     void ApplyColours();

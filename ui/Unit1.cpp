@@ -9,11 +9,13 @@
 #include "ListDialog.h"
 #include "Messages.h"
 #include "Unit2.h"
+#include "WindowAccessible.h"
 #include "ui_Unit1.h"
 
 TForm1* Form1 = nullptr;
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    InstallWindowAccessibility();  // before anyone asks for its interface
     Ui::TForm1 ui;
     ui.setupUi(this);
     SpeedButton1 = ui.SpeedButton1;

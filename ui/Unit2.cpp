@@ -71,8 +71,8 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     move(kPosition);
     // Screen readers read these: the window's caption "Form2" says nothing.
     setAccessibleName(QStringLiteral("Таблица фильмов"));
-    setAccessibleDescription(QStringLiteral(
-        "Список фильмов: номер, название, жанр, год, продолжительность, режиссёр и оценка"));
+    DescribeList(QString());
+    connect(Panel2, &TPanel::captionChanged, this, &TForm2::DescribeList);
     Panel2->setAccessibleName(QStringLiteral("Файл"));
     Panel2->setAccessibleDescription(
         QStringLiteral("Полный путь к файлу списка; пусто, пока новый список не сохранён"));
@@ -103,7 +103,25 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     PopupMenu1->addSeparator();
     PopupMenu1->addActions(
         {StringGrid1->copyAction(), StringGrid1->pasteAction(), StringGrid1->selectAllAction()});
+    // The grid's commands answer wherever the keyboard is in this window but
+    // in a cell editor, which keeps their keys for its own text: a button
+    // reached with Tab is no reason for Ctrl+Z to do nothing.
+    for (QPushButton* button : {BitBtn1, Button1}) {
+        button->addActions({StringGrid1->undoAction(), StringGrid1->redoAction(),
+                            StringGrid1->copyAction(), StringGrid1->pasteAction(),
+                            StringGrid1->selectAllAction()});
+    }
     FormCreate();
+}
+
+void TForm2::DescribeList(const QString& path) {
+    // The window's name stays short; which file is open is what a screen
+    // reader says after it, as sighted users read it in the green bar.
+    const QString columns =
+        QStringLiteral("номер, название, жанр, год, продолжительность, режиссёр и оценка");
+    setAccessibleDescription(
+        path.isEmpty() ? QStringLiteral("Новый список, ещё не сохранён в файл: ") + columns
+                       : QStringLiteral("Список фильмов из файла %1: ").arg(path) + columns);
 }
 
 QAction* TForm2::AddWindowCommand(const QString& text, const QKeySequence& key) {
@@ -176,6 +194,8 @@ void TForm2::BitBtn1Click() {
 }
 
 void TForm2::FormClose() {
+    // The next list is another list: nothing of this one's search is left.
+    findBox_->Reset();
     findBox_->hide();
     StringGrid1->history()->clear();
     RunGuarded([&] { StringGrid1->filmModel()->Reset(); });
@@ -216,8 +236,14 @@ void TForm2::keyPressEvent(QKeyEvent* event) {
 
 void TForm2::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // Each showing starts a history of its own; a restore is no new showing.
-    if (!event->spontaneous()) StringGrid1->history()->clear();
+    // Each showing starts a history of its own, and with the keyboard in the
+    // table: a dialog would give it back to whatever had it last time, and a
+    // key meant for the table must never press "Сохранить" of its own. A
+    // restore is no new showing.
+    if (!event->spontaneous()) {
+        StringGrid1->history()->clear();
+        StringGrid1->TakeKeyboard();
+    }
     // Before the native window is shown, so that the window manager hears of
     // it when it maps the window. Without it Qt makes a dialog transient for
     // the whole program, and minimising it would leave the main window up

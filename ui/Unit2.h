@@ -73,6 +73,7 @@ class TForm2 : public QDialog {
 
   private:
     void ShowPopup(const QPoint& pos);
+    void DescribeList(const QString& path);
     void FitOuterSize();
     void KeepOnScreen(const QPoint& wanted);
 

@@ -157,6 +157,41 @@ class TableFindTest : public QObject {
         QCOMPARE(note, "не найдено");
     }
 
+    // The next list starts with an empty box: neither the last list's note
+    // nor its ticked "с учётом регистра" is left to make a search fail.
+    void nextListStartsWithAFreshBox() {
+        ModalScript script;
+        QString text, note;
+        bool ticked = true;
+        QString found;
+        InTableWindow(script, [&](TForm2* f) {
+            f->FindClick();
+            f->findBox()->edit()->setText("сталкер");
+            f->findBox()->caseBox()->setChecked(true);
+            f->findBox()->nextButton()->click();
+            QCOMPARE(f->findBox()->note(), "не найдено");
+        });
+        InTableWindow(script, [&](TForm2* f) {
+            TStringGrid* g = f->StringGrid1;
+            FocusGrid(f);
+            QTest::keyClick(g, Qt::Key_F, Qt::ControlModifier);
+            QTRY_VERIFY2(f->findBox()->isVisible(), "Ctrl+F opens the box");
+            text = f->findBox()->text();
+            note = f->findBox()->note();
+            ticked = f->findBox()->caseSensitive();
+            f->findBox()->edit()->setText("сталкер");
+            f->findBox()->nextButton()->click();
+            found = Current(g) + " " + f->findBox()->note();
+        });
+        Form1->openf(list_->path, OpenMode::kEdit);
+        Form1->openf(list_->path, OpenMode::kRead);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(text, QString());
+        QCOMPARE(note, QString());
+        QVERIFY2(!ticked, "\"с учётом регистра\" starts unticked");
+        QCOMPARE(found, "1,2 ");
+    }
+
     // Open for reading, find works the same and the table stays as loaded.
     void readMode() {
         ModalScript script;

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "FilmFile.h"
+#include "FindBox.h"
 #include "UiTestSupport.h"
 
 class TableWindowTest : public QObject {
@@ -571,6 +572,68 @@ class TableWindowTest : public QObject {
         static const QRegularExpression russian("^[А-Яа-яЁё].*[А-Яа-яЁё]");
         QVERIFY2(russian.match(description).hasMatch(), qPrintable("description: " + description));
         if (part == "Panel2") QCOMPARE(value, path);
+    }
+
+    // Which file is open reaches a screen reader: the green bar's text (its
+    // text interface, as a label's, and its value) and the window's
+    // description name it, and both follow the first save of a new list.
+    void screenReadersHearTheFile_data() {
+        QTest::addColumn<bool>("fresh");
+        QTest::newRow("list opened for editing") << false;
+        QTest::newRow("new list, then its first save") << true;
+    }
+    void screenReadersHearTheFile() {
+        QFETCH(bool, fresh);
+        const QString path = dir_->filePath("films.fff");
+        if (!fresh) WriteBytes(path, kTwoFilms);
+        ModalScript script;
+        QStringList texts, values, descriptions;
+        InTableWindow(script, [&](TForm2* f) {
+            auto hear = [&] {
+                QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(f->Panel2);
+                QAccessibleInterface* window = QAccessible::queryAccessibleInterface(f);
+                QVERIFY2(bar && window, "accessible interfaces");
+                QAccessibleTextInterface* text = bar->textInterface();
+                texts << (text ? text->text(0, text->characterCount()) : "no text interface");
+                values << bar->text(QAccessible::Value);
+                descriptions << window->text(QAccessible::Description);
+            };
+            hear();
+            if (fresh) {
+                f->BitBtn1->click();  // the dialog below names the file
+                hear();
+            }
+        });
+        if (fresh) script.AcceptFile(path);
+        Form1->openf(fresh ? QString() : path, fresh ? OpenMode::kCreate : OpenMode::kEdit);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(texts.last(), path);
+        QCOMPARE(values.last(), path);
+        QVERIFY2(descriptions.last().contains(path), qPrintable(descriptions.last()));
+        if (fresh) {
+            QCOMPARE(texts.first(), QString());
+            QVERIFY2(descriptions.first().contains("Новый список"),
+                     qPrintable(descriptions.first()));
+        }
+    }
+
+    // The two top-level windows besides the table window are a window and a
+    // dialog to a screen reader, not nameless fillers.
+    void topLevelWindowsHaveWindowRoles_data() {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QAccessible::Role>("role");
+        QTest::newRow("main window") << "Form1" << QAccessible::Window;
+        QTest::newRow("find box") << "find box" << QAccessible::Dialog;
+    }
+    void topLevelWindowsHaveWindowRoles() {
+        QFETCH(QString, which);
+        QFETCH(QAccessible::Role, role);
+        QObject* object = which == "Form1" ? static_cast<QObject*>(Form1)
+                                           : static_cast<QObject*>(Form2->findBox());
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
+        QVERIFY2(iface, "an accessible interface");
+        QCOMPARE(iface->role(), role);
+        QVERIFY2(!iface->text(QAccessible::Name).isEmpty(), "it has a name");
     }
 
     void screenReadersReadTheWholeTable() {
