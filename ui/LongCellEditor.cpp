@@ -375,6 +375,25 @@ Pos LongCellEditor::PositionAt(QPoint point) const {
     return Size();
 }
 
+QList<LongCellEditor::ShownLine> LongCellEditor::ShownLines() const {
+    QList<ShownLine> lines;
+    const qreal height = viewport()->height();
+    const Pos count = ParagraphCount();
+    qreal y = 0;
+    for (Pos k = topParagraph_; k < count && y < height; ++k) {
+        const Paragraph& p = Laid(k);
+        const int first = k == topParagraph_ ? TopLine() : 0;
+        const qreal top = p.LineTop(first);
+        for (int i = first; i < p.layout.lineCount() && y + p.LineTop(i) - top < height; ++i) {
+            const QTextLine line = p.layout.lineAt(i);
+            lines.append({p.start + line.textStart(),
+                          p.layout.text().mid(line.textStart(), line.textLength())});
+        }
+        y += p.height - top;
+    }
+    return lines;
+}
+
 std::pair<Pos, Pos> LongCellEditor::LineAt(Pos pos) const {
     pos = std::clamp<Pos>(pos, 0, Size());
     const Paragraph& p = Laid(ParagraphOf(pos));
@@ -496,9 +515,14 @@ void LongCellEditor::Replace(Pos from, Pos to, const std::string& bytes, bool ty
 void LongCellEditor::Changed(const table::EditText::Change& change, const QString& removed,
                              bool hadSelection) {
     const Pos pos = Pos(change.pos);
-    // Paragraphs before the one the change falls in keep their text and
-    // their bounds (see ParagraphStart).
-    ForgetLayouts(pos / kSegmentChars);
+    // The change moves the starts of the paragraphs after `pos` only (see
+    // ParagraphStart), but the last paragraph ends at the end of the text,
+    // and an edit at the end that lies on a segment's bound changes which
+    // paragraph is last: typing there starts a new one back at the space
+    // before the bound, deleting back to it makes the one before end there.
+    // So the paragraph of the byte before `pos` goes too, or it would show
+    // the start of the next paragraph a second time, or lose it.
+    ForgetLayouts(std::max<Pos>(0, pos - 1) / kSegmentChars);
     wantedX_ = -1;
     // A shorter text may have fewer paragraphs than the top one.
     topParagraph_ = std::min(topParagraph_, ParagraphCount() - 1);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QList>
 #include <QString>
 #include <QTextLayout>
 #include <map>
@@ -83,6 +84,13 @@ class LongCellEditor : public QAbstractScrollArea {
     Pos PositionAt(QPoint point) const;
     // Paragraphs laid out now: only those in view or just used.
     int LaidOutParagraphs() const { return int(layouts_.size()); }
+    // One line as it is drawn: where its text starts, and the text.
+    struct ShownLine {
+        Pos start = 0;
+        QString text;
+    };
+    // The lines in view, top to bottom, as painting draws them.
+    QList<ShownLine> ShownLines() const;
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 

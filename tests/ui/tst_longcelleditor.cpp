@@ -163,6 +163,64 @@ std::string AllCharacters(std::size_t n) {
     return s;
 }
 
+// `n` (at least 10) bytes of "Длинная ячейка " over and over, placed so that
+// they end in "Длинная яч", a word running up to the end.
+std::string LongPhrase(std::size_t n) {
+    std::string phrase;
+    FilmGridModel::Encode("Длинная ячейка ", phrase);
+    const std::size_t m = phrase.size();
+    const std::size_t shift = m - (n - 10) % m;
+    std::string s(n, ' ');
+    for (std::size_t i = 0; i < n; ++i) s[i] = phrase[(i + shift) % m];
+    return s;
+}
+
+// Why the lines in view are not the text in order, each of it once, with the
+// cursor drawn on one of them when `withCursor`; empty when they are.
+QString ShownLinesFault(const LongCellEditor* e, bool withCursor = true) {
+    const QList<LongCellEditor::ShownLine> lines = e->ShownLines();
+    if (lines.isEmpty()) return "no line is shown";
+    Pos at = lines.front().start;
+    bool cursorOnALine = false;
+    for (int i = 0; i < lines.size(); ++i) {
+        const LongCellEditor::ShownLine& line = lines[i];
+        const Pos end = line.start + line.text.size();
+        if (line.start != at) {
+            return QString("line %1 «%2» starts at %3, the line before ends at %4")
+                .arg(i)
+                .arg(line.text.right(40))
+                .arg(line.start)
+                .arg(at);
+        }
+        if (line.text != e->TextRange(line.start, end)) {
+            return QString("line %1 shows «%2», the text there is «%3»")
+                .arg(i)
+                .arg(line.text.right(40))
+                .arg(e->TextRange(line.start, end).right(40));
+        }
+        // Screen readers are told of the lines LineAt gives.
+        if (e->LineAt(line.start) != std::pair(line.start, end)) {
+            return QString("line %1 is shown from %2 to %3, LineAt gives %4 to %5")
+                .arg(i)
+                .arg(line.start)
+                .arg(end)
+                .arg(e->LineAt(line.start).first)
+                .arg(e->LineAt(line.start).second);
+        }
+        if (line.start <= e->CursorPosition() && e->CursorPosition() <= end) cursorOnALine = true;
+        at = end;
+    }
+    if (!withCursor) return {};
+    if (!cursorOnALine) {
+        return QString("the cursor at %1 (of %2) is on no line shown, which run from %3 to %4")
+            .arg(e->CursorPosition())
+            .arg(e->Size())
+            .arg(lines.front().start)
+            .arg(at);
+    }
+    if (!InView(e, e->CursorRect())) return "the cursor is not drawn in view";
+    return {};
+}
 }  // namespace
 
 class LongCellEditorTest : public QObject {
@@ -524,6 +582,105 @@ class LongCellEditorTest : public QObject {
         QVERIFY(open.Closed());
         QCOMPARE(open.Title().size(), qsizetype(size + 1));
         QCOMPARE(open.Title().right(2), QByteArray(spaces ? " Z" : "aZ"));
+    }
+
+    // Edits where one of the shown paragraphs ends (they are about
+    // kSegmentChars long): the lines in view are the text in order, each of
+    // it once, and stay so when scrolled away and back.
+    void linesAtAParagraphEnd_data() {
+        QTest::addColumn<int>("size");  // of the cell, which ends in "Длинная яч"
+        QTest::addColumn<int>("from");  // the cursor; -1: Ctrl+End
+        QTest::addColumn<int>("to");    // the cursor after a selection from `from`; -1: none
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("pasted");  // with Ctrl+V after typing; empty: none
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QByteArray>("expected");
+        constexpr int seg = int(LongCellEditor::kSegmentChars);
+        const auto cell = [](int size) { return Bytes(LongPhrase(std::size_t(size))); };
+        const QString words = QString::fromLatin1(Words(3 * seg + 123));
+        const QKeySequence none;
+        QTest::newRow("typed at the end of two paragraphs")
+            << 2 * seg << -1 << -1 << " KONEC" << QString() << none << cell(2 * seg) + " KONEC";
+        QTest::newRow("typed at the end of 10,000,000 characters")
+            << 10'000'000 << -1 << -1 << " KONEC" << QString() << none
+            << cell(10'000'000) + " KONEC";
+        QTest::newRow("typed on over a paragraph's end")
+            << 2 * seg - 3 << -1 << -1 << " KONEC" << QString() << none
+            << cell(2 * seg - 3) + " KONEC";
+        QTest::newRow("typed at a paragraph's end inside the text")
+            << 3 * seg << 2 * seg << -1 << " KONEC" << QString() << none
+            << cell(3 * seg).insert(2 * seg, " KONEC");
+        QTest::newRow("pasted at the end") << 2 * seg << -1 << -1 << QString() << words << none
+                                           << cell(2 * seg) + words.toLatin1();
+        QTest::newRow("pasted at the end, undone")
+            << 2 * seg << -1 << -1 << QString() << words << QKeySequence("Ctrl+Z") << cell(2 * seg);
+        QTest::newRow("typed at the end, undone") << 2 * seg << -1 << -1 << " KONEC" << QString()
+                                                  << QKeySequence("Ctrl+Z") << cell(2 * seg);
+        QTest::newRow("typed at the end, undone, redone")
+            << 2 * seg << -1 << -1 << " KONEC" << QString() << QKeySequence("Ctrl+Z, Ctrl+Shift+Z")
+            << cell(2 * seg) + " KONEC";
+        QTest::newRow("Backspace back to a paragraph's end")
+            << 2 * seg + 3 << -1 << -1 << QString() << QString()
+            << QKeySequence("Backspace, Backspace, Backspace") << cell(2 * seg + 3).left(2 * seg);
+        QTest::newRow("paragraphs deleted back to a paragraph's end")
+            << 3 * seg + 123 << 2 * seg << 3 * seg + 123 << QString() << QString()
+            << QKeySequence("Delete") << cell(3 * seg + 123).left(2 * seg);
+        QTest::newRow("deleted back to a paragraph's end, undone")
+            << 3 * seg + 123 << 2 * seg << 3 * seg + 123 << QString() << QString()
+            << QKeySequence("Delete, Ctrl+Z") << cell(3 * seg + 123);
+        QTest::newRow("deleted across a paragraph's end")
+            << 3 * seg << 2 * seg - 10 << 2 * seg + 10 << QString() << QString()
+            << QKeySequence("Delete") << cell(3 * seg).remove(2 * seg - 10, 20);
+        QTest::newRow("deleted across a paragraph's end, undone, redone")
+            << 3 * seg << 2 * seg - 10 << 2 * seg + 10 << QString() << QString()
+            << QKeySequence("Delete, Ctrl+Z, Ctrl+Y") << cell(3 * seg).remove(2 * seg - 10, 20);
+        QTest::newRow("typed over a selection across a paragraph's end")
+            << 3 * seg << 2 * seg - 10 << 2 * seg + 10 << "X" << QString() << none
+            << cell(3 * seg).replace(2 * seg - 10, 20, "X");
+    }
+    void linesAtAParagraphEnd() {
+        QFETCH(int, size);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QFETCH(QKeySequence, keys);
+        QFETCH(QByteArray, expected);
+        OpenLongCell open(Film(LongPhrase(std::size_t(size))));
+        LongCellEditor* e = open.editor;
+        QVERIFY(e);
+        QCOMPARE(e->Size(), Pos(size));
+        if (from < 0) {
+            QTest::keyClick(e, Qt::Key_End, Qt::ControlModifier);
+        } else {
+            // As a person would: the cursor there first, then the selection.
+            e->SetCursorPosition(from);
+            if (to >= 0) e->SetSelection(from, to);
+        }
+        Type(e, typed);
+        if (!pasted.isEmpty()) {
+            QGuiApplication::clipboard()->setText(pasted);
+            QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+        }
+        QTest::keySequence(e, keys);
+        QVERIFY2(e->CellBytes() == expected.toStdString(), "the text is as edited");
+        QString fault = ShownLinesFault(e);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        // Far enough up that other paragraphs are in view, then back.
+        Wheel(e->viewport(), 120 * 40);
+        fault = ShownLinesFault(e, false);
+        QVERIFY2(fault.isEmpty(), qPrintable("scrolled up: " + fault));
+        Wheel(e->viewport(), -120 * 40);
+        fault = ShownLinesFault(e);
+        QVERIFY2(fault.isEmpty(), qPrintable("scrolled back: " + fault));
+        // Where the edit was, which a long paste scrolls out of view, a few
+        // lines down.
+        e->ScrollToPosition((from < 0 ? size : from) - 200);
+        fault = ShownLinesFault(e, false);
+        QVERIFY2(fault.isEmpty(), qPrintable("where the edit was: " + fault));
+        QTest::keyClick(e, Qt::Key_End, Qt::ControlModifier);
+        fault = ShownLinesFault(e);
+        QVERIFY2(fault.isEmpty(), qPrintable("at the end: " + fault));
     }
 
     // A typed word goes with one undo; both redo keys bring it back.
