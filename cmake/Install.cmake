@@ -38,6 +38,11 @@ if(UNIX AND NOT APPLE)
     endforeach()
     install(FILES ${_filmbase_packaging}/${FILMBASE_APP_ID}.metainfo.xml
             DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    # The list files' type, so that a file manager opens *.fff with the
+    # program (the desktop entry's MimeType) rather than a text editor.
+    install(FILES ${_filmbase_packaging}/${FILMBASE_APP_ID}.mime.xml
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+            RENAME ${FILMBASE_APP_ID}.xml)
 
     # The manual page and the change log go in gzip'ed with -9n (no name or
     # time stamp), so the same sources give the same package.

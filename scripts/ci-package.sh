@@ -38,6 +38,11 @@ cmake --install build-pkg --prefix "$tmp/usr" >/dev/null
 desktop-file-validate "$tmp/usr/share/applications/$app_id.desktop"
 echo "desktop-file-validate: ok"
 appstreamcli validate --no-net "$tmp/usr/share/metainfo/$app_id.metainfo.xml"
+# The list files' type: shared-mime-info reads the package's file into a type.
+update-mime-database "$tmp/usr/share/mime"
+[ -f "$tmp/usr/share/mime/application/x-filmbase-list.xml" ] ||
+  { echo "update-mime-database made no application/x-filmbase-list" >&2; exit 1; }
+echo "mime type file: ok"
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "== not root: skipping installing the package and the run of the installed program"
@@ -48,6 +53,15 @@ fi
 echo "== installing $deb"
 installed=1
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall "$deb"
+
+echo "== a .fff file is the program's type, and the program opens it"
+printf 'x\r\n\r\n\r\n\r\n\r\n\r\n' >"$tmp/list.fff"
+type=$(xdg-mime query filetype "$tmp/list.fff")
+echo "xdg-mime query filetype list.fff: $type"
+[ "$type" = application/x-filmbase-list ] || { echo "the .fff type is not installed" >&2; exit 1; }
+opener=$(xdg-mime query default application/x-filmbase-list)
+echo "xdg-mime query default: ${opener:-none}"
+[ "$opener" = "$app_id.desktop" ] || { echo "the program is not the .fff files' opener" >&2; exit 1; }
 
 echo "== running the installed /usr/bin/filmbase under Xvfb"
 mkdir -m 700 "$tmp/runtime"

@@ -14,8 +14,9 @@ case "$what" in
   run) ;;
   test) pkgs+=(libgtest-dev libbenchmark-dev xvfb xauth jq acl bindfs dbus-daemon at-spi2-core) ;;
   ci) pkgs+=(libgtest-dev libbenchmark-dev xvfb xauth jq acl bindfs dbus-daemon at-spi2-core
-    xdotool x11-utils python3 clang-14 clang-format
-    libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file lintian librsvg2-bin binutils) ;;
+    xdotool x11-utils openbox python3 clang-14 clang-format
+    libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file lintian librsvg2-bin binutils
+    shared-mime-info xdg-utils libfile-mimeinfo-perl) ;;
   *) echo "usage: $0 [run|test|ci]" >&2; exit 2 ;;
 esac
 

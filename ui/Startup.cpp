@@ -6,8 +6,11 @@
 #include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
+#include <cstdio>
 
+#include "CommandLine.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -26,8 +29,21 @@ QIcon ProgramIcon() {
 
 }  // namespace
 
+void OpenListWhenShown(TForm1& form1, const QString& path) {
+    // Queued, so that the main window is up first and the table window's
+    // modal loop runs inside the program's, as after a click.
+    QTimer::singleShot(0, &form1, [&form1, path] { form1.openf(path, OpenMode::kEdit); });
+}
+
 int RunFilmbase(int& argc, char** argv) {
     QApplication app(argc, argv);
+    // After QApplication, which takes its own options (-style, -platform).
+    const CommandLine line = ReadCommandLine(QCoreApplication::arguments());
+    if (!line.error.isEmpty()) {
+        std::fprintf(stderr, "filmbase: %s\nИспользование: filmbase [ФАЙЛ.fff]\n",
+                     line.error.toLocal8Bit().constData());
+        return 2;
+    }
     // Ties the windows to the installed desktop entry (the Wayland app id
     // and the task bar's entry); the X11 WM_CLASS stays "filmbase", named in
     // that entry's StartupWMClass.
@@ -46,6 +62,7 @@ int RunFilmbase(int& argc, char** argv) {
     Form2 = &form2;
     form2.SetPopupParent(&form1);
     form1.show();
+    if (!line.listFile.isEmpty()) OpenListWhenShown(form1, line.listFile);
     const int code = QApplication::exec();
     Form1 = nullptr;
     Form2 = nullptr;

@@ -4,3 +4,11 @@
 // Creates the application, the main window and the hidden table window, runs
 // the event loop until the main window closes and returns the exit code.
 int RunFilmbase(int& argc, char** argv);
+
+class TForm1;
+class QString;
+
+// Opens the list `path` for editing once the event loop runs, exactly as
+// "открыть для редактирования" does after its dialog: the list named on the
+// command line, as a file manager passes it.
+void OpenListWhenShown(TForm1& form1, const QString& path);

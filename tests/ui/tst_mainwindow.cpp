@@ -2,6 +2,8 @@
 #include <QDir>
 #include <QtTest>
 
+#include "CommandLine.h"
+#include "Startup.h"
 #include "UiTestSupport.h"
 
 class MainWindowTest : public QObject {
@@ -162,6 +164,55 @@ class MainWindowTest : public QObject {
         QCOMPARE(seen.buttons, 1);
         QVERIFY(!Form2->isVisible());
         QCOMPARE(Form2->StringGrid1->RowCount(), 2);
+    }
+
+    // A list named on the command line (a file manager's double click) opens
+    // for editing as through "открыть для редактирования", a relative name
+    // included; a bad name gets the same report as from the dialog.
+    void listNamedAtStartOpensForEditing_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("whole path") << "films.fff" << true;
+        QTest::newRow("relative to the working folder") << "./sub/../films.fff" << true;
+        QTest::newRow("missing file") << "missing.fff" << false;
+    }
+    void listNamedAtStartOpensForEditing() {
+        QFETCH(QString, name);
+        QFETCH(bool, exists);
+        const QString path = dir_->filePath("films.fff");
+        WriteBytes(path, kTwoFilms);
+        QVERIFY(QDir(dir_->path()).mkdir("sub"));
+        const QString cwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir_->path()));
+        const CommandLine line = ReadCommandLine({"filmbase", name});
+        QDir::setCurrent(cwd);
+        QCOMPARE(line.error, QString());
+        ModalScript script;
+        SeenMessage seen;
+        QStringList rows;
+        QString caption;
+        bool editable = false;
+        if (exists) {
+            InTableWindow(script, [&](TForm2* f) {
+                rows = GridRows(f->StringGrid1);
+                caption = f->Panel2->text();
+                editable = f->Panel1->isVisible() && f->N1->isVisible();
+            });
+        } else {
+            script.ConfirmMessage(&seen);
+        }
+        OpenListWhenShown(*Form1, line.listFile);
+        QTRY_VERIFY_WITH_TIMEOUT(script.Pending().isEmpty(), 10000);
+        QVERIFY_SCRIPT(script);
+        if (exists) {
+            QCOMPARE(rows, kTwoFilmRows);
+            QCOMPARE(caption, path);
+            QVERIFY2(editable, "opened for editing");
+        } else {
+            QCOMPARE(seen.text, "File not found.");
+            QCOMPARE(seen.icon, QMessageBox::Critical);
+            QVERIFY(!Form2->isVisible());
+        }
     }
 
     void readFailureSaysFileIsEmptyAndGoesOn() {

@@ -1,0 +1,39 @@
+// The command line: nothing, one list file, and what is refused.
+#include <QDir>
+#include <QtTest>
+
+#include "CommandLine.h"
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void readsTheListFile_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("error");
+        const QString here = QDir::currentPath();
+        QTest::newRow("nothing") << QStringList{"filmbase"} << QString() << QString();
+        QTest::newRow("whole path")
+            << QStringList{"filmbase", "/tmp/a b/Фильмы.fff"} << "/tmp/a b/Фильмы.fff" << QString();
+        QTest::newRow("relative name")
+            << QStringList{"filmbase", "x/../list.fff"} << here + "/list.fff" << QString();
+        QTest::newRow("a name after --")
+            << QStringList{"filmbase", "--", "-odd.fff"} << here + "/-odd.fff" << QString();
+        QTest::newRow("unknown option")
+            << QStringList{"filmbase", "-x", "list.fff"} << QString() << "неизвестный параметр: -x";
+        QTest::newRow("two files") << QStringList{"filmbase", "a.fff", "b.fff"} << QString()
+                                   << "можно открыть только один файл";
+    }
+    void readsTheListFile() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, file);
+        QFETCH(QString, error);
+        const CommandLine line = ReadCommandLine(arguments);
+        QCOMPARE(line.error, error);
+        QCOMPARE(line.listFile, file);
+    }
+};
+
+QTEST_MAIN(CommandLineTest)
+#include "tst_commandline.moc"

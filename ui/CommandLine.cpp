@@ -1,0 +1,30 @@
+#include "CommandLine.h"
+
+#include <QDir>
+
+CommandLine ReadCommandLine(const QStringList& arguments) {
+    CommandLine line;
+    QStringList files;
+    bool options = true;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& arg = arguments.at(i);
+        if (options && arg == QLatin1String("--")) {
+            options = false;
+        } else if (options && arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-")) {
+            line.error = QStringLiteral("неизвестный параметр: %1").arg(arg);
+            return line;
+        } else {
+            files << arg;
+        }
+    }
+    if (files.size() > 1) {
+        line.error = QStringLiteral("можно открыть только один файл");
+        return line;
+    }
+    // The open dialog gives the table window whole paths; so does this, so
+    // that the green bar and later saves do not depend on the working folder.
+    if (!files.isEmpty()) {
+        line.listFile = QDir::cleanPath(QDir::current().absoluteFilePath(files.first()));
+    }
+    return line;
+}
