@@ -212,6 +212,7 @@ QString TStringGrid::PasteBlock() {
     if (fitted > 1) fitNote += QStringLiteral(" Изменено ячеек: %1.").arg(fitted);
     if (!fitNote.isEmpty()) notes.prepend(fitNote);
 
+    QItemSelectionRange pasted;
     if (count > 0 && blockWidth > 0) {
         model_->AddRows(added);
         model_->SetBlock(col, row, after);
@@ -219,9 +220,17 @@ QString TStringGrid::PasteBlock() {
         const QModelIndex first = model_->index(row - 1, col - 1);
         const QModelIndex last = model_->index(row - 1 + count - 1, col - 1 + int(blockWidth) - 1);
         selectionModel()->select(QItemSelection(first, last), QItemSelectionModel::ClearAndSelect);
+        pasted = QItemSelectionRange(first, last);
     }
     const QString note = notes.join(u'\n');
-    ShowCellNote(viewport(), visualRect(currentIndex()), note);
+    // Under the pasted block, not over the cells it speaks of; a block that
+    // runs out of view has it at the view's foot.
+    QRect area = visualRect(currentIndex());
+    if (pasted.isValid()) {
+        area = visualRect(pasted.topLeft()) | visualRect(pasted.bottomRight());
+        area.setBottom(std::min(area.bottom(), viewport()->height() - 1));
+    }
+    ShowCellNote(viewport(), area, note);
     return note;
 }
 

@@ -173,6 +173,18 @@ class TableBlocksTest : public QObject {
         }
         QTRY_VERIFY2(QToolTip::isVisible(), "the note is shown at the cell");
         QCOMPARE(QToolTip::text(), note);
+        // Below the block, leaving the cells it speaks of in view.
+        const QWidget* label = nullptr;
+        for (const QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "qtooltip_label" && w->isVisible()) label = w;
+        }
+        QVERIFY2(label, "the note is a tooltip");
+        const QRect lastRow = grid.visualRect(grid.model()->index(2, 2));
+        const int blockFoot = grid.viewport()->mapToGlobal(lastRow.bottomLeft()).y();
+        QVERIFY2(label->geometry().top() > blockFoot,
+                 qPrintable(QStringLiteral("note at y %1, block ends at %2")
+                                .arg(label->geometry().top())
+                                .arg(blockFoot)));
     }
 
     // A paste's note goes when the next paste or a move starts: it would
