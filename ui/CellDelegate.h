@@ -23,6 +23,7 @@ class CellTextValidator : public QValidator {
   public:
     // A validator owned by `parent`.
     explicit CellTextValidator(QObject* parent = nullptr);
+    // Out of line, where CellChanges is complete.
     ~CellTextValidator() override;
     // Always Acceptable; `input` may come back fitted.
     State validate(QString& input, int& pos) const override;
