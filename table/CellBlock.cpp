@@ -102,6 +102,56 @@ std::string FormatCellBlock(const FilmTable& table, int c0, int r0, int c1, int 
                            [&table](int col, int row) { return table.Cells(col, row); });
 }
 
+std::string FormatCellBlockHtml(int c0, int r0, int c1, int r1, const CellSource& cell) {
+    std::string out;
+    if (c1 < c0 || r1 < r0) return out;
+    // Without the declared encoding a spreadsheet may read the bytes as
+    // Latin-1; the http-equiv form is the one every HTML reader knows.
+    out +=
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+        "</head><body><table>\n";
+    for (int r = r0; r <= r1; ++r) {
+        out += "<tr>";
+        for (int c = c0; c <= c1; ++c) {
+            out += "<td>";
+            const std::string_view bytes = cell(c, r);
+            std::size_t from = 0;
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                const char* entity = nullptr;
+                switch (bytes[i]) {
+                    case '&':
+                        entity = "&amp;";
+                        break;
+                    case '<':
+                        entity = "&lt;";
+                        break;
+                    case '>':
+                        entity = "&gt;";
+                        break;
+                    case '"':
+                        entity = "&quot;";
+                        break;
+                    default:
+                        continue;
+                }
+                AppendUtf8(bytes.substr(from, i - from), out);
+                out += entity;
+                from = i + 1;
+            }
+            AppendUtf8(bytes.substr(from), out);
+            out += "</td>";
+        }
+        out += "</tr>\n";
+    }
+    out += "</table></body></html>\n";
+    return out;
+}
+
+std::string FormatCellBlockHtml(const FilmTable& table, int c0, int r0, int c1, int r1) {
+    return FormatCellBlockHtml(c0, r0, c1, r1,
+                               [&table](int col, int row) { return table.Cells(col, row); });
+}
+
 CellBlockRows ParseCellBlock(std::u16string_view text) {
     CellBlockRows rows;
     const std::size_t n = text.size();

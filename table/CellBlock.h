@@ -28,6 +28,15 @@ std::string FormatCellBlock(int c0, int r0, int c1, int r1, const CellSource& ce
 // included where the block covers them.
 std::string FormatCellBlock(const FilmTable& table, int c0, int r0, int c1, int r1);
 
+// The same block as an HTML table in UTF-8, the form spreadsheets put beside
+// the tab-separated text so that another spreadsheet takes it as cells: a
+// whole document holding one <table>, a <tr> a row, a <td> a field, with
+// &, <, > and " written as entities. Empty when c1 < c0 or r1 < r0.
+std::string FormatCellBlockHtml(int c0, int r0, int c1, int r1, const CellSource& cell);
+
+// The same for cells of `table`.
+std::string FormatCellBlockHtml(const FilmTable& table, int c0, int r0, int c1, int r1);
+
 // Tab-separated lines as spreadsheets give them: lines end with LF, CR LF or
 // a lone CR, and one line end at the very end starts no row. A field that
 // starts with a double quote and has its closing one runs to that quote,

@@ -10,12 +10,44 @@
 #include "FilmGridModel.h"
 #include "Messages.h"
 
-void ShowCellNote(QWidget* editor, const QString& note) {
-    if (!editor || note.isEmpty()) return;
-    QToolTip::showText(editor->mapToGlobal(QPoint(0, editor->height())), note, editor);
+namespace {
+
+// The note on screen, told apart from tooltips that are not notes.
+QString& ShownNote() {
+    static QString note;
+    return note;
 }
 
-CellTextValidator::CellTextValidator(QObject* parent) : QValidator(parent) {}
+}  // namespace
+
+void ShowCellNote(QWidget* editor, const QString& note) {
+    if (!editor) return;
+    ShowCellNote(editor, QRect(QPoint(0, 0), editor->size()), note);
+}
+
+void ShowCellNote(QWidget* widget, const QRect& area, const QString& note) {
+    if (!widget || note.isEmpty()) return;
+    ShownNote() = note;
+    QToolTip::showText(widget->mapToGlobal(area.bottomLeft() + QPoint(0, 1)), note, widget);
+}
+
+void HideCellNote() {
+    // A note is about the change just made: once the next one starts it
+    // would stand next to cells it does not speak of.
+    if (ShownNote().isEmpty()) return;
+    if (QToolTip::isVisible() && QToolTip::text() == ShownNote()) QToolTip::hideText();
+    ShownNote().clear();
+}
+
+CellTextValidator::CellTextValidator(QObject* parent)
+    : QValidator(parent), changes_(std::make_unique<CellChanges>()) {}
+
+CellTextValidator::~CellTextValidator() = default;
+
+void CellTextValidator::SetAccepted(const QString& text) {
+    accepted_ = text;
+    *changes_ = {};
+}
 
 QValidator::State CellTextValidator::validate(QString& input, int& pos) const {
     // The line edit hands over its whole new text; what changed lies between
@@ -34,7 +66,10 @@ QValidator::State CellTextValidator::validate(QString& input, int& pos) const {
     if (!fitted.note.isEmpty()) {
         input = input.left(head) + fitted.text + input.right(tail);
         pos = int(head + fitted.text.size());
-        emit noted(fitted.note);
+        // The new note takes the place of the last one on screen, so it
+        // tells this edit's earlier changes too.
+        changes_->Add(fitted.changes);
+        emit noted(CellNote(*changes_));
     }
     if (longest_ >= 0 && input.size() > longest_) {
         emit outgrown(input, pos);
@@ -53,6 +88,9 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         const std::size_t size =
             model ? model->CellSize(index.column() + 1, index.row() + 1) : std::size_t{0};
         const bool grown = outgrown_ && outgrown_->index == index;
+        // A new edit makes the last note stale; a text that outgrew its line
+        // edit goes on in the same edit.
+        if (!grown) HideCellNote();
         QWidget* edit = (size > kLongCell || grown) && model ? CreateLongEditor(parent, model)
                                                              : CreateLineEditor(parent, index);
         // Screen readers name the field by its column's heading.

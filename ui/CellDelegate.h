@@ -7,11 +7,13 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QValidator>
+#include <memory>
 #include <optional>
 
 #include "LongCellEditor.h"
 
 class FilmGridModel;
+struct CellChanges;
 
 // Fits the part of a line edit's text that changed (typed, pasted, dropped)
 // with FitCellText and reports a note when it changed anything.
@@ -21,15 +23,19 @@ class CellTextValidator : public QValidator {
   public:
     // A validator owned by `parent`.
     explicit CellTextValidator(QObject* parent = nullptr);
+    // Out of line, where CellChanges is complete.
+    ~CellTextValidator() override;
     // Always Acceptable; `input` may come back fitted.
     State validate(QString& input, int& pos) const override;
-    // Takes `text` as the editor's text as it stands (the cell's own).
-    void SetAccepted(const QString& text) { accepted_ = text; }
+    // Takes `text` as the editor's text as it stands (the cell's own), at the
+    // start of an edit.
+    void SetAccepted(const QString& text);
     // Texts longer than `chars` are refused and handed on by outgrown().
     void SetLongestText(qsizetype chars) { longest_ = chars; }
 
   signals:
-    // Something typed or pasted was changed or left out.
+    // Something typed or pasted was changed or left out; `note` tells every
+    // kind of change made in this edit so far.
     void noted(const QString& note) const;
     // A change would make the text, `text` with the cursor at `pos`, longer
     // than a line edit can take at once; the change was refused.
@@ -37,6 +43,7 @@ class CellTextValidator : public QValidator {
 
   private:
     mutable QString accepted_;
+    std::unique_ptr<CellChanges> changes_;  // since the edit started
     qsizetype longest_ = -1;
 };
 
@@ -85,3 +92,9 @@ class CellDelegate : public QStyledItemDelegate {
 
 // Shows `note` in a tooltip under `editor`.
 void ShowCellNote(QWidget* editor, const QString& note);
+
+// Shows `note` in a tooltip under `area`, in `widget`'s coordinates.
+void ShowCellNote(QWidget* widget, const QRect& area, const QString& note);
+
+// Hides the note shown last while it still shows; another tooltip stays.
+void HideCellNote();

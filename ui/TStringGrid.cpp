@@ -8,11 +8,11 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
-#include <QToolTip>
 #include <QUndoStack>
 #include <climits>
 
@@ -37,6 +37,8 @@ TStringGrid::TStringGrid(QWidget* parent)
     InstallGridAccessibility();  // before anyone asks for the grid's interface
     setModel(model_);
     setItemDelegate(delegate_);
+    // A note is about the cells just changed; moving on leaves it behind.
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [] { HideCellNote(); });
 
     // Rows are never measured: a million of them must cost nothing to show.
     QHeaderView* rows = verticalHeader();
@@ -136,12 +138,24 @@ void TStringGrid::CopyBlock() {
         if (!at.isValid()) return;
         block = QRect(at.column(), at.row(), 1, 1);
     }
-    const std::string text = table::FormatCellBlock(table(), block.left() + 1, block.top() + 1,
-                                                    block.right() + 1, block.bottom() + 1);
-    QGuiApplication::clipboard()->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    const int c0 = block.left() + 1;
+    const int r0 = block.top() + 1;
+    const int c1 = block.right() + 1;
+    const int r1 = block.bottom() + 1;
+    const std::string text = table::FormatCellBlock(table(), c0, r0, c1, r1);
+    // The HTML table beside the text lets a spreadsheet take the cells as
+    // they are instead of asking how to split the text.
+    const std::string html = table::FormatCellBlockHtml(table(), c0, r0, c1, r1);
+    auto* data = new QMimeData;
+    data->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    data->setHtml(QString::fromUtf8(html.data(), qsizetype(html.size())));
+    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 QString TStringGrid::PasteBlock() {
+    HideCellNote();
+    // The tab-separated text, never the HTML beside it: its fields are the
+    // cells as the spreadsheet holds them, without markup to undo.
     const QString text = QGuiApplication::clipboard()->text();
     const table::CellBlockRows rows = table::ParseCellBlock(Utf16(text));
     if (rows.empty()) return {};
@@ -168,8 +182,8 @@ QString TStringGrid::PasteBlock() {
     CellBytesBlock before(static_cast<std::size_t>(std::min(count, there)));
     CellBytesBlock after(static_cast<std::size_t>(count));
     bool tooWide = false;
-    QString fitNote;  // the first field's, as an example
-    int fitted = 0;   // fields changed
+    CellChanges changes;  // of every field, told in one note
+    int fitted = 0;       // fields changed
     std::size_t blockWidth = 0;
     for (const auto& fields : rows) blockWidth = std::max(blockWidth, fields.size());
     blockWidth = std::min(blockWidth, std::size_t(width));
@@ -187,14 +201,19 @@ QString TStringGrid::PasteBlock() {
             }
             const QString field = QString::fromUtf16(fields[c].data(), qsizetype(fields[c].size()));
             const CellText fit = FitCellText(field);
-            if (!fit.note.isEmpty() && fitted++ == 0) fitNote = fit.note;
+            if (!fit.changes.IsEmpty()) {
+                changes.Add(fit.changes);
+                ++fitted;
+            }
             FilmGridModel::Encode(fit.text, out[c]);
         }
     }
     if (tooWide) notes.prepend(QStringLiteral("Столбцы правее последнего не вставлены."));
+    QString fitNote = CellNote(changes);
     if (fitted > 1) fitNote += QStringLiteral(" Изменено ячеек: %1.").arg(fitted);
     if (!fitNote.isEmpty()) notes.prepend(fitNote);
 
+    QItemSelectionRange pasted;
     if (count > 0 && blockWidth > 0) {
         model_->AddRows(added);
         model_->SetBlock(col, row, after);
@@ -202,12 +221,17 @@ QString TStringGrid::PasteBlock() {
         const QModelIndex first = model_->index(row - 1, col - 1);
         const QModelIndex last = model_->index(row - 1 + count - 1, col - 1 + int(blockWidth) - 1);
         selectionModel()->select(QItemSelection(first, last), QItemSelectionModel::ClearAndSelect);
+        pasted = QItemSelectionRange(first, last);
     }
     const QString note = notes.join(u'\n');
-    if (!note.isEmpty()) {
-        const QRect cell = visualRect(currentIndex());
-        QToolTip::showText(viewport()->mapToGlobal(cell.bottomLeft()), note, viewport());
+    // Under the pasted block, not over the cells it speaks of; a block that
+    // runs out of view has it at the view's foot.
+    QRect area = visualRect(currentIndex());
+    if (pasted.isValid()) {
+        area = visualRect(pasted.topLeft()) | visualRect(pasted.bottomRight());
+        area.setBottom(std::min(area.bottom(), viewport()->height() - 1));
     }
+    ShowCellNote(viewport(), area, note);
     return note;
 }
 

@@ -15,6 +15,7 @@ namespace {
 using table::CellBlockRows;
 using table::FilmTable;
 using table::FormatCellBlock;
+using table::FormatCellBlockHtml;
 using table::ParseCellBlock;
 
 std::string Cp(std::u16string_view text) {
@@ -84,6 +85,41 @@ TEST(FormatCellBlockTest, AnEmptyRangeGivesNothing) {
     EXPECT_EQ(FormatCellBlock(t, 3, 1, 2, 2), "");
     EXPECT_EQ(FormatCellBlock(t, 1, 2, 6, 1), "");
     EXPECT_EQ(FormatCellBlock(t, 4, 1, 4, 1), "\"\"\"\"\n");
+}
+
+const std::string kHtmlHead =
+    "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+    "</head><body><table>\n";
+const std::string kHtmlTail = "</table></body></html>\n";
+
+TEST(FormatCellBlockHtmlTest, EscapesMarkupAndKeepsTabsInTheirCell) {
+    FilmTable t = AwkwardTable();
+    t.SetCells(5, 1, "<&>\"x\"&amp;");
+    EXPECT_EQ(FormatCellBlockHtml(t, 1, 1, 6, 1),
+              kHtmlHead +
+                  "<tr><td>a\tb</td><td>say &quot;hi&quot;</td><td></td><td>&quot;</td>"
+                  "<td>&lt;&amp;&gt;&quot;x&quot;&amp;amp;</td><td>9</td></tr>\n" +
+                  kHtmlTail);
+}
+
+TEST(FormatCellBlockHtmlTest, CyrillicAsUtf8RowByRow) {
+    const FilmTable t = AwkwardTable();
+    // Row 1's "9" and the empty cell under it; then cells from a callable.
+    EXPECT_EQ(FormatCellBlockHtml(t, 6, 1, 6, 2),
+              kHtmlHead + "<tr><td>9</td></tr>\n<tr><td></td></tr>\n" + kHtmlTail);
+    const std::string block = FormatCellBlockHtml(2, 1, 3, 1, [](int col, int) {
+        return col == 2 ? std::string_view("\xAB\xC8\xBB") : std::string_view("\xB9");
+    });
+    // "«И»" and "№".
+    EXPECT_EQ(block, kHtmlHead +
+                         "<tr><td>\xC2\xAB\xD0\x98\xC2\xBB</td><td>\xE2\x84\x96</td></tr>\n" +
+                         kHtmlTail);
+}
+
+TEST(FormatCellBlockHtmlTest, AnEmptyRangeGivesNothing) {
+    const FilmTable t = AwkwardTable();
+    EXPECT_EQ(FormatCellBlockHtml(t, 3, 1, 2, 2), "");
+    EXPECT_EQ(FormatCellBlockHtml(t, 1, 2, 6, 1), "");
 }
 
 struct ParseCase {

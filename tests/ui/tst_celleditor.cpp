@@ -8,6 +8,8 @@
 #include <QtTest>
 
 #include "CellDelegate.h"
+#include "CellText.h"
+#include "Cp1251.h"
 #include "TStringGrid.h"
 #include "UiTestSupport.h"
 
@@ -116,6 +118,121 @@ class CellEditorTest : public QObject {
         }
         open.grid.commitEdit();
         QCOMPARE(TitleBytes(open.grid), beforeBytes + bytes);
+    }
+
+    // Letters without a plain form in NFKD get their usual Latin spelling;
+    // the code page's own Latin-1 characters stay as they are.
+    void lettersWithoutPlainFormAreSpelled_data() {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("notes");  // parts the note must hold
+        const QString changed = "знаки заменены простыми";
+        const QString lost = "опущены знаки, которых нет в кодировке файла";
+        QTest::newRow("Polish") << "Łódź"
+                                << "Lodz" << QStringList{changed, "«Ł» → «L»"};
+        QTest::newRow("sharp s") << "Straße"
+                                 << "Strasse" << QStringList{"«ß» → «ss»"};
+        QTest::newRow("Serbian") << "Đorđe"
+                                 << "Dorde" << QStringList{"«Đ» → «D», «đ» → «d»"};
+        QTest::newRow("Nordic") << "Øresund Ærø Þórr ðæ"
+                                << "Oresund AEro THorr dae"
+                                << QStringList{"«Ø» → «O», «Æ» → «AE», «ø» → «o» и другие"};
+        QTest::newRow("thorn, eth") << "Þórr ð"
+                                    << "THorr d" << QStringList{"«Þ» → «TH»"};
+        QTest::newRow("French") << "Œuvre, cœur"
+                                << "OEuvre, coeur" << QStringList{"«Œ» → «OE», «œ» → «oe»"};
+        QTest::newRow("dotless i, kra") << "Işık ĸ"
+                                        << "Isik q" << QStringList{"«ı» → «i»"};
+        QTest::newRow("Maltese, Sami") << "Ħal ħ Ŧ ŧ Ŋ ŋ"
+                                       << "Hal h T t N n" << QStringList{changed};
+        // NFKD would keep the middle dot and leave "n" without its apostrophe.
+        QTest::newRow("Catalan middle dot") << "Ŀl ŀl"
+                                            << "Ll ll" << QStringList{"«Ŀ» → «L»"};
+        QTest::newRow("apostrophe n") << "ŉ"
+                                      << "'n" << QStringList{"«ŉ» → «'n»"};
+        // NFKD would give "12" for "½": the fraction slash is not in the code page.
+        QTest::newRow("fractions") << "1½ ¼"
+                                   << "1 1/2  1/4" << QStringList{"«½» → « 1/2»"};
+        QTest::newRow("signs") << "¿×÷¡"
+                               << "?x/!" << QStringList{changed};
+        QTest::newRow("long s, digraph") << "ſǆ"
+                                         << "sdz" << QStringList{changed};
+        QTest::newRow("more than three, told so")
+            << "ŁĐØÆ"
+            << "LDOAE" << QStringList{"«Ł» → «L», «Đ» → «D», «Ø» → «O» и другие"};
+        QTest::newRow("every kind at once")
+            << QString::fromUtf8("Ł\xF0\x9F\x98\x80\r\nx\n") << "L x"
+            << QStringList{
+                   "Часть текста изменена: переводы строк заменены пробелами; "
+                   "перевод строки в конце убран; знаки заменены простыми, «Ł» → «L»; "
+                   "опущены знаки, которых нет в кодировке файла («😀»)."};
+        QTest::newRow("Ctrl+Z left out unnamed") << "a\x1A"
+                                                 << "a" << QStringList{lost + "."};
+        QTest::newRow("code page's own kept") << "«©» µ ¤ № – …"
+                                              << "«©» µ ¤ № – …" << QStringList{};
+    }
+    void lettersWithoutPlainFormAreSpelled() {
+        QFETCH(QString, pasted);
+        QFETCH(QString, text);
+        QFETCH(QStringList, notes);
+        const CellText fit = FitCellText(pasted);
+        QCOMPARE(fit.text, text);
+        QVERIFY2(notes.isEmpty() == fit.note.isEmpty(), qPrintable(fit.note));
+        for (const QString& n : notes) QVERIFY2(fit.note.contains(n), qPrintable(fit.note));
+    }
+
+    // Every letter of Latin-1 and Latin Extended-A comes out as plain Latin
+    // letters; every character of those blocks the code page has is kept.
+    void everyLatinLetterKeepsALatinSpelling() {
+        for (char16_t c = 0xA0; c <= 0x17F; ++c) {
+            const QString one(QChar{c});
+            const CellText fit = FitCellText(one);
+            if (table::UnicodeToCp1251(c)) {
+                QVERIFY2(fit.text == one && fit.note.isEmpty(), qPrintable(one));
+                continue;
+            }
+            if (!QChar(c).isLetter()) continue;
+            bool latin = !fit.text.isEmpty();
+            for (const QChar p : fit.text)
+                latin &= (p.isLetter() && p.unicode() < 0x80) || p == u'\'';
+            QVERIFY2(latin, qPrintable(QStringLiteral("%1 (U+%2) gives «%3»")
+                                           .arg(one)
+                                           .arg(int(c), 4, 16, QChar(u'0'))
+                                           .arg(fit.text)));
+            QVERIFY2(fit.note.contains(QStringLiteral("«%1» → «%2»").arg(one, fit.text)),
+                     qPrintable(fit.note));
+        }
+    }
+
+    // Each note takes the place of the last on screen, so it tells every
+    // change made in this edit, not only the latest.
+    void noteTellsEveryChangeOfTheEdit() {
+        OpenEditor open("ok");
+        auto* line = qobject_cast<QLineEdit*>(open.editor);
+        QVERIFY2(line, "an ordinary cell gets a line edit");
+        QSignalSpy noted(line->validator(), SIGNAL(noted(QString)));
+        line->end(false);
+        QGuiApplication::clipboard()->setText("é");
+        line->paste();
+        QGuiApplication::clipboard()->setText(QString::fromUtf8("\xF0\x9F\x98\x80"));
+        line->paste();
+        QCOMPARE(noted.count(), 2);
+        const QString last = noted.at(1).at(0).toString();
+        QVERIFY2(last.contains("«é» → «e»") && last.contains("опущены знаки"), qPrintable(last));
+        QTRY_COMPARE(QToolTip::text(), last);
+        open.grid.commitEdit();
+        QCOMPARE(open.grid.Cells(1, 1), "oke");
+        // A new edit starts with a clean slate, and the old note goes.
+        QWidget* again = EditFirstTitle(open.grid);
+        auto* next = qobject_cast<QLineEdit*>(again);
+        QVERIFY(next);
+        QTRY_VERIFY2(!QToolTip::isVisible(), "the last edit's note is gone");
+        QSignalSpy notedAgain(next->validator(), SIGNAL(noted(QString)));
+        QGuiApplication::clipboard()->setText("ß");
+        next->paste();
+        QCOMPARE(notedAgain.count(), 1);
+        const QString fresh = notedAgain.at(0).at(0).toString();
+        QVERIFY2(!fresh.contains("«é»") && !fresh.contains("опущены"), qPrintable(fresh));
     }
 
     // Typing a character the code page lacks gives its plain form, with a

@@ -2,7 +2,9 @@
 // UTF-8, Ctrl+A, and paste of a spreadsheet's block into each mode, with the
 // saved bytes checked.
 #include <QClipboard>
+#include <QMimeData>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -16,6 +18,26 @@ void SelectBlock(TStringGrid* g, int c0, int r0, int c1, int r1) {
     g->setCurrentIndex(first);
     g->selectionModel()->select(QItemSelection(first, g->model()->index(r1 - 1, c1 - 1)),
                                 QItemSelectionModel::ClearAndSelect);
+}
+
+// A new list's grid, shown and active, with row 1's title current; false
+// when the window did not become active.
+bool ShowGrid(TStringGrid& grid) {
+    grid.filmModel()->Initialise();
+    grid.resize(700, 400);
+    grid.show();
+    grid.activateWindow();
+    if (!QTest::qWaitForWindowActive(&grid)) return false;
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(0, 0));
+    return true;
+}
+
+// The film fields of data row `row` as one line, "|" between them.
+QString RowFields(const TStringGrid& grid, int row) {
+    QStringList fields;
+    for (int c = 1; c < table::FilmTable::kColCount; ++c) fields << grid.Cells(c, row);
+    return fields.join(u'|');
 }
 
 }  // namespace
@@ -129,6 +151,104 @@ class TableBlocksTest : public QObject {
             QVERIFY2(!note.contains("Строки"), qPrintable(note));
         }
         QCOMPARE(ReadBytes(path), saved);
+    }
+
+    // Letters without a plain form keep their Latin spelling; the note names
+    // every kind of change in the block, not only the first field's.
+    void pasteSpellsLettersAndTellsEveryChange() {
+        QToolTip::hideText();
+        TStringGrid grid;
+        QVERIFY2(ShowGrid(grid), "the grid's window must become active");
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(
+            "Łódź\tß\tĐorđe\r\nØ\tÆ\tŒ\r\n\xF0\x9F\x98\x80x\t\"a\r\nb\"\tok\r\n"));
+        const QString note = grid.PasteBlock();
+        QCOMPARE(RowFields(grid, 1), "Lodz|ss|Dorde|||");
+        QCOMPARE(RowFields(grid, 2), "O|AE|OE|||");
+        QCOMPARE(RowFields(grid, 3), "x|a b|ok|||");
+        for (const QString& part : QStringList{
+                 "Часть текста изменена: ", "переводы строк заменены пробелами",
+                 "знаки заменены простыми, «Ł» → «L», «ó» → «o», «ź» → «z» и другие",
+                 "опущены знаки, которых нет в кодировке файла («😀»)", "Изменено ячеек: 8."}) {
+            QVERIFY2(note.contains(part), qPrintable(note));
+        }
+        QTRY_VERIFY2(QToolTip::isVisible(), "the note is shown at the cell");
+        QCOMPARE(QToolTip::text(), note);
+        // Below the block, leaving the cells it speaks of in view.
+        const QWidget* label = nullptr;
+        for (const QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "qtooltip_label" && w->isVisible()) label = w;
+        }
+        QVERIFY2(label, "the note is a tooltip");
+        const QRect lastRow = grid.visualRect(grid.model()->index(2, 2));
+        const int blockFoot = grid.viewport()->mapToGlobal(lastRow.bottomLeft()).y();
+        QVERIFY2(label->geometry().top() > blockFoot,
+                 qPrintable(QStringLiteral("note at y %1, block ends at %2")
+                                .arg(label->geometry().top())
+                                .arg(blockFoot)));
+    }
+
+    // A paste's note goes when the next paste or a move starts: it would
+    // stand next to cells it does not speak of.
+    void noteGoesWhenTheNextStarts_data() {
+        QTest::addColumn<QString>("next");
+        QTest::newRow("clean paste") << "paste";
+        QTest::newRow("Down") << "down";
+        QTest::newRow("Ctrl+End") << "end";
+    }
+    void noteGoesWhenTheNextStarts() {
+        QFETCH(QString, next);
+        QToolTip::hideText();
+        TStringGrid grid;
+        QVERIFY2(ShowGrid(grid), "the grid's window must become active");
+        QGuiApplication::clipboard()->setText("Amélie\tÆon\nx\ty\n");
+        QVERIFY2(!grid.PasteBlock().isEmpty(), "the first paste changed letters");
+        QTRY_VERIFY2(QToolTip::isVisible(), "the first paste's note is shown");
+        if (next == "paste") {
+            // Over the same cells, without a move: only the paste takes the
+            // note away.
+            QGuiApplication::clipboard()->setText("Солярис\t1972\n");
+            QTest::keyClick(&grid, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(RowFields(grid, 1), "Солярис|1972||||");
+        }
+        if (next == "down") QTest::keyClick(&grid, Qt::Key_Down);
+        if (next == "end") QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+        QTRY_VERIFY2(!QToolTip::isVisible(), "the note is gone");
+    }
+
+    // Ctrl+C offers an HTML table beside the tab-separated text, as
+    // spreadsheets do, with the markup's own characters escaped.
+    void copyOffersHtmlBesideText() {
+        TStringGrid grid;
+        QVERIFY2(ShowGrid(grid), "the grid's window must become active");
+        QVERIFY(grid.SetCells(1, 1, "<&>\"") && grid.SetCells(2, 1, "Солярис"));
+        grid.selectionModel()->select(
+            QItemSelection(grid.model()->index(0, 0), grid.model()->index(0, 1)),
+            QItemSelectionModel::ClearAndSelect);
+        QGuiApplication::clipboard()->setText("old");
+        QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY2(data, "the clipboard holds the copy");
+        const QStringList formats = data->formats();
+        QVERIFY2(formats.contains("text/plain") && formats.contains("text/html"),
+                 qPrintable(formats.join(", ")));
+        QCOMPARE(data->text(), "\"<&>\"\"\"\tСолярис\n");
+        const QString html = data->html();
+        QVERIFY2(html.contains("<table>") &&
+                     html.contains("<tr><td>&lt;&amp;&gt;&quot;</td><td>Солярис</td></tr>") &&
+                     html.contains("charset=utf-8"),
+                 qPrintable(html));
+    }
+
+    // A paste that finds both takes the tab-separated text, never the HTML.
+    void pasteTakesTextBesideHtml() {
+        TStringGrid grid;
+        QVERIFY2(ShowGrid(grid), "the grid's window must become active");
+        auto* data = new QMimeData;
+        data->setText("a\tb\n");
+        data->setHtml("<table><tr><td>X</td><td>Y</td></tr></table>");
+        QGuiApplication::clipboard()->setMimeData(data);
+        QTest::keyClick(&grid, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(RowFields(grid, 1), "a|b||||");
     }
 
     // A paste of thousands of rows is one change for the views, and so are
