@@ -10,6 +10,10 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
         const QString& arg = arguments.at(i);
         if (options && arg == QLatin1String("--")) {
             options = false;
+        } else if (options && (arg == QLatin1String("--help") || arg == QLatin1String("-h"))) {
+            line.help = true;
+        } else if (options && (arg == QLatin1String("--version") || arg == QLatin1String("-v"))) {
+            line.version = true;
         } else if (options && arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-")) {
             line.error = QStringLiteral("неизвестный параметр: %1").arg(arg);
             return line;
@@ -28,3 +32,15 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
     }
     return line;
 }
+
+QString UsageText() {
+    return QStringLiteral(
+        "Использование: filmbase [ПАРАМЕТР] [ФАЙЛ.fff]\n"
+        "База фильмов: список фильмов в файле .fff.\n"
+        "С именем файла открывает этот список для редактирования.\n"
+        "\n"
+        "  -h, --help     показать эту справку и выйти\n"
+        "  -v, --version  показать версию и выйти\n");
+}
+
+QString VersionText() { return QStringLiteral("filmbase " FILMBASE_VERSION "\n"); }

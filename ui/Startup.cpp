@@ -36,12 +36,21 @@ void OpenListWhenShown(TForm1& form1, const QString& path) {
 }
 
 int RunFilmbase(int& argc, char** argv) {
+    // --help and --version answer on the terminal before there is any window
+    // or display. Anything else is read once Qt has taken its own options
+    // (-style, -platform) out of the command line.
+    QStringList raw;
+    for (int i = 0; i < argc; ++i) raw << QString::fromLocal8Bit(argv[i]);
+    if (const CommandLine early = ReadCommandLine(raw); early.help || early.version) {
+        const QString text = early.help ? UsageText() : VersionText();
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     QApplication app(argc, argv);
-    // After QApplication, which takes its own options (-style, -platform).
     const CommandLine line = ReadCommandLine(QCoreApplication::arguments());
     if (!line.error.isEmpty()) {
-        std::fprintf(stderr, "filmbase: %s\nИспользование: filmbase [ФАЙЛ.fff]\n",
-                     line.error.toLocal8Bit().constData());
+        std::fputs(("filmbase: " + line.error + "\n" + UsageText()).toLocal8Bit().constData(),
+                   stderr);
         return 2;
     }
     // Ties the windows to the installed desktop entry (the Wayland app id

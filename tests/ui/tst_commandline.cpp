@@ -25,6 +25,35 @@ class CommandLineTest : public QObject {
         QTest::newRow("two files") << QStringList{"filmbase", "a.fff", "b.fff"} << QString()
                                    << "можно открыть только один файл";
     }
+    // --help and --version stop the program before anything else; other
+    // options are refused, whatever stands beside them.
+    void readsTheOptions_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("help");
+        QTest::addColumn<bool>("version");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("--help") << QStringList{"filmbase", "--help"} << true << false << QString();
+        QTest::newRow("-h with a file")
+            << QStringList{"filmbase", "a.fff", "-h"} << true << false << QString();
+        QTest::newRow("--version")
+            << QStringList{"filmbase", "--version"} << false << true << QString();
+        QTest::newRow("-v") << QStringList{"filmbase", "-v"} << false << true << QString();
+        QTest::newRow("--help after --")
+            << QStringList{"filmbase", "--", "--help"} << false << false << QString();
+        QTest::newRow("--verbose") << QStringList{"filmbase", "--verbose"} << false << false
+                                   << "неизвестный параметр: --verbose";
+    }
+    void readsTheOptions() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, help);
+        QFETCH(bool, version);
+        QFETCH(QString, error);
+        const CommandLine line = ReadCommandLine(arguments);
+        QCOMPARE(line.help, help);
+        QCOMPARE(line.version, version);
+        QCOMPARE(line.error, error);
+    }
+
     void readsTheListFile() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, file);
