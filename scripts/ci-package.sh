@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Makes the Debian package (scripts/package.sh), checks it with lintian (any
-# error or warning fails), validates the desktop entry and the AppStream
-# metainfo of the installed tree, then installs the package, starts the
-# installed program under Xvfb, waits for its main window, quits it with its
-# "выход" button, checks the exit status and removes the package.
+# Makes the Debian packages from debian/ (scripts/package.sh, tests included),
+# checks them with lintian (any error or warning fails, pedantic tags
+# included), validates the desktop entry, the AppStream metainfo and the file
+# type in the package, checks that the version is the changelog's everywhere,
+# then installs the package, checks the .fff type and its opener, --version,
+# starts the installed program under Xvfb, waits for its main window, quits it
+# with its "выход" button, checks the exit status and removes the package.
 # Installing needs root; as another user that part is skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,12 +31,13 @@ scripts/package.sh | tee "$tmp/package.log"
 deb=$(tail -n1 "$tmp/package.log")
 echo "Depends: $(dpkg-deb -f "$deb" Depends)"
 
-echo "== lintian (fails on any error or warning; info tags are shown)"
-lintian --fail-on error,warning --display-info "$deb"
+echo "== lintian on the source and binary packages, pedantic (fails on any error or warning)"
+lintian --pedantic --display-info --display-experimental --fail-on error,warning \
+  "${deb%/*}"/filmbase_*.changes
 echo "lintian: no error or warning"
 
-echo "== installed tree: validating the desktop entry and the metainfo"
-cmake --install build-pkg --prefix "$tmp/usr" >/dev/null
+echo "== the package's files: validating the desktop entry, the metainfo and the file type"
+dpkg-deb -x "$deb" "$tmp"
 desktop-file-validate "$tmp/usr/share/applications/$app_id.desktop"
 echo "desktop-file-validate: ok"
 appstreamcli validate --no-net "$tmp/usr/share/metainfo/$app_id.metainfo.xml"
@@ -53,6 +56,16 @@ fi
 echo "== installing $deb"
 installed=1
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall "$deb"
+
+echo "== the version is the changelog's: filmbase --version, the manual page, the metainfo"
+version=$(dpkg-parsechangelog -S Version)
+[ "$(/usr/bin/filmbase --version)" = "filmbase $version" ] ||
+  { echo "filmbase --version says $(/usr/bin/filmbase --version), not $version" >&2; exit 1; }
+grep -q "^\.TH FILMBASE 1 .*\"filmbase $version\"" packaging/filmbase.1 ||
+  { echo "the manual page's .TH line does not carry $version" >&2; exit 1; }
+grep -q "<release version=\"$version\"" packaging/$app_id.metainfo.xml ||
+  { echo "the metainfo has no release $version" >&2; exit 1; }
+echo "version $version everywhere"
 
 echo "== a .fff file is the program's type, and the program opens it"
 printf 'x\r\n\r\n\r\n\r\n\r\n\r\n' >"$tmp/list.fff"

@@ -1,26 +1,52 @@
 #!/usr/bin/env bash
-# Builds a Release version in build-pkg/ with Debian's hardening flags and
-# makes a Debian package of it. The last line printed is the path of the
-# .deb file.
+# Makes the Debian packages from debian/ with dpkg-buildpackage, in a copy of
+# the source tree under OUTDIR (default build-pkg/), after installing the
+# build dependencies that debian/control lists and nothing else. The last
+# line printed is the path of the program's .deb file; the debug symbols'
+# package lies beside it.
+# Usage: scripts/package.sh [OUTDIR]
+# DEB_BUILD_OPTIONS=nocheck leaves the tests out, as with any Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh ci
-dir=build-pkg
-# The flags a Debian package is built with, hardening all on: stack
-# protector, _FORTIFY_SOURCE, format checks, full RELRO and bind-now. CMake
-# has no CPPFLAGS, so the preprocessor's go in with the compiler's.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-ldflags=$(dpkg-buildflags --get LDFLAGS)
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release \
-  -DFILMBASE_BUILD_TESTS=OFF -DFILMBASE_BUILD_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
-cmake --build "$dir" -j"$(nproc)"
-rm -f "$dir"/filmbase_*.deb
-(cd "$dir" && cpack -G DEB)
-debs=("$dir"/filmbase_*.deb)
-if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
-  echo "$0: expected one filmbase_*.deb in $dir, found: ${debs[*]}" >&2
-  exit 1
+out=$(realpath -m "${1:-build-pkg}")
+
+# The build dependencies, read from debian/control by apt itself.
+if ! dpkg-checkbuilddeps >/dev/null 2>&1; then
+  if [ "$(id -u)" -eq 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    command -v dpkg-checkbuilddeps >/dev/null || {
+      apt-get update -qq
+      apt-get install -y -qq --no-install-recommends dpkg-dev
+    }
+    if ! dpkg-checkbuilddeps >/dev/null 2>&1; then
+      apt-get update -qq
+      apt-get build-dep -y -qq --no-install-recommends ./
+    fi
+  else
+    echo "Missing build dependencies; install them with:" >&2
+    echo "  sudo apt-get build-dep ./" >&2
+    dpkg-checkbuilddeps || true
+    exit 1
+  fi
 fi
-echo "$PWD/${debs[0]}"
+
+# A copy of exactly the tracked files as they are now (uncommitted changes
+# included), so that no build folder or other leftover goes into the source
+# package and the build starts clean.
+version=$(dpkg-parsechangelog -S Version)
+src=$out/filmbase-$version
+rm -rf "$out"
+mkdir -p "$src"
+git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' f; do
+  [ -e "$f" ] && printf '%s\0' "$f"
+done | tar --null -T - -cf - | tar -xf - -C "$src"
+
+(cd "$src" && dpkg-buildpackage -us -uc >"$out/build.log" 2>&1) || {
+  tail -n 60 "$out/build.log" >&2
+  echo "$0: dpkg-buildpackage failed; the whole log is $out/build.log" >&2
+  exit 1
+}
+arch=$(dpkg-architecture -qDEB_HOST_ARCH)
+deb=$out/filmbase_${version}_${arch}.deb
+[ -f "$deb" ] || { echo "$0: no $deb" >&2; exit 1; }
+echo "$deb"
