@@ -326,17 +326,22 @@ void TStringGrid::keyPressEvent(QKeyEvent* event) {
 
 void TStringGrid::updateGeometries() {
     QTableView::updateGeometries();
-    // Rows dropped at the end (an undone row or paste) while the view is at
-    // the bottom: the row heading pulls its offset back by pixels, so that
-    // the top row stood half under the heading row while the scroll bar,
-    // counting whole rows, saw no reason to move it. The bar is the truth.
+    // Rows dropped at the end (an undone row or paste) leave the row
+    // heading's pixel offset where it was when the scroll bar's value stays
+    // the same: row 1 then stood half under the heading row, or the last row
+    // ended above the bottom edge. The offset is made what Qt makes of that
+    // value when it changes: row `value` on top, or at the end of the bar the
+    // last row whole at the bottom.
     if (verticalScrollMode() == ScrollPerItem) {
         QHeaderView* rows = verticalHeader();
-        const int bar = verticalScrollBar()->value();
-        if (bar < rows->count() && rows->offset() != rows->sectionPosition(bar)) {
-            rows->setOffsetToSectionPosition(bar);
-            viewport()->update();
+        const QScrollBar* bar = verticalScrollBar();
+        const int before = rows->offset();
+        if (bar->value() > 0 && bar->value() == bar->maximum()) {
+            rows->setOffsetToLastSection();
+        } else if (bar->value() < rows->count()) {
+            rows->setOffsetToSectionPosition(bar->value());
         }
+        if (rows->offset() != before) viewport()->update();
     }
 }
 

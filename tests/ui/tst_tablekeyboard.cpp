@@ -209,45 +209,65 @@ class TableKeyboardTest : public QObject {
     }
 
     // Undoing rows added at the end while the view is at the bottom leaves
-    // the top row in view whole, not half under the heading row.
-    void undoLeavesTheTopRowWhole_data() {
+    // whole rows in view: row 1 at the top once every row fits, else the
+    // last row whole at the bottom edge, as Ctrl+End shows it.
+    void undoLeavesWholeRowsInView_data() {
+        QTest::addColumn<int>("films");
         QTest::addColumn<int>("added");
-        QTest::newRow("one row") << 1;
-        QTest::newRow("two rows") << 2;
-        QTest::newRow("a pasted block of rows") << 0;
+        QTest::newRow("short list, a row added") << 2 << 1;
+        QTest::newRow("short list, rows added") << 2 << 12;
+        QTest::newRow("short list, a pasted block of rows") << 2 << 0;
+        QTest::newRow("long list, a row added") << 100 << 1;
+        QTest::newRow("long list, rows added") << 100 << 2;
+        QTest::newRow("long list, a pasted block of rows") << 100 << 0;
     }
-    void undoLeavesTheTopRowWhole() {
+    void undoLeavesWholeRowsInView() {
+        QFETCH(int, films);
         QFETCH(int, added);
         try {
-            testsupport::WriteGeneratedFilmList(FsPath(list_->path), 100);
+            testsupport::WriteGeneratedFilmList(FsPath(list_->path), std::size_t(films));
         } catch (const std::exception& e) {
             QFAIL(e.what());
         }
         ModalScript script;
-        QList<int> tops;
+        QStringList seen, expected;
         InTableWindow(script, [&](TForm2* f) {
             TStringGrid* g = f->StringGrid1;
             FocusGrid(f);
             const int steps = added == 0 ? 1 : added;
             if (added == 0) {
-                g->setCurrentIndex(g->model()->index(98, 0));
-                QGuiApplication::clipboard()->setText("a\nb\nc\nd\ne\n");
+                g->setCurrentIndex(g->model()->index(films - 1, 0));
+                QGuiApplication::clipboard()->setText("a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\n");
                 QTest::keyClick(g, Qt::Key_V, Qt::ControlModifier);
             } else {
                 for (int i = 0; i < added; ++i) f->Button1->click();
             }
             g->scrollToBottom();
             QApplication::processEvents();
+            const int height = g->viewport()->height();
             for (int i = 0; i < steps; ++i) {
                 QTest::keyClick(g, Qt::Key_Z, Qt::ControlModifier);
                 QApplication::processEvents();
-                const int top = g->rowAt(0);
-                tops << g->visualRect(g->model()->index(top, 0)).top();
+                const QRect first = g->visualRect(g->model()->index(0, 0));
+                const QRect last = g->visualRect(g->model()->index(g->model()->rowCount() - 1, 0));
+                const bool fits = last.bottom() - first.top() < height;
+                // Below the last row only its grid line may be left.
+                const int gap = height - last.bottom() - 1;
+                seen << QString("after undo %1: %2")
+                            .arg(i + 1)
+                            .arg(fits ? QString("row 1 at %1").arg(first.top())
+                                 : gap == 0 || gap == 1
+                                     ? QString("last row whole at the bottom")
+                                     : QString("last row ends %1 px from the bottom").arg(gap));
+                expected << QString("after undo %1: %2")
+                                .arg(i + 1)
+                                .arg(fits ? QString("row 1 at 0")
+                                          : QString("last row whole at the bottom"));
             }
         });
         Form1->openf(list_->path, OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
-        for (int top : tops) QCOMPARE(top, 0);
+        QCOMPARE(seen, expected);
     }
 
   private:
