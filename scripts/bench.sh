@@ -11,7 +11,7 @@ scripts/setup.sh test
 dir=build-bench
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target bench_file bench_table bench_memory bench_find \
-  bench_blocks bench_edittext >/dev/null
+  bench_blocks bench_edittext bench_order >/dev/null
 
 out="$dir/bench-results"
 mkdir -p "$out"
@@ -28,6 +28,8 @@ echo "== editing near the end of a 1 GB cell against a 1 MB one (target: ratio n
 "$dir/bench/bench_edittext" --benchmark_out="$out/edittext.json" --benchmark_out_format=json "$@"
 echo "== copy and paste of 10,000 rows (core)"
 "$dir/bench/bench_blocks" --benchmark_out="$out/blocks.json" --benchmark_out_format=json "$@"
+echo "== sorting by a column and keeping matching rows, each against a load (targets: sort ratio <= 2, filter <= 1)"
+"$dir/bench/bench_order" --benchmark_out="$out/order.json" --benchmark_out_format=json "$@"
 
 # Ratios of the standalone runs are printed for comparison; the targets are
 # judged on the interleaved runs, where library and baseline share the same

@@ -125,6 +125,60 @@ std::string_view FilmTable::NumberText(int row) const {
     return {slot, len};
 }
 
+void FilmTable::ReorderRows(const std::vector<int>& order) {
+    const std::size_t n = rowBase_.size();
+    if (order.size() != n) throw std::invalid_argument("the order does not name every row");
+    // Everything that allocates comes first, so that a failure leaves the
+    // table as it was.
+    std::vector<int> place(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const int row = order[i];
+        if (row < 1 || static_cast<std::size_t>(row) > n ||
+            place[static_cast<std::size_t>(row - 1)]) {
+            throw std::invalid_argument("the order names a row twice or one that is not there");
+        }
+        place[static_cast<std::size_t>(row - 1)] = static_cast<int>(i + 1);
+    }
+    std::vector<std::uint64_t> base(n);
+    std::vector<std::uint32_t> ends(fieldEnd_.size());
+    std::vector<std::uint8_t> flags(n);
+    std::vector<std::uint64_t> moved;
+    moved.reserve(edits_.size());
+    for (const auto& edit : edits_) {
+        if (edit.first % kColCount != 0) moved.push_back(edit.first);
+    }
+    std::vector<decltype(edits_)::node_type> nodes;
+    nodes.reserve(moved.size());
+
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t from = static_cast<std::size_t>(order[i] - 1);
+        base[i] = rowBase_[from];
+        std::copy_n(fieldEnd_.begin() + static_cast<std::ptrdiff_t>(from * kFieldCount),
+                    kFieldCount, ends.begin() + static_cast<std::ptrdiff_t>(i * kFieldCount));
+        // The number cell belongs to the place; a written one keeps its mark.
+        flags[i] = rowFlags_[i] & kNumbered;
+        if ((rowFlags_[i] & kEdited) && edits_.count(Key(0, static_cast<int>(i + 1)))) {
+            flags[i] |= kEdited;
+        }
+    }
+    // Written fields are moved as nodes, so that their strings, and views
+    // of them, stay where they are. Reinserting as many nodes as were taken
+    // out needs no more buckets than the map has.
+    for (const std::uint64_t key : moved) {
+        auto node = edits_.extract(key);
+        const int row = static_cast<int>(key / kColCount);
+        const int col = static_cast<int>(key % kColCount);
+        const int to = place[static_cast<std::size_t>(row - 1)];
+        node.key() = Key(col, to);
+        flags[static_cast<std::size_t>(to - 1)] |= kEdited;
+        nodes.push_back(std::move(node));
+    }
+    for (auto& node : nodes) edits_.insert(std::move(node));
+    rowBase_.swap(base);
+    fieldEnd_.swap(ends);
+    rowFlags_.swap(flags);
+}
+
 std::string_view FilmTable::Cells(int col, int row) const {
     if (col < 0 || col >= kColCount || row < 0 || row >= RowCount()) return {};
     if (row == 0) return header_[static_cast<std::size_t>(col)];

@@ -77,6 +77,12 @@ class FilmTable {
     bool AddRow();
     // Empties every film field, then drops all rows but row 1 (still "1").
     void Reset();
+    // Puts the film fields of data row order[i] in row i + 1, for a sort;
+    // the number column stays with the places, so rows stay numbered by
+    // position. `order` must name each data row once (else
+    // std::invalid_argument). Views of written cells stay valid; the table
+    // is unchanged when it throws.
+    void ReorderRows(const std::vector<int>& order);
 
     // Whether `text` holds a byte no cell can: CR, LF or Ctrl+Z.
     static bool HoldsLineBreak(std::string_view text);

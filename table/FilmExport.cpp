@@ -1,0 +1,136 @@
+#include "FilmExport.h"
+
+#include "Cp1251.h"
+#include "FileReplace.h"
+
+namespace table {
+
+namespace {
+
+// Windows-1251 bytes as UTF-8.
+void AppendUtf8(std::string& out, std::string_view cp1251) {
+    for (const char byte : cp1251) {
+        const char16_t u = Cp1251ToUnicode(static_cast<unsigned char>(byte));
+        if (u < 0x80) {
+            out += static_cast<char>(u);
+        } else if (u < 0x800) {
+            out += static_cast<char>(0xC0 | (u >> 6));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (u >> 12));
+            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+}
+
+void AppendCsvField(std::string& out, std::string_view field, const CsvOptions& options) {
+    const bool quote =
+        field.find_first_of(std::string{options.separator, '"'}) != std::string_view::npos ||
+        (!field.empty() && (field.front() == ' ' || field.back() == ' '));
+    std::string text;
+    if (options.utf8) {
+        AppendUtf8(text, field);
+    } else {
+        text.assign(field);
+    }
+    if (!quote) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (const char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+void AppendHtmlText(std::string& out, std::string_view cp1251) {
+    std::string utf8;
+    AppendUtf8(utf8, cp1251);
+    for (const char c : utf8) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+}
+
+}  // namespace
+
+std::string FormatCsv(const FilmTable& table, const std::vector<int>& rows,
+                      const CsvOptions& options) {
+    std::string out;
+    if (options.utf8) out += "\xEF\xBB\xBF";
+    auto line = [&](auto field) {
+        for (int c = 1; c < FilmTable::kColCount; ++c) {
+            if (c > 1) out += options.separator;
+            AppendCsvField(out, field(c), options);
+        }
+        out += "\r\n";
+    };
+    line([&](int c) { return FilmTable::HeaderText(c); });
+    for (const int r : rows) line([&](int c) { return table.Cells(c, r); });
+    return out;
+}
+
+std::string FormatHtml(const FilmTable& table, const std::vector<int>& rows,
+                       const std::string& title) {
+    std::string out =
+        "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
+    for (const char c : title) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    out += "</title>\n</head>\n<body>\n<table border=\"1\">\n<thead>\n<tr>";
+    for (int c = 1; c < FilmTable::kColCount; ++c) {
+        out += "<th>";
+        AppendHtmlText(out, FilmTable::HeaderText(c));
+        out += "</th>";
+    }
+    out += "</tr>\n</thead>\n<tbody>\n";
+    for (const int r : rows) {
+        out += "<tr>";
+        for (int c = 1; c < FilmTable::kColCount; ++c) {
+            out += "<td>";
+            AppendHtmlText(out, table.Cells(c, r));
+            out += "</td>";
+        }
+        out += "</tr>\n";
+    }
+    out += "</tbody>\n</table>\n</body>\n</html>\n";
+    return out;
+}
+
+void WriteExport(const std::string& path, const std::string& content) {
+    ReplaceFileContent(path, [&](const ContentSink& sink) { sink(content); });
+}
+
+}  // namespace table

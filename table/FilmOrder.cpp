@@ -1,0 +1,334 @@
+#include "FilmOrder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <stdexcept>
+
+#include "Cp1251Fold.h"
+
+namespace table {
+
+namespace {
+
+// Bands of primary weights: controls, then other signs, digits, Latin and
+// Cyrillic letters. A weight fits in 11 bits.
+constexpr std::uint16_t kSigns = 0x100;
+constexpr std::uint16_t kDigits = 0x300;
+constexpr std::uint16_t kLatin = 0x310;
+constexpr std::uint16_t kCyrillic = 0x340;
+
+// The small Cyrillic letters of the code page in alphabetical order; "ё"
+// is missing because it sorts with "е".
+constexpr unsigned char kCyrillicOrder[] = {
+    0xE0,  // а
+    0xE1,  // б
+    0xE2,  // в
+    0xE3,  // г
+    0xB4,  // ґ
+    0x83,  // ѓ
+    0xE4,  // д
+    0x90,  // ђ
+    0xE5,  // е (and ё)
+    0xBA,  // є
+    0xE6,  // ж
+    0xE7,  // з
+    0xBE,  // ѕ
+    0xE8,  // и
+    0xB3,  // і
+    0xBF,  // ї
+    0xE9,  // й
+    0xBC,  // ј
+    0xEA,  // к
+    0x9D,  // ќ
+    0xEB,  // л
+    0x9A,  // љ
+    0xEC,  // м
+    0xED,  // н
+    0x9C,  // њ
+    0xEE,  // о
+    0xEF,  // п
+    0xF0,  // р
+    0xF1,  // с
+    0xF2,  // т
+    0x9E,  // ћ
+    0xF3,  // у
+    0xA2,  // ў
+    0xF4,  // ф
+    0xF5,  // х
+    0xF6,  // ц
+    0xF7,  // ч
+    0x9F,  // џ
+    0xF8,  // ш
+    0xF9,  // щ
+    0xFA,  // ъ
+    0xFB,  // ы
+    0xFC,  // ь
+    0xFD,  // э
+    0xFE,  // ю
+    0xFF,  // я
+};
+
+std::array<std::uint16_t, 256> MakeWeights() {
+    std::array<std::uint16_t, 256> w{};
+    const auto& fold = Cp1251FoldTable();
+    std::array<std::uint16_t, 256> cyrillic{};
+    for (std::size_t i = 0; i < sizeof kCyrillicOrder; ++i) {
+        cyrillic[kCyrillicOrder[i]] = static_cast<std::uint16_t>(kCyrillic + i);
+    }
+    cyrillic[0xB8] = cyrillic[0xE5];  // ё as е
+    for (int b = 0; b < 256; ++b) {
+        const unsigned char lower = fold[static_cast<unsigned char>(b)];
+        if (b < 0x20) {
+            w[b] = static_cast<std::uint16_t>(b);
+        } else if (b >= '0' && b <= '9') {
+            w[b] = static_cast<std::uint16_t>(kDigits + (b - '0'));
+        } else if (lower >= 'a' && lower <= 'z') {
+            w[b] = static_cast<std::uint16_t>(kLatin + (lower - 'a'));
+        } else if (cyrillic[lower] != 0) {
+            w[b] = cyrillic[lower];
+        } else {
+            w[b] = static_cast<std::uint16_t>(kSigns + b);
+        }
+    }
+    return w;
+}
+
+const std::array<std::uint16_t, 256>& Weights() {
+    static const std::array<std::uint16_t, 256> weights = MakeWeights();
+    return weights;
+}
+
+int CompareBytes(std::string_view a, std::string_view b) {
+    const int c = a.compare(b);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+// The digits of a whole number without its leading zeros; nothing for a
+// field that is not one.
+bool WholeNumber(std::string_view s, std::string_view& digits) {
+    if (s.empty()) return false;
+    for (const char c : s) {
+        if (c < '0' || c > '9') return false;
+    }
+    const std::size_t first = s.find_first_not_of('0');
+    digits = first == std::string_view::npos ? std::string_view() : s.substr(first);
+    return true;
+}
+
+int CompareText(std::string_view a, std::string_view b) {
+    const auto& w = Weights();
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint16_t wa = w[static_cast<unsigned char>(a[i])];
+        const std::uint16_t wb = w[static_cast<unsigned char>(b[i])];
+        if (wa != wb) return wa < wb ? -1 : 1;
+    }
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    return CompareBytes(a, b);
+}
+
+// Dense ranks of the weights, from 1: eight bits a letter, so that a key
+// holds the first seven.
+std::array<std::uint8_t, 256> MakeRanks() {
+    const auto& w = Weights();
+    std::array<std::uint8_t, 256> rank{};
+    std::array<std::uint16_t, 256> distinct = w;
+    std::sort(distinct.begin(), distinct.end());
+    const auto last = std::unique(distinct.begin(), distinct.end());
+    for (int b = 0; b < 256; ++b) {
+        rank[b] = static_cast<std::uint8_t>(std::lower_bound(distinct.begin(), last, w[b]) -
+                                            distinct.begin() + 1);
+    }
+    return rank;
+}
+
+const std::array<std::uint8_t, 256>& Ranks() {
+    static const std::array<std::uint8_t, 256> ranks = MakeRanks();
+    return ranks;
+}
+
+// A row's sort key, compared as two integers: its class (0 a number, 1
+// text, 2 empty) in the top two bits of the first, then the number's value,
+// or the ranks of the text's first fifteen letters, so that most comparisons
+// are of integers alone. Equal keys leave the order to the fields.
+constexpr std::uint64_t kEmptyKey = std::uint64_t{2} << 62;
+
+struct Key {
+    std::uint64_t high = kEmptyKey;
+    std::uint64_t low = 0;
+};
+
+// Letters a key holds.
+constexpr std::size_t kKeyLetters = 15;
+
+// The key of `field`, its text from letter `from` on (beyond the first
+// chunk, fields are texts and a field that ends before gets the lowest key).
+Key KeyOf(std::string_view field, bool numeric, std::size_t from = 0) {
+    Key key;
+    if (from > 0) {
+        key.high = std::uint64_t{1} << 62;
+        field = from < field.size() ? field.substr(from) : std::string_view();
+    } else if (field.empty()) {
+        return key;
+    }
+    std::string_view digits;
+    if (from == 0 && numeric && WholeNumber(field, digits)) {
+        // Numbers of up to 18 digits fit; longer ones share the largest key.
+        if (digits.size() > 18) {
+            key.high = (std::uint64_t{1} << 62) - 1;
+            return key;
+        }
+        std::uint64_t value = 0;
+        for (const char c : digits) value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        key.high = value;
+        return key;
+    }
+    // A shorter field is padded with rank 0, below every letter's.
+    const auto& rank = Ranks();
+    key.high = std::uint64_t{1} << 62;
+    const std::size_t n = std::min(field.size(), kKeyLetters);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t r = rank[static_cast<unsigned char>(field[i])];
+        if (i < 7) {
+            key.high |= r << (48 - 8 * i);
+        } else {
+            key.low |= r << (56 - 8 * (i - 7));
+        }
+    }
+    return key;
+}
+
+// A row with its field's key (turned round for a descending sort).
+struct Keyed {
+    std::uint64_t high;
+    std::uint64_t low;
+    int row;
+};
+
+}  // namespace
+
+int CompareFilmFields(std::string_view a, std::string_view b, bool numeric) {
+    if (a.empty() || b.empty()) return a.empty() == b.empty() ? 0 : a.empty() ? 1 : -1;
+    std::string_view da, db;
+    const bool na = numeric && WholeNumber(a, da);
+    const bool nb = numeric && WholeNumber(b, db);
+    if (na != nb) return na ? -1 : 1;
+    if (na) {
+        if (da.size() != db.size()) return da.size() < db.size() ? -1 : 1;
+        if (const int c = CompareBytes(da, db); c != 0) return c;
+        return CompareBytes(a, b);
+    }
+    return CompareText(a, b);
+}
+
+bool IsNumericColumn(int col) { return col == 3 || col == 4 || col == 6; }
+
+namespace {
+
+Key TurnedRound(Key key, bool descending) {
+    // Every key but the empty field's, which stays last.
+    if (descending && key.high != kEmptyKey) {
+        key.high = kEmptyKey - 1 - key.high;
+        key.low = ~key.low;
+    }
+    return key;
+}
+
+// Sorts keyed[begin, end) by key, then row, in place.
+void SortByKey(std::vector<Keyed>& keyed, std::size_t begin, std::size_t end) {
+    std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(begin),
+              keyed.begin() + static_cast<std::ptrdiff_t>(end), [](const Keyed& x, const Keyed& y) {
+                  if (x.high != y.high) return x.high < y.high;
+                  if (x.low != y.low) return x.low < y.low;
+                  return x.row < y.row;
+              });
+}
+
+// Rows of equal keys are in row order. Where their fields differ past what
+// the key holds, a longer text is keyed again on its next letters, and the
+// fields decide what the letters' ranks cannot (case, "ё", leading zeros);
+// a run of one field over and over is left as it is.
+void SortRuns(const FilmTable& table, int col, bool numeric, bool descending,
+              std::vector<Keyed>& keyed, std::size_t first, std::size_t last, std::size_t depth) {
+    for (std::size_t begin = first; begin < last;) {
+        std::size_t end = begin + 1;
+        while (end < last && keyed[end].high == keyed[begin].high &&
+               keyed[end].low == keyed[begin].low) {
+            ++end;
+        }
+        if (end - begin < 2 || keyed[begin].high == kEmptyKey) {
+            begin = end;
+            continue;
+        }
+        const std::string_view one = table.Cells(col, keyed[begin].row);
+        bool same = true, longer = false;
+        const std::size_t keyEnd = (depth + 1) * kKeyLetters;
+        const bool text = depth > 0 || KeyOf(one, numeric).high >> 62 == 1;
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::string_view field = table.Cells(col, keyed[i].row);
+            same = same && field == one;
+            longer = longer || field.size() > keyEnd;
+        }
+        if (!same && text && longer) {
+            for (std::size_t i = begin; i < end; ++i) {
+                const Key key =
+                    TurnedRound(KeyOf(table.Cells(col, keyed[i].row), numeric, keyEnd), descending);
+                keyed[i].high = key.high;
+                keyed[i].low = key.low;
+            }
+            SortByKey(keyed, begin, end);
+            SortRuns(table, col, numeric, descending, keyed, begin, end, depth + 1);
+        } else if (!same) {
+            std::stable_sort(keyed.begin() + static_cast<std::ptrdiff_t>(begin),
+                             keyed.begin() + static_cast<std::ptrdiff_t>(end),
+                             [&](const Keyed& x, const Keyed& y) {
+                                 const int c = CompareFilmFields(table.Cells(col, x.row),
+                                                                 table.Cells(col, y.row), numeric);
+                                 return descending ? c > 0 : c < 0;
+                             });
+        }
+        begin = end;
+    }
+}
+
+}  // namespace
+
+std::vector<int> SortedRowOrder(const FilmTable& table, int col, bool descending) {
+    if (col < 1 || col >= FilmTable::kColCount) throw std::out_of_range("no film field column");
+    const bool numeric = IsNumericColumn(col);
+    const int rows = table.RowCount() - 1;
+    std::vector<Keyed> keyed;
+    keyed.reserve(static_cast<std::size_t>(rows));
+    for (int r = 1; r <= rows; ++r) {
+        const Key key = TurnedRound(KeyOf(table.Cells(col, r), numeric), descending);
+        keyed.push_back({key.high, key.low, r});
+    }
+    // A stable radix sort on the key's bytes, lowest first, leaves rows of
+    // equal keys in row order. A byte that is the same in every key (most
+    // of them in a column of years) costs one count and no pass.
+    std::vector<Keyed> spare(keyed.size());
+    for (int pass = 0; pass < 16; ++pass) {
+        const bool low = pass < 8;
+        const int shift = 8 * (pass % 8);
+        auto byteOf = [&](const Keyed& k) {
+            return static_cast<std::size_t>(((low ? k.low : k.high) >> shift) & 0xFF);
+        };
+        std::array<std::size_t, 257> start{};
+        for (const Keyed& k : keyed) ++start[byteOf(k) + 1];
+        if (std::any_of(start.begin() + 1, start.end(),
+                        [&](std::size_t n) { return n == keyed.size(); })) {
+            continue;
+        }
+        for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+        for (const Keyed& k : keyed) spare[start[byteOf(k)]++] = k;
+        keyed.swap(spare);
+    }
+    SortRuns(table, col, numeric, descending, keyed, 0, keyed.size(), 0);
+    std::vector<int> order;
+    order.reserve(keyed.size());
+    for (const Keyed& k : keyed) order.push_back(k.row);
+    return order;
+}
+
+}  // namespace table

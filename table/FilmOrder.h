@@ -1,0 +1,32 @@
+// The order of film fields when a list is sorted by a column.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "FilmTable.h"
+
+namespace table {
+
+// Compares two film fields in Russian alphabetical order of their
+// Windows-1251 letters: case ignored, "ё" with "е", the other letters of the
+// code page beside the Russian ones they follow (ґ after г, і after и, ...),
+// Latin letters before Cyrillic, digits before letters and other signs before
+// digits. Fields equal in that order compare by their bytes, so that the
+// order is total. With `numeric`, fields that are whole numbers (ASCII digits
+// only) compare as numbers and come before all others. An empty field comes
+// after every other. Returns a negative number, zero or a positive number.
+int CompareFilmFields(std::string_view a, std::string_view b, bool numeric);
+
+// Whether a column's fields are sorted as numbers first: "Год", "Время" and
+// "Оценка".
+bool IsNumericColumn(int col);
+
+// The data rows of `table` (1 to RowCount() - 1) in the order of column
+// `col` (1 to 6): ascending, or with `descending` the other way round, empty
+// fields last either way. Rows that compare equal keep their order (the sort
+// is stable). Element i is the row that goes to place i + 1.
+std::vector<int> SortedRowOrder(const FilmTable& table, int col, bool descending);
+
+}  // namespace table
