@@ -19,13 +19,14 @@
 #include <QtTest>
 #include <memory>
 
-#include "CellDelegate.h"
 #include "FilmFileBytes.h"
 #include "FilmListGenerator.h"
-#include "FindBox.h"
-#include "TStringGrid.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "access/Accessibility.h"
+#include "grid/CellDelegate.h"
+#include "grid/TStringGrid.h"
+#include "windows/FindBox.h"
+#include "windows/Unit1.h"
+#include "windows/Unit2.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ class UiBench : public QObject {
         }
         qInfo("list of %d films, %lld bytes", kFilms, QFileInfo(path_).size());
 
+        InstallAccessibility();  // as start-up does
         form1_ = std::make_unique<TForm1>();
         Form1 = form1_.get();
         form2_ = std::make_unique<TForm2>();

@@ -7,11 +7,11 @@
 #include <QToolTip>
 #include <QtTest>
 
-#include "CellDelegate.h"
-#include "CellText.h"
 #include "Cp1251.h"
-#include "TStringGrid.h"
 #include "UiTestSupport.h"
+#include "base/CellText.h"
+#include "grid/CellDelegate.h"
+#include "grid/TStringGrid.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <QDir>
 #include <QtTest>
 
-#include "CommandLine.h"
-#include "Startup.h"
 #include "UiTestSupport.h"
+#include "app/CommandLine.h"
+#include "app/Startup.h"
 
 class MainWindowTest : public QObject {
     Q_OBJECT

@@ -12,8 +12,8 @@
 #include <QtTest>
 
 #include "FilmFile.h"
-#include "FindBox.h"
 #include "UiTestSupport.h"
+#include "windows/FindBox.h"
 
 class TableWindowTest : public QObject {
     Q_OBJECT

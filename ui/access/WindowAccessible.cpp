@@ -1,4 +1,4 @@
-#include "WindowAccessible.h"
+#include "access/WindowAccessible.h"
 
 #include <QAccessibleWidget>
 #include <QWidget>

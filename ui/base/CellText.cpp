@@ -1,4 +1,4 @@
-#include "CellText.h"
+#include "base/CellText.h"
 
 #include <algorithm>
 #include <iterator>

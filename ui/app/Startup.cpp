@@ -1,4 +1,4 @@
-#include "Startup.h"
+#include "app/Startup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,9 +10,10 @@
 #include <QTranslator>
 #include <cstdio>
 
-#include "CommandLine.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "access/Accessibility.h"
+#include "app/CommandLine.h"
+#include "windows/Unit1.h"
+#include "windows/Unit2.h"
 
 namespace {
 
@@ -65,6 +66,8 @@ int RunFilmbase(int& argc, char** argv) {
         QApplication::installTranslator(&qtTranslator);
     }
 
+    // Before any window is made: Qt keeps the first interface it gives out.
+    InstallAccessibility();
     TForm1 form1;
     Form1 = &form1;
     TForm2 form2;

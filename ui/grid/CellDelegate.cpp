@@ -1,4 +1,4 @@
-#include "CellDelegate.h"
+#include "grid/CellDelegate.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -6,9 +6,9 @@
 #include <QToolTip>
 #include <limits>
 
-#include "CellText.h"
-#include "FilmGridModel.h"
-#include "Messages.h"
+#include "base/CellText.h"
+#include "base/Messages.h"
+#include "grid/FilmGridModel.h"
 
 namespace {
 

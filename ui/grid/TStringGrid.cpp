@@ -1,4 +1,4 @@
-#include "TStringGrid.h"
+#include "grid/TStringGrid.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -17,24 +17,15 @@
 #include <climits>
 
 #include "CellBlock.h"
-#include "CellDelegate.h"
-#include "CellText.h"
 #include "FilmFind.h"
-#include "GridAccessible.h"
-#include "GridUndo.h"
-#include "Messages.h"
-
-namespace {
-
-std::u16string_view Utf16(const QString& text) {
-    return {reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())};
-}
-
-}  // namespace
+#include "base/CellCodec.h"
+#include "base/CellText.h"
+#include "base/Messages.h"
+#include "grid/CellDelegate.h"
+#include "grid/GridUndo.h"
 
 TStringGrid::TStringGrid(QWidget* parent)
     : QTableView(parent), model_(new FilmGridModel(this)), delegate_(new CellDelegate(this)) {
-    InstallGridAccessibility();  // before anyone asks for the grid's interface
     setModel(model_);
     setItemDelegate(delegate_);
     // A note is about the cells just changed; moving on leaves it behind.
@@ -205,7 +196,7 @@ QString TStringGrid::PasteBlock() {
                 changes.Add(fit.changes);
                 ++fitted;
             }
-            FilmGridModel::Encode(fit.text, out[c]);
+            EncodeCell(fit.text, out[c]);
         }
     }
     if (tooWide) notes.prepend(QStringLiteral("Столбцы правее последнего не вставлены."));

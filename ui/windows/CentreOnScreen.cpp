@@ -1,4 +1,4 @@
-#include "CentreOnScreen.h"
+#include "windows/CentreOnScreen.h"
 
 #include <QEvent>
 #include <QPointer>

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "LongCellEditor.h"
+#include "longcell/LongCellEditor.h"
 
 class FilmGridModel;
 struct CellChanges;

@@ -1,6 +1,6 @@
-#include "GridUndo.h"
+#include "grid/GridUndo.h"
 
-#include "FilmGridModel.h"
+#include "grid/FilmGridModel.h"
 
 void DoneStep::redo() {
     // QUndoStack::push redoes a step at once; it is done already.

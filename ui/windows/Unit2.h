@@ -10,8 +10,8 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "TPanel.h"
-#include "TStringGrid.h"
+#include "grid/TStringGrid.h"
+#include "windows/TPanel.h"
 
 class FindBox;
 class QFileDialog;

@@ -74,12 +74,6 @@ class FilmGridModel : public QAbstractTableModel {
     // be opened, false when reading failed later.
     bool LoadFile(const std::string& path);
 
-    // The Windows-1251 bytes of a text; false when a character has none or
-    // the text holds CR, LF or Ctrl+Z.
-    static bool Encode(const QString& text, std::string& bytes);
-    // The text of Windows-1251 bytes; never fails.
-    static QString Decode(std::string_view bytes);
-
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -1,4 +1,4 @@
-#include "ListDialog.h"
+#include "windows/ListDialog.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>

@@ -1,4 +1,4 @@
-#include "FindBox.h"
+#include "windows/FindBox.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -9,8 +9,6 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "WindowAccessible.h"
-
 FindBox::FindBox(QWidget* window)
     : QWidget(window, Qt::Tool),
       edit_(new QLineEdit(this)),
@@ -18,7 +16,6 @@ FindBox::FindBox(QWidget* window)
       next_(new QPushButton(QStringLiteral("Далее"), this)),
       previous_(new QPushButton(QStringLiteral("Назад"), this)),
       note_(new QLabel(this)) {
-    InstallWindowAccessibility();  // before anyone asks for its interface
     setWindowTitle(QStringLiteral("Найти"));
     setAccessibleName(QStringLiteral("Найти"));
     edit_->setAccessibleName(QStringLiteral("Текст для поиска"));

@@ -1,16 +1,16 @@
-#include "FilmGridModel.h"
+#include "grid/FilmGridModel.h"
 
 #include <algorithm>
 
-#include "Cp1251.h"
 #include "FilmFile.h"
-#include "Messages.h"
+#include "base/CellCodec.h"
+#include "base/Messages.h"
 
 namespace {
 
 // The first `chars` characters of a cell; one byte is one character.
 QString DecodePrefix(std::string_view bytes, std::size_t chars) {
-    return FilmGridModel::Decode(bytes.substr(0, chars));
+    return DecodeCell(bytes.substr(0, chars));
 }
 
 // A tooltip text: the cell's start in lines of at most 80 characters, broken
@@ -38,27 +38,12 @@ QString ToolTipText(std::string_view bytes) {
 
 FilmGridModel::FilmGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-QString FilmGridModel::Decode(std::string_view bytes) {
-    const std::u16string text = table::DecodeCp1251(bytes);
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-bool FilmGridModel::Encode(const QString& text, std::string& bytes) {
-    const std::optional<std::string> encoded = table::EncodeCp1251(std::u16string_view(
-        reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
-    if (!encoded) return false;
-    // The table would silently drop these, and a file could not hold them.
-    if (table::FilmTable::HoldsLineBreak(*encoded)) return false;
-    bytes = std::move(*encoded);
-    return true;
-}
-
-QString FilmGridModel::Cells(int col, int row) const { return Decode(table_.Cells(col, row)); }
+QString FilmGridModel::Cells(int col, int row) const { return DecodeCell(table_.Cells(col, row)); }
 
 bool FilmGridModel::SetCells(int col, int row, const QString& text) {
     std::string bytes;
     if (col < 0 || col >= ColCount() || row < 0 || row >= RowCount()) return false;
-    if (!Encode(text, bytes)) return false;
+    if (!EncodeCell(text, bytes)) return false;
     SetCellBytes(col, row, bytes);
     return true;
 }
@@ -194,7 +179,7 @@ QVariant FilmGridModel::data(const QModelIndex& index, int role) const {
                 // take seconds at every paint, or crash the font engine.
                 return DecodePrefix(bytes, kDisplayChars);
             case Qt::EditRole:
-                return Decode(bytes);
+                return DecodeCell(bytes);
             case Qt::ToolTipRole:
                 return bytes.empty() ? QVariant() : QVariant(ToolTipText(bytes));
             default:
@@ -211,7 +196,7 @@ bool FilmGridModel::setData(const QModelIndex& index, const QVariant& value, int
         if (role != Qt::EditRole) return false;
         if (!IsCell(index)) return false;
         std::string after;
-        if (!Encode(value.toString(), after)) return false;
+        if (!EncodeCell(value.toString(), after)) return false;
         return SetEditedBytes(index, std::move(after));
     } catch (...) {
         ReportAfterEvent();

@@ -1,4 +1,4 @@
-#include "LongCellEditor.h"
+#include "longcell/LongCellEditor.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -15,11 +15,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "CellText.h"
 #include "Cp1251.h"
-#include "FilmGridModel.h"
-#include "LongCellAccessible.h"
-#include "Messages.h"
+#include "base/CellCodec.h"
+#include "base/CellText.h"
+#include "base/Messages.h"
 
 namespace {
 
@@ -77,7 +76,6 @@ struct LongCellEditor::Paragraph {
 };
 
 LongCellEditor::LongCellEditor(QWidget* parent) : QAbstractScrollArea(parent) {
-    InstallLongCellAccessibility();
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -112,7 +110,7 @@ QString LongCellEditor::TextRange(Pos from, Pos to) const {
     to = std::clamp<Pos>(to, from, Size());
     std::string bytes;
     text_.Read(table::EditText::Pos(from), std::size_t(to - from), bytes);
-    return FilmGridModel::Decode(bytes);
+    return DecodeCell(bytes);
 }
 
 // Paragraphs ------------------------------------------------------------------
@@ -149,7 +147,7 @@ LongCellEditor::Paragraph& LongCellEditor::Laid(Pos k) const {
     p->end = k + 1 < ParagraphCount() ? ParagraphStart(k + 1) : Size();
     std::string bytes;
     text_.Read(table::EditText::Pos(p->start), std::size_t(p->end - p->start), bytes);
-    p->layout.setText(FilmGridModel::Decode(bytes));
+    p->layout.setText(DecodeCell(bytes));
     p->layout.setFont(font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -547,7 +545,7 @@ void LongCellEditor::Changed(const table::EditText::Change& change, const QStrin
 void LongCellEditor::InsertText(const QString& text, bool typing) {
     const ::CellText fitted = FitCellText(text);
     std::string bytes;
-    if (FilmGridModel::Encode(fitted.text, bytes) && (!bytes.empty() || HasSelection())) {
+    if (EncodeCell(fitted.text, bytes) && (!bytes.empty() || HasSelection())) {
         Replace(SelectionStart(), SelectionEnd(), bytes, typing && !HasSelection());
     }
     if (!fitted.note.isEmpty()) emit noted(fitted.note);

@@ -1,4 +1,4 @@
-#include "Unit2.h"
+#include "windows/Unit2.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -12,10 +12,10 @@
 #include <QWindow>
 
 #include "FilmFile.h"
-#include "FindBox.h"
-#include "ListDialog.h"
-#include "Messages.h"
+#include "base/Messages.h"
 #include "ui_Unit2.h"
+#include "windows/FindBox.h"
+#include "windows/ListDialog.h"
 
 TForm2* Form2 = nullptr;
 

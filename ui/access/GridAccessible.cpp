@@ -1,4 +1,4 @@
-#include "GridAccessible.h"
+#include "access/GridAccessible.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
@@ -6,7 +6,7 @@
 #include <QHeaderView>
 #include <QPointer>
 
-#include "TStringGrid.h"
+#include "grid/TStringGrid.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QTableView>
 
-#include "FilmGridModel.h"
+#include "grid/FilmGridModel.h"
 
 class CellDelegate;
 class QAbstractButton;

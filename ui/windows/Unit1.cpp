@@ -1,21 +1,19 @@
-#include "Unit1.h"
+#include "windows/Unit1.h"
 
 #include <QFile>
 #include <QFileDialog>
 #include <QShowEvent>
 
-#include "CentreOnScreen.h"
 #include "DeleteFilmFile.h"
-#include "ListDialog.h"
-#include "Messages.h"
-#include "Unit2.h"
-#include "WindowAccessible.h"
+#include "base/Messages.h"
 #include "ui_Unit1.h"
+#include "windows/CentreOnScreen.h"
+#include "windows/ListDialog.h"
+#include "windows/Unit2.h"
 
 TForm1* Form1 = nullptr;
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
-    InstallWindowAccessibility();  // before anyone asks for its interface
     Ui::TForm1 ui;
     ui.setupUi(this);
     SpeedButton1 = ui.SpeedButton1;

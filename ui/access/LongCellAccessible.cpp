@@ -1,4 +1,4 @@
-#include "LongCellAccessible.h"
+#include "access/LongCellAccessible.h"
 
 #include <QAccessibleWidget>
 #include <algorithm>
@@ -6,8 +6,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "LongCellEditor.h"
-#include "Messages.h"
+#include "base/Messages.h"
+#include "longcell/LongCellEditor.h"
 
 namespace {
 
