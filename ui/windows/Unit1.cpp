@@ -36,26 +36,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     connect(SpeedButton5, &QToolButton::clicked, this, &TForm1::SpeedButton5Click);
 }
 
-void TForm1::PrepareTableWindow(const QString& s, quint8 mode) {
-    TForm2& table = *Form2;
-    if (mode == OpenMode::kRead || mode == OpenMode::kEdit) {
-        if (!table.StringGrid1->filmModel()->LoadFile(QFile::encodeName(s).toStdString())) {
-            ShowMessage(QStringLiteral("Файл пуст"));
-        }
-    }
-    const bool editable = mode != OpenMode::kRead;
-    table.N1->setVisible(editable);
-    table.StringGrid1->SetRowsAddable(editable);
-    table.Panel1->setVisible(editable);
-    table.Panel2->setText(s);
-}
-
 void TForm1::openf(const QString& s, quint8 mode) {
     // Only the preparation is guarded: the table window's own handlers catch
     // what they raise, and an exception must never unwind its modal loop.
     bool prepared = false;
     RunGuarded([&] {
-        PrepareTableWindow(s, mode);
+        Form2->PrepareFor(s, mode);
         prepared = true;
     });
     if (prepared) Form2->exec();

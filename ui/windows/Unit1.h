@@ -5,17 +5,9 @@
 #include <QToolButton>
 #include <QWidget>
 
-class QFileDialog;
+#include "windows/OpenMode.h"
 
-// The modes openf takes, and the table window shows a list in.
-struct OpenMode {
-    // A new list, never saved: empty table, editable.
-    static constexpr quint8 kCreate = 1;
-    // A chosen list to look at: no add-row or Save commands.
-    static constexpr quint8 kRead = 2;
-    // A chosen list to edit and save.
-    static constexpr quint8 kEdit = 3;
-};
+class QFileDialog;
 
 // The program's main window; closing it ends the program. It owns its five
 // buttons and the file dialog of the open and delete commands; the list
@@ -37,13 +29,9 @@ class TForm1 : public QWidget {
     // slow to make) and kept for the rest of the run.
     QFileDialog* OpenDialog1();
 
-    // Loads `s` for OpenMode::kRead and kEdit, prepares the table window for
-    // the mode and shows it modally.
+    // Prepares the table window for `s` in `mode` (TForm2::PrepareFor) and
+    // shows it modally; an error in the preparation is reported instead.
     void openf(const QString& s, quint8 mode);
-    // openf up to showing the table window; throws table::InOutError when
-    // the file cannot be opened. Public for the window benchmark, which
-    // shows the window itself to time it.
-    void PrepareTableWindow(const QString& s, quint8 mode);
 
     // "создать файл с базой": a new list.
     void SpeedButton1Click();

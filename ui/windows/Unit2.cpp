@@ -168,6 +168,19 @@ QFileDialog* TForm2::SaveDialog1() {
     return saveDialog_;
 }
 
+void TForm2::PrepareFor(const QString& path, quint8 mode) {
+    if (mode == OpenMode::kRead || mode == OpenMode::kEdit) {
+        if (!StringGrid1->filmModel()->LoadFile(QFile::encodeName(path).toStdString())) {
+            ShowMessage(QStringLiteral("Файл пуст"));
+        }
+    }
+    const bool editable = mode != OpenMode::kRead;
+    N1->setVisible(editable);
+    StringGrid1->SetRowsAddable(editable);
+    Panel1->setVisible(editable);
+    Panel2->setText(path);
+}
+
 void TForm2::FormCreate() {
     RunGuarded([&] { StringGrid1->filmModel()->Initialise(); });
 }

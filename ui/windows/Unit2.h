@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "grid/TStringGrid.h"
+#include "windows/OpenMode.h"
 #include "windows/TPanel.h"
 
 class FindBox;
@@ -41,6 +42,11 @@ class TForm2 : public QDialog {
     // slow to make) and kept for the rest of the run.
     QFileDialog* SaveDialog1();
 
+    // The one way in for openf: loads `path` for OpenMode::kRead and kEdit
+    // ("Файл пуст" when reading broke off), shows or hides the add-row and
+    // Save commands for `mode` and names `path` in Panel2. Throws
+    // table::InOutError when the file cannot be opened.
+    void PrepareFor(const QString& path, quint8 mode);
     // Writes the header row and the first row number.
     void FormCreate();
     // Appends a numbered row (the button "добавить строку" and N1).
