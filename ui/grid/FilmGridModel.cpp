@@ -5,6 +5,7 @@
 #include "FilmFile.h"
 #include "base/CellCodec.h"
 #include "base/Messages.h"
+#include "grid/GridUndo.h"
 
 namespace {
 
@@ -36,7 +37,21 @@ QString ToolTipText(std::string_view bytes) {
 
 }  // namespace
 
-FilmGridModel::FilmGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+FilmGridModel::FilmGridModel(QObject* parent)
+    : QAbstractTableModel(parent), history_(new QUndoStack(this)) {}
+
+bool FilmGridModel::AddRowAsStep() {
+    if (AddRows(1) == 0) return false;
+    history_->push(new AddRowStep(this));
+    return true;
+}
+
+void FilmGridModel::PasteAsStep(int col, int row, std::vector<std::vector<std::string>> before,
+                                std::vector<std::vector<std::string>> after, int added) {
+    AddRows(added);
+    SetBlock(col, row, after);
+    history_->push(new PasteStep(this, col, row, std::move(before), std::move(after), added));
+}
 
 QString FilmGridModel::Cells(int col, int row) const { return DecodeCell(table_.Cells(col, row)); }
 
@@ -213,6 +228,9 @@ bool FilmGridModel::SetEditedBytes(const QModelIndex& index, std::string after) 
     if (before == after) return true;
     SetCellBytes(col, row, after);
     emit cellEdited(col, row, before, after);
+    // Called from an editor's commit, where nothing may throw: a step that
+    // cannot be recorded is reported once the event is done.
+    RunGuarded([&] { history_->push(new CellEditStep(this, col, row, before, after)); });
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <QUndoStack>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,16 @@ class FilmGridModel : public QAbstractTableModel {
     // text of megabytes. False outside the film fields or when the bytes
     // hold CR, LF or Ctrl+Z.
     bool SetEditedBytes(const QModelIndex& index, std::string after);
+    // The history of edits, added rows and pastes (Ctrl+Z, Ctrl+Y): every
+    // view's edit (setData, SetEditedBytes) is recorded in it as it is made.
+    QUndoStack* history() const { return history_; }
+    // Appends a numbered row as one step of the history; false at the row
+    // limit, where nothing is added.
+    bool AddRowAsStep();
+    // Appends `added` rows and writes `after` from (`col`, `row`) as one step
+    // of the history; `before` holds what the rows already there had.
+    void PasteAsStep(int col, int row, std::vector<std::vector<std::string>> before,
+                     std::vector<std::vector<std::string>> after, int added);
     // Lowers the table's row limit (for tests).
     void LowerRowLimit(int maxDataRows) { table_.LowerRowLimit(maxDataRows); }
     // Length of a cell in characters (one byte each in the file).
@@ -95,4 +106,5 @@ class FilmGridModel : public QAbstractTableModel {
     void Resetting(const std::function<void()>& change);
 
     table::FilmTable table_;
+    QUndoStack* history_;
 };

@@ -2,7 +2,7 @@
 
 #include "grid/FilmGridModel.h"
 
-void DoneStep::redo() {
+void RecordedStep::redo() {
     // QUndoStack::push redoes a step at once; it is done already.
     if (!pushed_) {
         pushed_ = true;

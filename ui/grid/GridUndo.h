@@ -1,5 +1,6 @@
-// The steps of the table window's history: a cell edit, an added row and a
-// paste, each undone and redone as one.
+// The steps of the film table's history, which FilmGridModel keeps and
+// records: a cell edit, an added row and a paste, each undone and redone as
+// one.
 #pragma once
 
 #include <QUndoCommand>
@@ -11,9 +12,9 @@ class FilmGridModel;
 // A block of film fields, row by row, in Windows-1251 bytes.
 using CellBytesBlock = std::vector<std::vector<std::string>>;
 
-// A step made after its change was done: the push's redo does nothing, so a
-// change that failed halfway is never recorded.
-class DoneStep : public QUndoCommand {
+// A step recorded after its change was done: the push's redo does nothing,
+// so a change that failed halfway is never recorded.
+class RecordedStep : public QUndoCommand {
   public:
     void redo() final;
 
@@ -26,7 +27,7 @@ class DoneStep : public QUndoCommand {
 };
 
 // One cell's committed edit.
-class CellEditStep : public DoneStep {
+class CellEditStep : public RecordedStep {
   public:
     // Cell (`col`, `row`) of `model` went from `before` to `after`.
     CellEditStep(FilmGridModel* model, int col, int row, std::string before, std::string after);
@@ -44,7 +45,7 @@ class CellEditStep : public DoneStep {
 };
 
 // One numbered row added at the end; undoing it drops that row again.
-class AddRowStep : public DoneStep {
+class AddRowStep : public RecordedStep {
   public:
     // A row was added to `model`.
     explicit AddRowStep(FilmGridModel* model);
@@ -58,7 +59,7 @@ class AddRowStep : public DoneStep {
 };
 
 // A pasted block: the fields it overwrote and the rows it appended.
-class PasteStep : public DoneStep {
+class PasteStep : public RecordedStep {
   public:
     // `after` was written from (`col`, `row`) after `added` rows were
     // appended; `before` holds what the rows already there had.

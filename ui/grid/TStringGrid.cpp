@@ -59,34 +59,34 @@ TStringGrid::TStringGrid(QWidget* parent)
         if (corner_) corner_->update();
     });
 
-    history_ = new QUndoStack(this);
-    connect(
-        model_, &FilmGridModel::cellEdited, this,
-        [this](int col, int row, const std::string& before, const std::string& after) {
-            RunGuarded([&] { history_->push(new CellEditStep(model_, col, row, before, after)); });
-        });
-    undoAction_ = AddCommand(QStringLiteral("Отменить"), {QKeySequence::Undo});
-    redoAction_ = AddCommand(
-        QStringLiteral("Повторить"),
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    // The history's own actions follow its state; their steps run guarded,
+    // as every command does, so an undo that fails is reported, not thrown
+    // through Qt's event loop.
+    QUndoStack* history = model_->history();
+    undoAction_ = history->createUndoAction(this, QStringLiteral("Отменить"));
+    redoAction_ = history->createRedoAction(this, QStringLiteral("Повторить"));
+    disconnect(undoAction_, &QAction::triggered, history, &QUndoStack::undo);
+    disconnect(redoAction_, &QAction::triggered, history, &QUndoStack::redo);
+    connect(undoAction_, &QAction::triggered, this,
+            [history] { RunGuarded([&] { history->undo(); }); });
+    connect(redoAction_, &QAction::triggered, this,
+            [history] { RunGuarded([&] { history->redo(); }); });
+    AddCommand(undoAction_, {QKeySequence::Undo});
+    AddCommand(redoAction_, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                             QKeySequence(Qt::CTRL | Qt::Key_Y)});
     copyAction_ = AddCommand(QStringLiteral("Копировать"), {QKeySequence::Copy});
     pasteAction_ = AddCommand(QStringLiteral("Вставить"), {QKeySequence::Paste});
     selectAllAction_ = AddCommand(QStringLiteral("Выделить всё"), {QKeySequence::SelectAll});
-    undoAction_->setEnabled(false);
-    redoAction_->setEnabled(false);
-    connect(history_, &QUndoStack::canUndoChanged, undoAction_, &QAction::setEnabled);
-    connect(history_, &QUndoStack::canRedoChanged, redoAction_, &QAction::setEnabled);
-    connect(undoAction_, &QAction::triggered, this,
-            [this] { RunGuarded([&] { history_->undo(); }); });
-    connect(redoAction_, &QAction::triggered, this,
-            [this] { RunGuarded([&] { history_->redo(); }); });
     connect(copyAction_, &QAction::triggered, this, [this] { RunGuarded([&] { CopyBlock(); }); });
     connect(pasteAction_, &QAction::triggered, this, [this] { RunGuarded([&] { PasteBlock(); }); });
     connect(selectAllAction_, &QAction::triggered, this, &TStringGrid::SelectAllFields);
 }
 
 QAction* TStringGrid::AddCommand(const QString& text, const QList<QKeySequence>& keys) {
-    auto* action = new QAction(text, this);
+    return AddCommand(new QAction(text, this), keys);
+}
+
+QAction* TStringGrid::AddCommand(QAction* action, const QList<QKeySequence>& keys) {
     action->setShortcuts(keys);
     // A cell editor keeps these keys for its own text.
     action->setShortcutContext(Qt::WidgetShortcut);
@@ -109,12 +109,6 @@ TStringGrid::FindResult TStringGrid::Find(const QString& text, bool caseSensitiv
     setCurrentIndex(cell);
     scrollTo(cell);
     return found->wrapped ? FindResult::Wrapped : FindResult::Found;
-}
-
-bool TStringGrid::AddRecordedRow() {
-    if (model_->AddRows(1) == 0) return false;
-    history_->push(new AddRowStep(model_));
-    return true;
 }
 
 void TStringGrid::CopyBlock() {
@@ -206,9 +200,7 @@ QString TStringGrid::PasteBlock() {
 
     QItemSelectionRange pasted;
     if (count > 0 && blockWidth > 0) {
-        model_->AddRows(added);
-        model_->SetBlock(col, row, after);
-        history_->push(new PasteStep(model_, col, row, std::move(before), std::move(after), added));
+        model_->PasteAsStep(col, row, std::move(before), std::move(after), added);
         const QModelIndex first = model_->index(row - 1, col - 1);
         const QModelIndex last = model_->index(row - 1 + count - 1, col - 1 + int(blockWidth) - 1);
         selectionModel()->select(QItemSelection(first, last), QItemSelectionModel::ClearAndSelect);

@@ -65,11 +65,8 @@ class TStringGrid : public QTableView {
     // back with `forward` false), on from the other end at the last one.
     FindResult Find(const QString& text, bool caseSensitive, bool forward);
 
-    // The history of edits, added rows and pastes (Ctrl+Z, Ctrl+Y).
-    QUndoStack* history() const { return history_; }
-    // Appends a numbered row as one step of the history; false at the row
-    // limit, where nothing is added.
-    bool AddRecordedRow();
+    // The model's history of edits, added rows and pastes (Ctrl+Z, Ctrl+Y).
+    QUndoStack* history() const { return model_->history(); }
     // Whether a paste may append rows past the last one.
     void SetRowsAddable(bool addable) { rowsAddable_ = addable; }
     // Puts the selected block of film fields (its bounding block; the current
@@ -117,10 +114,10 @@ class TStringGrid : public QTableView {
     bool DragNumberColumnEdge(QWidget* watched, QEvent* event);
 
     QAction* AddCommand(const QString& text, const QList<QKeySequence>& keys);
+    QAction* AddCommand(QAction* action, const QList<QKeySequence>& keys);
 
     FilmGridModel* model_;
     CellDelegate* delegate_;
-    QUndoStack* history_;
     QAction* undoAction_;
     QAction* redoAction_;
     QAction* copyAction_;

@@ -186,7 +186,7 @@ void TForm2::FormCreate() {
 }
 
 void TForm2::N1Click() {
-    RunGuarded([&] { StringGrid1->AddRecordedRow(); });
+    RunGuarded([&] { StringGrid1->filmModel()->AddRowAsStep(); });
 }
 
 void TForm2::BitBtn1Click() {
