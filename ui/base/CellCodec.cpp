@@ -12,7 +12,7 @@ bool EncodeCell(const QString& text, std::string& bytes) {
     std::optional<std::string> encoded = table::EncodeCp1251(Utf16(text));
     if (!encoded) return false;
     // The table would silently drop these, and a file could not hold them.
-    if (table::FilmTable::HoldsLineBreak(*encoded)) return false;
+    if (table::FilmTable::HoldsForbiddenByte(*encoded)) return false;
     bytes = std::move(*encoded);
     return true;
 }

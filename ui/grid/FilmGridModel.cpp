@@ -134,7 +134,7 @@ void FilmGridModel::SetRowCount(int n) {
     }
 }
 
-void FilmGridModel::Resetting(const std::function<void()>& change) {
+void FilmGridModel::InModelReset(const std::function<void()>& change) {
     // The views hear the end of the reset even when the change fails, which
     // may have changed the table (a load keeps the rows it filled).
     beginResetModel();
@@ -148,7 +148,7 @@ void FilmGridModel::Resetting(const std::function<void()>& change) {
 }
 
 void FilmGridModel::Initialise() {
-    Resetting([this] { table_.Initialise(); });
+    InModelReset([this] { table_.Initialise(); });
     emit cornerChanged();
 }
 
@@ -156,13 +156,13 @@ void FilmGridModel::AddRow() { AddRows(1); }
 
 void FilmGridModel::Reset() {
     AllowDeferredReport();
-    Resetting([this] { table_.Reset(); });
+    InModelReset([this] { table_.Reset(); });
 }
 
 bool FilmGridModel::Load(const std::function<bool(table::FilmTable&)>& fill) {
     AllowDeferredReport();
     bool ok = false;
-    Resetting([&] { ok = fill(table_); });
+    InModelReset([&] { ok = fill(table_); });
     return ok;
 }
 
@@ -221,7 +221,7 @@ bool FilmGridModel::setData(const QModelIndex& index, const QVariant& value, int
 
 bool FilmGridModel::SetEditedBytes(const QModelIndex& index, std::string after) {
     if (!IsCell(index)) return false;
-    if (table::FilmTable::HoldsLineBreak(after)) return false;
+    if (table::FilmTable::HoldsForbiddenByte(after)) return false;
     const int col = index.column() + 1;
     const int row = index.row() + 1;
     std::string before(table_.Cells(col, row));

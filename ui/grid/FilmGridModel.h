@@ -103,7 +103,7 @@ class FilmGridModel : public QAbstractTableModel {
   private:
     bool IsCell(const QModelIndex& index) const;
     // Runs `change` on the table inside one model reset.
-    void Resetting(const std::function<void()>& change);
+    void InModelReset(const std::function<void()>& change);
 
     table::FilmTable table_;
     QUndoStack* history_;

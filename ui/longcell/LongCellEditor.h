@@ -6,27 +6,26 @@
 #include <QAbstractScrollArea>
 #include <QList>
 #include <QString>
-#include <QTextLayout>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "EditText.h"
+#include "longcell/LongCellLayout.h"
 
-// A plain-text editor of one cell's text, which holds no line break. The text
-// is shown in paragraphs of about kSegmentChars characters, each ending after
-// a space where one is near; they are joined again without a break. A
-// paragraph is decoded and laid out only while it is in view.
+// A plain-text editor of one cell's text, which holds no line break: keys,
+// mouse, input method, clipboard and painting. Where the text lies on screen
+// is its LongCellLayout's, which shows it in paragraphs laid out only while
+// they are in view.
 class LongCellEditor : public QAbstractScrollArea {
     Q_OBJECT
 
   public:
     // A position in the cell's text, in characters (one byte each).
-    using Pos = qint64;
+    using Pos = LongCellLayout::Pos;
     // Characters of one shown paragraph, at most half again as many.
-    static constexpr Pos kSegmentChars = 4000;
+    static constexpr Pos kSegmentChars = LongCellLayout::kSegmentChars;
 
     // An empty editor owned by `parent`.
     explicit LongCellEditor(QWidget* parent = nullptr);
@@ -83,12 +82,9 @@ class LongCellEditor : public QAbstractScrollArea {
     // The position nearest to a viewport point.
     Pos PositionAt(QPoint point) const;
     // Paragraphs laid out now: only those in view or just used.
-    int LaidOutParagraphs() const { return int(layouts_.size()); }
+    int LaidOutParagraphs() const;
     // One line as it is drawn: where its text starts, and the text.
-    struct ShownLine {
-        Pos start = 0;
-        QString text;
-    };
+    using ShownLine = LongCellLayout::ShownLine;
     // The lines in view, top to bottom, as painting draws them.
     QList<ShownLine> ShownLines() const;
 
@@ -128,45 +124,14 @@ class LongCellEditor : public QAbstractScrollArea {
     void timerEvent(QTimerEvent* event) override;
 
   private:
-    struct Paragraph;
-    // The paragraph at the top of the view and its first line shown.
-    using Top = std::pair<Pos, int>;
-
     void wheelEvent(QWheelEvent* event) override;
 
-    // Number of paragraphs; at least 1.
-    Pos ParagraphCount() const;
-    // Where paragraph `k` starts in the text.
-    Pos ParagraphStart(Pos k) const;
-    // The paragraph holding `pos` (the last one for the end).
-    Pos ParagraphOf(Pos pos) const;
-    // Paragraph `k` laid out at the present width, kept until it is forgotten.
-    Paragraph& Laid(Pos k) const;
-    // Drops the layouts of paragraph `fromParagraph` and all after it.
-    void ForgetLayouts(Pos fromParagraph) const;
+    // The layout, told the view's present size, font and preedit text.
+    LongCellLayout& Layout() const;
     int TextWidth() const;
-
-    // The top paragraph's first line shown, within its lines.
-    int TopLine() const;
-    // Where paragraph `k` is drawn from, when any of it is in view.
-    bool Origin(Pos k, QPointF& origin) const;
-    // The top that shows line `line` of paragraph `k` at the bottom of
-    // `height` pixels, or at the top when the text above is shorter.
-    Top TopFor(Pos k, int line, qreal height) const;
-    // The lowest top: the end of the text at the bottom of the view.
-    Top MaxTop() const;
-    // Keeps the top within the text; returns the lowest top.
-    Top ClampTop();
-    int BarValue(Pos k, int line) const;
     void UpdateScrollBar();
     void LineStep(int lines);
     void ScrollToCursor();
-
-    Pos VerticalMove(Pos pos, int lines) const;
-    Pos LineEnd(Pos pos) const;
-    Pos WordStart(Pos pos) const;
-    Pos WordEnd(Pos pos) const;
-    std::pair<Pos, Pos> WordAt(Pos pos) const;
 
     void MoveTo(Pos pos, bool keepAnchor);
     void CursorMoved(bool selectionChanged);
@@ -174,9 +139,10 @@ class LongCellEditor : public QAbstractScrollArea {
     void TakeStep(bool redo);
     int CursorWidth() const;
     void Replace(Pos from, Pos to, const std::string& bytes, bool typing);
-    // After a change of the text: `removed` is the start of what went, for
-    // screen readers.
-    void Changed(const table::EditText::Change& change, const QString& removed, bool hadSelection);
+    // Brings the layout, the view and screen readers up to a change of the
+    // text: `removed` is the start of what went, for screen readers.
+    void UpdateAfterChange(const table::EditText::Change& change, const QString& removed,
+                           bool hadSelection);
     // The start of what `change` is to remove, for screen readers; empty
     // when none listens.
     QString RemovedByChange(const table::EditText::Change& change) const;
@@ -185,12 +151,9 @@ class LongCellEditor : public QAbstractScrollArea {
     void RestartBlink();
 
     table::EditText text_;
+    std::unique_ptr<LongCellLayout> layout_;  // of text_
     Pos cursor_ = 0;
     Pos anchor_ = 0;
-    Pos topParagraph_ = 0;
-    int topLine_ = 0;
-    // Scroll bar steps a paragraph.
-    Pos barUnit_ = 1;
     bool syncingBar_ = false;
     int laidWidth_ = -1;
     int wheelRest_ = 0;
@@ -198,7 +161,6 @@ class LongCellEditor : public QAbstractScrollArea {
     mutable int wantedX_ = -1;
     QString preedit_;
     int preeditCursor_ = 0;
-    mutable std::map<Pos, std::unique_ptr<Paragraph>> layouts_;
     int blinkTimer_ = 0;
     bool cursorShown_ = true;
     bool selecting_ = false;
