@@ -11,9 +11,14 @@ namespace {
 // were others.
 constexpr qsizetype kExamples = 3;
 
-bool Storable(char16_t c) {
-    return c != u'\r' && c != u'\n' && c != u'\x1A' && table::UnicodeToCp1251(c).has_value();
+// The byte of a character a cell can hold; none for CR, LF, Ctrl+Z and what
+// Windows-1251 lacks.
+std::optional<unsigned char> CellByte(char16_t c) {
+    if (c == u'\r' || c == u'\n' || c == u'\x1A') return std::nullopt;
+    return table::UnicodeToCp1251(c);
 }
+
+bool Storable(char16_t c) { return CellByte(c).has_value(); }
 
 bool IsLineBreak(QChar c) { return c == u'\n' || c == u'\r'; }
 
@@ -124,16 +129,19 @@ CellText FitCellText(const QString& text) {
         changes.droppedLineEnds = true;
     }
     out.text.reserve(end);
+    out.bytes.reserve(std::size_t(end));
     for (qsizetype i = 0; i < end; ++i) {
         const QChar c = text[i];
         if (IsLineBreak(c)) {
             if (c == u'\r' && i + 1 < end && text[i + 1] == u'\n') ++i;
             out.text += u' ';
+            out.bytes += ' ';
             changes.joinedLines = true;
             continue;
         }
-        if (Storable(c.unicode())) {
+        if (const std::optional<unsigned char> byte = CellByte(c.unicode())) {
             out.text += c;
+            out.bytes += char(*byte);
             continue;
         }
         // One code point, a surrogate pair included.
@@ -144,6 +152,8 @@ CellText FitCellText(const QString& text) {
         bool lost = false;
         const QString plain = PlainForm(original, lost);
         out.text += plain;
+        // Spellings and plain forms are of storable characters only.
+        for (const QChar p : plain) out.bytes += char(CellByte(p.unicode()).value_or('?'));
         if (!plain.isEmpty()) {
             AddExample(changes.replaced,
                        QStringLiteral("«%1» → «%2»").arg(original.toString(), plain));

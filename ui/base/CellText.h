@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <string>
 
 // What fitting a text to a cell changed, kind by kind, so that the changes
 // of many fields (a pasted block) can be told in one note.
@@ -34,6 +35,8 @@ QString CellNote(const CellChanges& changes);
 struct CellText {
     // Holds no CR, LF or Ctrl+Z and only characters Windows-1251 has.
     QString text;
+    // `text` in Windows-1251, encoded as it was checked.
+    std::string bytes;
     // What was changed on the way.
     CellChanges changes;
     // Empty when `text` is the input as it was; else CellNote(changes).

@@ -23,6 +23,7 @@
 #include "base/Messages.h"
 #include "grid/CellDelegate.h"
 #include "grid/GridUndo.h"
+#include "grid/PastePlan.h"
 
 TStringGrid::TStringGrid(QWidget* parent)
     : QTableView(parent), model_(new FilmGridModel(this)), delegate_(new CellDelegate(this)) {
@@ -147,66 +148,16 @@ QString TStringGrid::PasteBlock() {
     const QModelIndex at = currentIndex();
     const int col = at.isValid() ? at.column() + 1 : 1;
     const int row = at.isValid() ? at.row() + 1 : 1;
-    QStringList notes;
-
-    // Rows past the last are appended where rows may be added, up to the
-    // table's limit; the rest of the block is left out.
-    const int there = RowCount() - row;
-    const int wanted = int(std::min<std::size_t>(rows.size(), std::size_t(INT_MAX)));
-    int added = 0;
-    if (wanted > there && rowsAddable_) {
-        const int room = table().MaxDataRows() - (RowCount() - 1);
-        added = std::min(wanted - there, room);
-    }
-    const int count = std::min(wanted, there + added);
-    if (count < wanted) {
-        notes << (rowsAddable_ ? QStringLiteral("Строки сверх предела таблицы не вставлены.")
-                               : QStringLiteral("Строки ниже последней не вставлены."));
-    }
-    const int width = table::FilmTable::kColCount - col;
-    CellBytesBlock before(static_cast<std::size_t>(std::min(count, there)));
-    CellBytesBlock after(static_cast<std::size_t>(count));
-    bool tooWide = false;
-    CellChanges changes;  // of every field, told in one note
-    int fitted = 0;       // fields changed
-    std::size_t blockWidth = 0;
-    for (const auto& fields : rows) blockWidth = std::max(blockWidth, fields.size());
-    blockWidth = std::min(blockWidth, std::size_t(width));
-    for (int r = 0; r < count; ++r) {
-        const auto& fields = rows[std::size_t(r)];
-        if (fields.size() > std::size_t(width)) tooWide = true;
-        std::vector<std::string>& out = after[std::size_t(r)];
-        out.resize(blockWidth);
-        for (std::size_t c = 0; c < blockWidth; ++c) {
-            const std::string_view old = table().Cells(col + int(c), row + r);
-            if (r < there) before[std::size_t(r)].emplace_back(old);
-            if (c >= fields.size()) {  // a short line leaves the cells after it
-                out[c] = old;
-                continue;
-            }
-            const QString field = QString::fromUtf16(fields[c].data(), qsizetype(fields[c].size()));
-            const CellText fit = FitCellText(field);
-            if (!fit.changes.IsEmpty()) {
-                changes.Add(fit.changes);
-                ++fitted;
-            }
-            EncodeCell(fit.text, out[c]);
-        }
-    }
-    if (tooWide) notes.prepend(QStringLiteral("Столбцы правее последнего не вставлены."));
-    QString fitNote = CellNote(changes);
-    if (fitted > 1) fitNote += QStringLiteral(" Изменено ячеек: %1.").arg(fitted);
-    if (!fitNote.isEmpty()) notes.prepend(fitNote);
-
+    PastePlan plan = PlanPaste(table(), rows, col, row, rowsAddable_);
     QItemSelectionRange pasted;
-    if (count > 0 && blockWidth > 0) {
-        model_->PasteAsStep(col, row, std::move(before), std::move(after), added);
+    if (plan.WritesAny()) {
+        model_->PasteAsStep(col, row, std::move(plan.before), std::move(plan.after), plan.added);
         const QModelIndex first = model_->index(row - 1, col - 1);
-        const QModelIndex last = model_->index(row - 1 + count - 1, col - 1 + int(blockWidth) - 1);
+        const QModelIndex last = model_->index(row - 1 + plan.count - 1, col - 1 + plan.width - 1);
         selectionModel()->select(QItemSelection(first, last), QItemSelectionModel::ClearAndSelect);
         pasted = QItemSelectionRange(first, last);
     }
-    const QString note = notes.join(u'\n');
+    const QString note = plan.note;
     // Under the pasted block, not over the cells it speaks of; a block that
     // runs out of view has it at the view's foot.
     QRect area = visualRect(currentIndex());

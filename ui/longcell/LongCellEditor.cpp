@@ -215,9 +215,8 @@ void LongCellEditor::UpdateAfterChange(const table::EditText::Change& change,
 
 void LongCellEditor::InsertText(const QString& text, bool typing) {
     const ::CellText fitted = FitCellText(text);
-    std::string bytes;
-    if (EncodeCell(fitted.text, bytes) && (!bytes.empty() || HasSelection())) {
-        Replace(SelectionStart(), SelectionEnd(), bytes, typing && !HasSelection());
+    if (!fitted.bytes.empty() || HasSelection()) {
+        Replace(SelectionStart(), SelectionEnd(), fitted.bytes, typing && !HasSelection());
     }
     if (!fitted.note.isEmpty()) emit noted(fitted.note);
 }
