@@ -38,9 +38,6 @@ auto Guarded(Work&& work, Failed... failed) noexcept -> std::invoke_result_t<Wor
     }
 }
 
-// Qt's offsets are int: what lies past INT_MAX has no offset.
-int ToInt(Pos pos) { return int(std::clamp<Pos>(pos, 0, INT_MAX)); }
-
 // A window of the text seen as a whole small text, so that Qt's own rules for
 // characters, words and sentences, which read the whole text they are given,
 // apply to it unchanged. Those rules ask only for its text and length.
@@ -103,7 +100,9 @@ class LongCellAccessible : public QAccessibleWidget,
     }
 
     // Text.
-    int characterCount() const override { return ToInt(editor()->Size()); }
+    int characterCount() const override {
+        return LongCellEditor::AccessibleOffset(editor()->Size());
+    }
     // At most kAccessibleTextChars characters from `start`: a reader asking
     // for more gets the first of them and asks again from where they end.
     QString text(int start, int end) const override {
@@ -116,14 +115,16 @@ class LongCellAccessible : public QAccessibleWidget,
                                        std::min<Pos>(end, Pos(start) + kAccessibleTextChars));
         });
     }
-    int cursorPosition() const override { return ToInt(editor()->CursorPosition()); }
+    int cursorPosition() const override {
+        return LongCellEditor::AccessibleOffset(editor()->CursorPosition());
+    }
     void setCursorPosition(int position) override { MoveCursor(Clip(position)); }
     int selectionCount() const override { return editor()->HasSelection() ? 1 : 0; }
     void selection(int index, int* start, int* end) const override {
         *start = *end = 0;
         if (index != 0 || !editor()->HasSelection()) return;
-        *start = ToInt(editor()->SelectionStart());
-        *end = ToInt(editor()->SelectionEnd());
+        *start = LongCellEditor::AccessibleOffset(editor()->SelectionStart());
+        *end = LongCellEditor::AccessibleOffset(editor()->SelectionEnd());
     }
     // The editor has one selection: adding one replaces it.
     void addSelection(int start, int end) override { setSelection(0, start, end); }
@@ -292,8 +293,8 @@ class LongCellAccessible : public QAccessibleWidget,
 
     QString Range(Pos from, Pos to, int* start, int* end) const {
         to = std::min(to, from + kAccessibleTextChars);
-        *start = ToInt(from);
-        *end = ToInt(to);
+        *start = LongCellEditor::AccessibleOffset(from);
+        *end = LongCellEditor::AccessibleOffset(to);
         return editor()->TextRange(from, to);
     }
 

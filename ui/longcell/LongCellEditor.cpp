@@ -31,9 +31,6 @@ using Pos = LongCellEditor::Pos;
 constexpr Pos kAccessibleChars = 4096;
 constexpr Pos kSelectionClipboardChars = 1024 * 1024;
 
-// Qt's accessibility offsets are int: what lies past INT_MAX has none.
-int AccessibleOffset(Pos pos) { return int(std::min<Pos>(pos, INT_MAX)); }
-
 // Printable text typed without Ctrl, which goes into the text.
 bool IsTyping(const QKeyEvent* e) {
     const QString typed = e->text();

@@ -6,6 +6,8 @@
 #include <QAbstractScrollArea>
 #include <QList>
 #include <QString>
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +28,9 @@ class LongCellEditor : public QAbstractScrollArea {
     using Pos = LongCellLayout::Pos;
     // Characters of one shown paragraph, at most half again as many.
     static constexpr Pos kSegmentChars = LongCellLayout::kSegmentChars;
+    // A position as Qt's accessibility offsets take it, which are int: what
+    // lies past INT_MAX has none and gets INT_MAX.
+    static int AccessibleOffset(Pos pos) { return int(std::clamp<Pos>(pos, 0, INT_MAX)); }
 
     // An empty editor owned by `parent`.
     explicit LongCellEditor(QWidget* parent = nullptr);
