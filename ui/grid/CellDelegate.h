@@ -1,6 +1,7 @@
-// The in-place cell editors: a line edit for ordinary cells, a plain-text
-// editor for long ones; both fit what is typed or pasted to what a film file
-// holds and say so when they change it.
+// The in-place cell editors: a line edit for ordinary cells, and for a cell
+// past kLongCell characters, or a line edit's text that grows past it, the
+// LongCellEditor, which edits the cell's bytes where they lie; both fit what
+// is typed or pasted to what a film file holds and say so when they change it.
 #pragma once
 
 #include <QPersistentModelIndex>

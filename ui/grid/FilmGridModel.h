@@ -81,8 +81,11 @@ class FilmGridModel : public QAbstractTableModel {
     // Runs `fill` on the table inside one model reset and returns its result:
     // the way LoadFile goes, public for tests that fill the table from bytes.
     bool Load(const std::function<bool(table::FilmTable&)>& fill);
-    // Loads a film file (path in the file system's bytes); throws table::InOutError when it cannot
-    // be opened, false when reading failed later.
+    // Fills the table, which must be in its initial state (as after Reset),
+    // from the film file at `path` (in the file system's bytes), inside one
+    // model reset. Throws table::InOutError when the file cannot be opened;
+    // false when reading broke off later (a read error, memory running out),
+    // the rows read until then kept.
     bool LoadFile(const std::string& path);
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -87,17 +87,18 @@ class TStringGrid : public QTableView {
     QAction* pasteAction() const { return pasteAction_; }
     QAction* selectAllAction() const { return selectAllAction_; }
 
-    // See the property.
+    // The colour of the header row and the number column (fixedColor).
     QColor fixedColor() const { return fixedColor_; }
-    // See the property.
+    // Paints the header row and the number column in `color`.
     void setFixedColor(const QColor& color);
-    // See the property.
+    // The width of every column, the number column included (defaultColWidth).
     int defaultColWidth() const;
-    // See the property.
+    // Makes the columns not dragged to a width of their own, and the number
+    // column, `width` pixels wide.
     void setDefaultColWidth(int width);
-    // See the property.
+    // The height of every row, the header row included (defaultRowHeight).
     int defaultRowHeight() const;
-    // See the property.
+    // Makes every row, the header row included, `height` pixels high.
     void setDefaultRowHeight(int height);
 
   protected:
