@@ -64,16 +64,21 @@ inline QByteArray ReadBytes(const QString& path) {
     return QByteArray::fromStdString(testsupport::ReadBytes(FsPath(path)));
 }
 
+// What a window test function starts from: a fresh temporary folder and
+// both windows.
+struct WindowsInFolder {
+    QTemporaryDir dir;
+    Windows windows;
+};
+
 // What a test function of the table window starts from: a fresh temporary
 // folder, both windows, and `bytes` in the list file "films.fff" there.
-struct ListInWindows {
+struct ListInWindows : WindowsInFolder {
     explicit ListInWindows(const QByteArray& bytes) {
         if (!dir.isValid()) return;
         path = dir.filePath("films.fff");
         WriteBytes(path, bytes);
     }
-    QTemporaryDir dir;
-    Windows windows;
     QString path;
 };
 
