@@ -19,10 +19,8 @@
 #include "CellBlock.h"
 #include "FilmFind.h"
 #include "base/CellCodec.h"
-#include "base/CellText.h"
 #include "base/Messages.h"
 #include "grid/CellDelegate.h"
-#include "grid/GridUndo.h"
 #include "grid/PastePlan.h"
 
 TStringGrid::TStringGrid(QWidget* parent)
