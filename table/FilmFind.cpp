@@ -6,11 +6,7 @@
 
 #include "Cp1251.h"
 #include "Cp1251Fold.h"
-
-#if (defined(__SSE2__) || defined(_M_X64)) && !defined(FILMBASE_NO_SIMD)
-#define FILMBASE_FIND_SSE2 1
-#include <emmintrin.h>
-#endif
+#include "FindStartMask.h"
 
 namespace table {
 namespace {
@@ -55,29 +51,12 @@ FilmFind::FilmFind(std::u16string_view query, bool caseSensitive)
 // checks one byte only.
 template <class At>
 bool FilmFind::EachStart(const unsigned char* begin, const unsigned char* stop, At at) const {
-    const bool two = needle_.size() > 1;
-    const auto fits = [&](const unsigned char* p) {
-        return (p[0] == lead_[0] || p[0] == leadOther_[0]) &&
-               (!two || p[1] == lead_[1] || p[1] == leadOther_[1]);
-    };
+    const findmask::Lead lead{lead_[0], leadOther_[0], lead_[1], leadOther_[1], needle_.size() > 1};
     const unsigned char* p = begin;
-#ifdef FILMBASE_FIND_SSE2
-    if (stop - begin >= 16) {
-        const __m128i a0 = _mm_set1_epi8(static_cast<char>(lead_[0]));
-        const __m128i b0 = _mm_set1_epi8(static_cast<char>(leadOther_[0]));
-        const __m128i a1 = _mm_set1_epi8(static_cast<char>(lead_[1]));
-        const __m128i b1 = _mm_set1_epi8(static_cast<char>(leadOther_[1]));
-        const auto mask = [&](const unsigned char* q) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-            __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, a0), _mm_cmpeq_epi8(v, b0));
-            if (two) {
-                // Safe: a start at q + 15 has its second byte before the end.
-                const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1));
-                hit =
-                    _mm_and_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(w, a1), _mm_cmpeq_epi8(w, b1)));
-            }
-            return static_cast<unsigned>(_mm_movemask_epi8(hit));
-        };
+#ifdef FILMBASE_FIND_START_MASK_SSE2
+    if (stop - begin >= findmask::kBlock) {
+        // Safe: a start at q + 15 has its second byte before the end.
+        const auto mask = [&](const unsigned char* q) { return findmask::Sse2Mask(q, lead); };
         for (;;) {
             // The last block overlaps the one before instead of running past
             // the end; the starts it shares are masked off.
@@ -92,7 +71,7 @@ bool FilmFind::EachStart(const unsigned char* begin, const unsigned char* stop, 
     }
 #endif
     for (; p < stop; ++p) {
-        if (fits(p) && at(p)) return true;
+        if (lead.Fits(p) && at(p)) return true;
     }
     return false;
 }

@@ -193,7 +193,7 @@ std::string_view FilmTable::Cells(int col, int row) const {
     return {text_.get() + rowBase_[r] + begin, fieldEnd_[f] - begin};
 }
 
-bool FilmTable::HoldsLineBreak(std::string_view text) {
+bool FilmTable::HoldsForbiddenByte(std::string_view text) {
     // Three passes of memchr outrun one pass testing three bytes each, and
     // find_first_of, which searches its set once a byte, by far: a cell may
     // hold hundreds of megabytes.
@@ -207,7 +207,7 @@ bool FilmTable::HoldsLineBreak(std::string_view text) {
 void FilmTable::SetCells(int col, int row, std::string_view text) {
     CheckIndex(col, row);
     std::string clean;
-    if (HoldsLineBreak(text)) {
+    if (HoldsForbiddenByte(text)) {
         clean.reserve(text.size());
         std::remove_copy_if(text.begin(), text.end(), std::back_inserter(clean), IsForbidden);
     } else {

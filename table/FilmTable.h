@@ -85,7 +85,7 @@ class FilmTable {
     void ReorderRows(const std::vector<int>& order);
 
     // Whether `text` holds a byte no cell can: CR, LF or Ctrl+Z.
-    static bool HoldsLineBreak(std::string_view text);
+    static bool HoldsForbiddenByte(std::string_view text);
 
     // The header text of a column, in Windows-1251.
     static std::string_view HeaderText(int col);

@@ -19,13 +19,14 @@
 #include <QtTest>
 #include <memory>
 
-#include "CellDelegate.h"
 #include "FilmFileBytes.h"
 #include "FilmListGenerator.h"
-#include "FindBox.h"
-#include "TStringGrid.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "access/Accessibility.h"
+#include "grid/CellDelegate.h"
+#include "grid/TStringGrid.h"
+#include "windows/FindBox.h"
+#include "windows/Unit1.h"
+#include "windows/Unit2.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ class UiBench : public QObject {
         }
         qInfo("list of %d films, %lld bytes", kFilms, QFileInfo(path_).size());
 
+        InstallAccessibility();  // as start-up does
         form1_ = std::make_unique<TForm1>();
         Form1 = form1_.get();
         form2_ = std::make_unique<TForm2>();
@@ -105,7 +107,7 @@ class UiBench : public QObject {
     void openMillion() {
         QBENCHMARK_ONCE {
             const int before = paints_->count;
-            Form1->PrepareTableWindow(path_, OpenMode::kEdit);
+            Form2->PrepareFor(path_, OpenMode::kEdit);
             Form2->show();
             QVERIFY(WaitForPaint(*paints_, before));
         }
@@ -356,7 +358,7 @@ class UiBench : public QObject {
     void EnsureOpen() {
         if (Form2->isVisible() && grid()->RowCount() > kFilms) return;
         Form2->close();
-        Form1->PrepareTableWindow(path_, OpenMode::kEdit);
+        Form2->PrepareFor(path_, OpenMode::kEdit);
         Form2->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form2));
     }

@@ -1,6 +1,6 @@
 // The real program's start-up, ended as soon as the main window is shown.
-#include "Startup.h"
 #include "StartupProbe.h"
+#include "app/Startup.h"
 
 int main(int argc, char* argv[]) {
     QuitWhenFirstWindowShown();

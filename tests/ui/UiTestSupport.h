@@ -11,8 +11,9 @@
 
 #include "FileBytes.h"
 #include "ModalScript.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "access/Accessibility.h"
+#include "windows/Unit1.h"
+#include "windows/Unit2.h"
 
 // Two films in Windows-1251: "Солярис", "Фантастика", ... and "Сталкер".
 inline const QByteArray kTwoFilms =
@@ -23,9 +24,11 @@ inline const QByteArray kTwoFilms =
 inline const QStringList kTwoFilmRows = {"1|Солярис|Фантастика|1972|166|Тарковский|5",
                                          "2|Сталкер||1979|163||№1"};
 
-// Form1 and Form2 made in the program's order, Form1 shown.
+// Form1 and Form2 made in the program's order, Form1 shown, with the
+// screen readers' interfaces installed first as start-up installs them.
 struct Windows {
     Windows() {
+        InstallAccessibility();
         form1 = std::make_unique<TForm1>();
         Form1 = form1.get();
         form2 = std::make_unique<TForm2>();
@@ -61,16 +64,21 @@ inline QByteArray ReadBytes(const QString& path) {
     return QByteArray::fromStdString(testsupport::ReadBytes(FsPath(path)));
 }
 
+// What a window test function starts from: a fresh temporary folder and
+// both windows.
+struct WindowsInFolder {
+    QTemporaryDir dir;
+    Windows windows;
+};
+
 // What a test function of the table window starts from: a fresh temporary
 // folder, both windows, and `bytes` in the list file "films.fff" there.
-struct ListInWindows {
+struct ListInWindows : WindowsInFolder {
     explicit ListInWindows(const QByteArray& bytes) {
         if (!dir.isValid()) return;
         path = dir.filePath("films.fff");
         WriteBytes(path, bytes);
     }
-    QTemporaryDir dir;
-    Windows windows;
     QString path;
 };
 

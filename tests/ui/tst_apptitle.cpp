@@ -1,7 +1,7 @@
 // The application title that every message box carries.
 #include <QtTest>
 
-#include "Messages.h"
+#include "base/Messages.h"
 
 class AppTitleTest : public QObject {
     Q_OBJECT

@@ -7,11 +7,12 @@
 #include <QToolTip>
 #include <QtTest>
 
-#include "CellDelegate.h"
-#include "CellText.h"
 #include "Cp1251.h"
-#include "TStringGrid.h"
 #include "UiTestSupport.h"
+#include "base/CellCodec.h"
+#include "base/CellText.h"
+#include "grid/CellDelegate.h"
+#include "grid/TStringGrid.h"
 
 namespace {
 
@@ -177,6 +178,10 @@ class CellEditorTest : public QObject {
         QFETCH(QStringList, notes);
         const CellText fit = FitCellText(pasted);
         QCOMPARE(fit.text, text);
+        // The bytes come with the check, so that nobody encodes it again.
+        std::string encoded;
+        QVERIFY2(EncodeCell(fit.text, encoded), "a fitted text is storable");
+        QCOMPARE(fit.bytes, encoded);
         QVERIFY2(notes.isEmpty() == fit.note.isEmpty(), qPrintable(fit.note));
         for (const QString& n : notes) QVERIFY2(fit.note.contains(n), qPrintable(fit.note));
     }

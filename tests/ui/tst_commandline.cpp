@@ -2,7 +2,7 @@
 #include <QDir>
 #include <QtTest>
 
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
 class CommandLineTest : public QObject {
     Q_OBJECT

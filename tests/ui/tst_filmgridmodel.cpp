@@ -5,9 +5,9 @@
 
 #include "FilmFile.h"
 #include "FilmFileBytes.h"
-#include "FilmGridModel.h"
-#include "TStringGrid.h"
 #include "UiTestSupport.h"
+#include "grid/FilmGridModel.h"
+#include "grid/TStringGrid.h"
 
 namespace {
 

@@ -99,9 +99,8 @@ class HostileFilesTest : public QObject {
 
   private slots:
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY2(dir_->isValid(), "a temporary folder is needed");
-        windows_ = std::make_unique<Windows>();
+        fixture_ = std::make_unique<WindowsInFolder>();
+        QVERIFY2(fixture_->dir.isValid(), "a temporary folder is needed");
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
     }
     void cleanup() {
@@ -109,13 +108,12 @@ class HostileFilesTest : public QObject {
         if (fifoWriter_ >= 0) ::close(fifoWriter_);
         if (fifoReader_ >= 0) ::close(fifoReader_);
         fifoWriter_ = fifoReader_ = -1;
-        windows_.reset();
         // A locked folder would keep QTemporaryDir from removing the rest.
-        if (dir_) {
-            QFile::setPermissions(dir_->filePath("locked"),
+        if (fixture_) {
+            QFile::setPermissions(fixture_->dir.filePath("locked"),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
-        dir_.reset();
+        fixture_.reset();
     }
 
     void openShowsWhatTheFileGives_data() {
@@ -227,7 +225,7 @@ class HostileFilesTest : public QObject {
     // the table window must show; `skip` says why the case cannot be had on
     // this machine.
     void Make(const QString& kind, QString& path, Outcome& out, bool& acceptAsIs, QString& skip) {
-        path = dir_->filePath(kind + ".fff");
+        path = fixture_->dir.filePath(kind + ".fff");
         const auto small = [&](const QByteArray& bytes) {
             WriteBytes(path, bytes);
             out.rows = RowsByLineRules(bytes);
@@ -277,24 +275,24 @@ class HostileFilesTest : public QObject {
             };
             out.rows = {"4", "2", "Сталкер", "3", Likeness(line, line), ""};
         } else if (kind == "cyrillic-name") {
-            path = dir_->filePath("Мои фильмы (копия).fff");
+            path = fixture_->dir.filePath("Мои фильмы (копия).fff");
             WriteBytes(path, kTwoFilms);
             out.rows = kTwoFilmRows;
         } else if (kind == "folder") {
-            QVERIFY(QDir(dir_->path()).mkdir(kind + ".fff"));
+            QVERIFY(QDir(fixture_->dir.path()).mkdir(kind + ".fff"));
             WriteBytes(path + "/inside.fff", kTwoFilms);
             acceptAsIs = true;
         } else if (kind == "dangling") {
-            QVERIFY(QFile::link(dir_->filePath("gone.fff"), path));
+            QVERIFY(QFile::link(fixture_->dir.filePath("gone.fff"), path));
         } else if (kind == "locked") {
             if (geteuid() == 0) {
                 skip = "root reads any folder, so none can be locked against it";
                 return;
             }
-            QVERIFY(QDir(dir_->path()).mkdir("locked"));
-            path = dir_->filePath("locked/films.fff");
+            QVERIFY(QDir(fixture_->dir.path()).mkdir("locked"));
+            path = fixture_->dir.filePath("locked/films.fff");
             WriteBytes(path, kTwoFilms);
-            QVERIFY(QFile::setPermissions(dir_->filePath("locked"), QFile::WriteOwner));
+            QVERIFY(QFile::setPermissions(fixture_->dir.filePath("locked"), QFile::WriteOwner));
         } else if (kind == "read-error") {
             // Reading this file fails with an I/O error after it opened fine.
             QFile probe("/proc/self/mem");
@@ -397,7 +395,7 @@ class HostileFilesTest : public QObject {
 
     void MakeBigList(const QString& path, Outcome& out, QString& skip) {
         constexpr qint64 kBytes = 200LL * 1024 * 1024;
-        const qint64 free = QStorageInfo(dir_->path()).bytesAvailable();
+        const qint64 free = QStorageInfo(fixture_->dir.path()).bytesAvailable();
         if (free < 1024LL * 1024 * 1024) {
             skip = QString("the temporary folder has %1 MB free; the 200 MB list needs about 1 GB")
                        .arg(free >> 20);
@@ -434,7 +432,7 @@ class HostileFilesTest : public QObject {
         QVERIFY(!Form2->isVisible());
         QCOMPARE(GridRows(Form2->StringGrid1), kOneEmptyRow);
         QVERIFY(Form1->isEnabled());
-        const QString path = dir_->filePath("ordinary.fff");
+        const QString path = fixture_->dir.filePath("ordinary.fff");
         WriteBytes(path, kTwoFilms);
         ModalScript script;
         QStringList rows;
@@ -446,8 +444,7 @@ class HostileFilesTest : public QObject {
         QVERIFY(!Form2->isVisible());
     }
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<Windows> windows_;
+    std::unique_ptr<WindowsInFolder> fixture_;
     int fifoReader_ = -1;
     int fifoWriter_ = -1;
     std::atomic<bool> growing_{false};

@@ -7,11 +7,12 @@
 #include <QtTest>
 #include <climits>
 
-#include "CellDelegate.h"
-#include "LongCellAccessible.h"
-#include "LongCellEditor.h"
-#include "TStringGrid.h"
 #include "UiTestSupport.h"
+#include "access/Accessibility.h"
+#include "access/LongCellAccessible.h"
+#include "grid/CellDelegate.h"
+#include "grid/TStringGrid.h"
+#include "longcell/LongCellEditor.h"
 
 namespace {
 
@@ -208,13 +209,14 @@ class LongCellAccessibleTest : public QObject {
 
   private slots:
     void initTestCase() {
-        {
+        const auto editorIsText = [] {
             LongCellEditor editor;
             QAccessibleInterface* own = QAccessible::queryAccessibleInterface(&editor);
-            installedByEditor_ = own && own->textInterface() && own->editableTextInterface();
-        }
-        // The rest of the tests look at the interface itself, wired or not.
-        InstallLongCellAccessibility();
+            return own && own->textInterface() && own->editableTextInterface();
+        };
+        textBeforeInstall_ = editorIsText();
+        InstallAccessibility();
+        textAfterInstall_ = editorIsText();
         QAccessible::installUpdateHandler(RecordEvent);
         // Run with an accessibility bus, the events must come through.
         if (qEnvironmentVariableIsSet("FILMBASE_EXPECT_ACCESSIBILITY")) {
@@ -227,11 +229,13 @@ class LongCellAccessibleTest : public QObject {
         seen.clear();
     }
 
-    // Every editor is made accessible as it is made: the program has no
-    // other place that would do it.
-    void editorInstallsItsAccessibility() {
-        QVERIFY2(installedByEditor_,
-                 "LongCellEditor's constructor calls InstallLongCellAccessibility()");
+    // The editor's interface comes from the one install that start-up and
+    // the window tests call, not from the editor itself: an editor made
+    // before it is Qt's plain widget, one made after it an editable text.
+    void accessibilityComesFromTheOneInstall() {
+        QVERIFY2(!textBeforeInstall_,
+                 "the editor installs no interface of its own; InstallAccessibility() does");
+        QVERIFY2(textAfterInstall_, "InstallAccessibility() makes every LongCellEditor a text");
     }
 
     // The editor is an editable multi-line text with the focus, named as the
@@ -856,7 +860,8 @@ class LongCellAccessibleTest : public QObject {
     }
 
   private:
-    bool installedByEditor_ = false;
+    bool textBeforeInstall_ = false;
+    bool textAfterInstall_ = false;
 };
 
 QTEST_MAIN(LongCellAccessibleTest)

@@ -15,12 +15,13 @@
 #include <QtTest>
 #include <string>
 
-#include "CellDelegate.h"
 #include "FilmFileBytes.h"
-#include "FilmGridModel.h"
-#include "LongCellEditor.h"
-#include "TStringGrid.h"
 #include "UiTestSupport.h"
+#include "base/CellCodec.h"
+#include "grid/CellDelegate.h"
+#include "grid/FilmGridModel.h"
+#include "grid/TStringGrid.h"
+#include "longcell/LongCellEditor.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ std::string AllCharacters(std::size_t n) {
 // they end in "Длинная яч", a word running up to the end.
 std::string LongPhrase(std::size_t n) {
     std::string phrase;
-    FilmGridModel::Encode("Длинная ячейка ", phrase);
+    EncodeCell("Длинная ячейка ", phrase);
     const std::size_t m = phrase.size();
     const std::size_t shift = m - (n - 10) % m;
     std::string s(n, ' ');

@@ -2,21 +2,20 @@
 #include <QDir>
 #include <QtTest>
 
-#include "CommandLine.h"
-#include "Startup.h"
 #include "UiTestSupport.h"
+#include "app/CommandLine.h"
+#include "app/Startup.h"
 
 class MainWindowTest : public QObject {
     Q_OBJECT
 
   private slots:
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY2(dir_->isValid(), "a temporary folder is needed");
-        windows_ = std::make_unique<Windows>();
+        fixture_ = std::make_unique<WindowsInFolder>();
+        QVERIFY2(fixture_->dir.isValid(), "a temporary folder is needed");
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
     }
-    void cleanup() { windows_.reset(); }
+    void cleanup() { fixture_.reset(); }
 
     void looksAsLaidOut() {
         QCOMPARE(Form1->windowTitle(), "База фильмов");
@@ -73,7 +72,7 @@ class MainWindowTest : public QObject {
         QVERIFY2(panel1 && n1, "Save, add-row button and menu item are offered");
         QCOMPARE(caption, "");
         QVERIFY2(modal, "the table window is modal");
-        QVERIFY2(QDir(dir_->path()).isEmpty(), "no file until Save");
+        QVERIFY2(QDir(fixture_->dir.path()).isEmpty(), "no file until Save");
     }
 
     void openShowsRowsPerMode_data() {
@@ -85,7 +84,7 @@ class MainWindowTest : public QObject {
     void openShowsRowsPerMode() {
         QFETCH(int, button);
         QFETCH(bool, editable);
-        const QString path = dir_->filePath("films.fff");
+        const QString path = fixture_->dir.filePath("films.fff");
         WriteBytes(path, kTwoFilms);
         ModalScript script;
         QStringList rows;
@@ -114,7 +113,7 @@ class MainWindowTest : public QObject {
     }
 
     void editModeSavesBackWithoutDialog() {
-        const QString path = dir_->filePath("films.fff");
+        const QString path = fixture_->dir.filePath("films.fff");
         WriteBytes(path, kTwoFilms);
         ModalScript script;
         script.AcceptFile(path);
@@ -130,7 +129,7 @@ class MainWindowTest : public QObject {
     }
 
     void readModeThenNewListShowsButtonsAgain() {
-        const QString path = dir_->filePath("films.fff");
+        const QString path = fixture_->dir.filePath("films.fff");
         WriteBytes(path, kTwoFilms);
         ModalScript script;
         bool panel1 = false, n1 = false;
@@ -155,7 +154,7 @@ class MainWindowTest : public QObject {
         QFETCH(int, button);
         ModalScript script;
         SeenMessage seen;
-        script.AcceptFile(dir_->filePath("missing.fff")).ConfirmMessage(&seen);
+        script.AcceptFile(fixture_->dir.filePath("missing.fff")).ConfirmMessage(&seen);
         (button == 2 ? Form1->SpeedButton2 : Form1->SpeedButton3)->click();
         QVERIFY_SCRIPT(script);  // a table window would be unexpected
         QCOMPARE(seen.text, "File not found.");
@@ -179,11 +178,11 @@ class MainWindowTest : public QObject {
     void listNamedAtStartOpensForEditing() {
         QFETCH(QString, name);
         QFETCH(bool, exists);
-        const QString path = dir_->filePath("films.fff");
+        const QString path = fixture_->dir.filePath("films.fff");
         WriteBytes(path, kTwoFilms);
-        QVERIFY(QDir(dir_->path()).mkdir("sub"));
+        QVERIFY(QDir(fixture_->dir.path()).mkdir("sub"));
         const QString cwd = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir_->path()));
+        QVERIFY(QDir::setCurrent(fixture_->dir.path()));
         const CommandLine line = ReadCommandLine({"filmbase", name});
         QDir::setCurrent(cwd);
         QCOMPARE(line.error, QString());
@@ -221,7 +220,7 @@ class MainWindowTest : public QObject {
         QFile probe("/proc/self/mem");
         if (!probe.open(QIODevice::ReadOnly)) QSKIP("no file here that opens but cannot be read");
         probe.close();
-        const QString path = dir_->filePath("mem.fff");
+        const QString path = fixture_->dir.filePath("mem.fff");
         QVERIFY(QFile::link("/proc/self/mem", path));
         ModalScript script;
         SeenMessage seen;
@@ -242,7 +241,7 @@ class MainWindowTest : public QObject {
     }
 
     void cancellingDialogsChangesNothing() {
-        const QString path = dir_->filePath("keep.fff");
+        const QString path = fixture_->dir.filePath("keep.fff");
         WriteBytes(path, kTwoFilms);
         ModalScript script;
         script.RejectFile().RejectFile().RejectFile();
@@ -255,7 +254,7 @@ class MainWindowTest : public QObject {
     }
 
     void deleteRemovesAnExistingFileSilently() {
-        const QString path = dir_->filePath("old.fff");
+        const QString path = fixture_->dir.filePath("old.fff");
         WriteBytes(path, kTwoFilms);
         ModalScript script;
         script.AcceptFile(path);
@@ -273,9 +272,9 @@ class MainWindowTest : public QObject {
     void deleteFailureShowsMessage() {
         QFETCH(QString, name);
         QFETCH(bool, folder);
-        const QString path = dir_->filePath(name);
+        const QString path = fixture_->dir.filePath(name);
         if (folder) {
-            QVERIFY(QDir(dir_->path()).mkdir(name));
+            QVERIFY(QDir(fixture_->dir.path()).mkdir(name));
             WriteBytes(path + "/inside.fff", kTwoFilms);
         }
         ModalScript script;
@@ -298,7 +297,7 @@ class MainWindowTest : public QObject {
     }
 
     void openDialogStartsFromTheLastPath() {
-        const QString first = dir_->filePath("first.fff");
+        const QString first = fixture_->dir.filePath("first.fff");
         WriteBytes(first, kTwoFilms);
         ModalScript script;
         QString offered;
@@ -323,11 +322,11 @@ class MainWindowTest : public QObject {
     }
 
     void typedNameWithoutExtensionGetsFff() {
-        const QString path = dir_->filePath("films.fff");
+        const QString path = fixture_->dir.filePath("films.fff");
         WriteBytes(path, kTwoFilms);
         ModalScript script;
         QString caption;
-        script.AcceptFile(dir_->filePath("films"));
+        script.AcceptFile(fixture_->dir.filePath("films"));
         InTableWindow(script, [&](TForm2* f) { caption = f->Panel2->text(); });
         Form1->SpeedButton2->click();
         QVERIFY_SCRIPT(script);
@@ -340,8 +339,7 @@ class MainWindowTest : public QObject {
     }
 
   private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<Windows> windows_;
+    std::unique_ptr<WindowsInFolder> fixture_;
 };
 
 QTEST_MAIN(MainWindowTest)

@@ -3,8 +3,8 @@
 #include <QtTest>
 #include <stdexcept>
 
-#include "Messages.h"
 #include "UiTestSupport.h"
+#include "base/Messages.h"
 
 class MessageBoxesTest : public QObject {
     Q_OBJECT

@@ -73,15 +73,13 @@ class OutOfMemoryTest : public QObject {
   private slots:
     void init() {
         armed = false;
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY2(dir_->isValid(), "a temporary folder is needed");
-        windows_ = std::make_unique<Windows>();
+        fixture_ = std::make_unique<WindowsInFolder>();
+        QVERIFY2(fixture_->dir.isValid(), "a temporary folder is needed");
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
     }
     void cleanup() {
         armed = false;
-        windows_.reset();
-        dir_.reset();
+        fixture_.reset();
     }
 
     // Add row grows three arrays; running out at any of them adds nothing.
@@ -95,7 +93,7 @@ class OutOfMemoryTest : public QObject {
         QFETCH(int, skipped);
         // Enough rows that each array's growth is a large allocation.
         constexpr int kRows = 100'000;
-        const QString path = dir_->filePath("rows.fff");
+        const QString path = fixture_->dir.filePath("rows.fff");
         WriteBytes(path, kTwoFilms.repeated(kRows / 2));
         ModalScript script;
         script.AcceptFile(path);
@@ -136,7 +134,7 @@ class OutOfMemoryTest : public QObject {
     // Cells whose text is decoded while painting fail at every paint: one
     // report after the paint, and the table is untouched.
     void paintingFailsWithOneReport() {
-        const QString path = dir_->filePath("long.fff");
+        const QString path = fixture_->dir.filePath("long.fff");
         WriteBytes(path, kTwoFilms + QByteArray(20000, 'x') + "\r\n");
         ModalScript script;
         script.AcceptFile(path);
@@ -171,8 +169,7 @@ class OutOfMemoryTest : public QObject {
     }
 
   private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<Windows> windows_;
+    std::unique_ptr<WindowsInFolder> fixture_;
 };
 
 QTEST_MAIN(OutOfMemoryTest)

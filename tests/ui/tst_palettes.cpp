@@ -10,8 +10,8 @@
 #include <cmath>
 #include <map>
 
-#include "LongCellEditor.h"
 #include "UiTestSupport.h"
+#include "longcell/LongCellEditor.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "FindBox.h"
 #include "UiTestSupport.h"
+#include "windows/FindBox.h"
 
 namespace {
 

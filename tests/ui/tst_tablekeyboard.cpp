@@ -12,8 +12,8 @@
 #include <QtTest>
 
 #include "FilmListGenerator.h"
-#include "FindBox.h"
 #include "UiTestSupport.h"
+#include "windows/FindBox.h"
 
 namespace {
 

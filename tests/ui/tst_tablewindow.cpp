@@ -12,19 +12,18 @@
 #include <QtTest>
 
 #include "FilmFile.h"
-#include "FindBox.h"
 #include "UiTestSupport.h"
+#include "windows/FindBox.h"
 
 class TableWindowTest : public QObject {
     Q_OBJECT
 
   private slots:
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY2(dir_->isValid(), "a temporary folder is needed");
-        windows_ = std::make_unique<Windows>();
+        fixture_ = std::make_unique<WindowsInFolder>();
+        QVERIFY2(fixture_->dir.isValid(), "a temporary folder is needed");
     }
-    void cleanup() { windows_.reset(); }
+    void cleanup() { fixture_.reset(); }
 
     void looksAsLaidOut() {
         ModalScript script;
@@ -85,11 +84,11 @@ class TableWindowTest : public QObject {
         Form1->openf("", OpenMode::kCreate);
         QVERIFY_SCRIPT(script);  // a message box would be unexpected
         QCOMPARE(caption, "");
-        QVERIFY2(QDir(dir_->path()).isEmpty(), "no file written");
+        QVERIFY2(QDir(fixture_->dir.path()).isEmpty(), "no file written");
     }
 
     void newNameGetsExtensionAndLaterSavesAreSilent() {
-        const QString typed = dir_->filePath("новый");
+        const QString typed = fixture_->dir.filePath("новый");
         const QString saved = typed + ".fff";
         ModalScript script;
         QString caption;
@@ -110,11 +109,11 @@ class TableWindowTest : public QObject {
         QCOMPARE(caption, saved);
         QCOMPARE(first, QByteArray("\xCF\xE5\xF0\xE2\xFB\xE9\r\n\r\n\r\n\r\n\r\n\r\n"));
         QCOMPARE(second, first + "\xC2\xF2\xEE\xF0\xEE\xE9\r\n\r\n\r\n\r\n\r\n\r\n");
-        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{"новый.fff"});
+        QCOMPARE(QDir(fixture_->dir.path()).entryList(QDir::Files), QStringList{"новый.fff"});
     }
 
     void existingFileIsOverwrittenWithoutPrompt() {
-        const QString path = dir_->filePath("old.fff");
+        const QString path = fixture_->dir.filePath("old.fff");
         WriteBytes(path, QByteArray(5000, 'x'));
         ModalScript script;
         InTableWindow(script, [](TForm2* f) {
@@ -128,7 +127,7 @@ class TableWindowTest : public QObject {
     }
 
     void failingSaveShowsMessageAndKeepsName() {
-        const QString path = dir_->filePath("no/such/folder/list.fff");
+        const QString path = fixture_->dir.filePath("no/such/folder/list.fff");
         ModalScript script;
         SeenMessage first, second;
         QString caption;
@@ -217,7 +216,7 @@ class TableWindowTest : public QObject {
     }
 
     void cellBeingEditedCountsOnSave() {
-        const QString path = dir_->filePath("edit.fff");
+        const QString path = fixture_->dir.filePath("edit.fff");
         WriteBytes(path, "\r\n\r\n\r\n\r\n\r\n\r\n");
         ModalScript script;
         InTableWindow(script, [](TForm2* f) {
@@ -244,7 +243,7 @@ class TableWindowTest : public QObject {
         const QByteArray film =
             all + "\r\n\xC6\xE0\xED\xF0\r\n1975\r\n\x98\r\n" + all.mid(56) + "\r\n\xB9\r\n";
         const QByteArray before = film + film + film;
-        const QString path = dir_->filePath("все.fff");
+        const QString path = fixture_->dir.filePath("все.fff");
         WriteBytes(path, before);
         ModalScript script;
         QString shown;
@@ -265,7 +264,7 @@ class TableWindowTest : public QObject {
 
     void longPathNeverSizesTheWindow() {
         // 175 characters, as a deep folder gives.
-        QString path = dir_->path() + "/";
+        QString path = fixture_->dir.path() + "/";
         while (path.size() < 175 - 9) path += "папка-с-длинным-именем/";
         path = path.left(175 - 9);
         if (path.endsWith('/')) path.chop(1);
@@ -339,7 +338,7 @@ class TableWindowTest : public QObject {
     }
 
     void shortPathShownWholeWithoutTooltip() {
-        const QString path = dir_->filePath("films.fff");
+        const QString path = fixture_->dir.filePath("films.fff");
         WriteBytes(path, kTwoFilms);
         ModalScript script;
         QString shown, tip = "not asked";
@@ -362,7 +361,7 @@ class TableWindowTest : public QObject {
     }
     void tabLeavesTheGrid() {
         QFETCH(bool, editing);
-        const QString path = dir_->filePath("films.fff");
+        const QString path = fixture_->dir.filePath("films.fff");
         WriteBytes(path, kTwoFilms);
         ModalScript script;
         QStringList order;
@@ -411,7 +410,7 @@ class TableWindowTest : public QObject {
     }
 
     void arrowsMoveAndEnterStartsEditing() {
-        const QString path = dir_->filePath("films.fff");
+        const QString path = fixture_->dir.filePath("films.fff");
         WriteBytes(path, kTwoFilms);
         ModalScript script;
         QPoint moved;
@@ -544,7 +543,7 @@ class TableWindowTest : public QObject {
         QFETCH(QString, part);
         QFETCH(QString, name);
         QFETCH(QAccessible::Role, role);
-        const QString path = dir_->filePath("films.fff");
+        const QString path = fixture_->dir.filePath("films.fff");
         WriteBytes(path, kTwoFilms);
         ModalScript script;
         QString seenName, description, value;
@@ -584,7 +583,7 @@ class TableWindowTest : public QObject {
     }
     void screenReadersHearTheFile() {
         QFETCH(bool, fresh);
-        const QString path = dir_->filePath("films.fff");
+        const QString path = fixture_->dir.filePath("films.fff");
         if (!fresh) WriteBytes(path, kTwoFilms);
         ModalScript script;
         QStringList texts, values, descriptions;
@@ -637,7 +636,7 @@ class TableWindowTest : public QObject {
     }
 
     void screenReadersReadTheWholeTable() {
-        const QString path = dir_->filePath("films.fff");
+        const QString path = fixture_->dir.filePath("films.fff");
         WriteBytes(path, kTwoFilms);
         ModalScript script;
         QStringList seen;
@@ -709,8 +708,7 @@ class TableWindowTest : public QObject {
     }
 
   private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<Windows> windows_;
+    std::unique_ptr<WindowsInFolder> fixture_;
 };
 
 QTEST_MAIN(TableWindowTest)

@@ -1,0 +1,67 @@
+// Where a find's needle may start in a block of 16 bytes, as one bit a
+// position: the find's fast scan, beside its plain twin, as LineEndMask.h
+// holds the loader's.
+//
+// A start fits when its byte is either case of the needle's first byte and,
+// for a needle of two bytes or more, the byte after it either case of the
+// second. Worked example: for "ab" (cases "aA", "bB") the block
+// "xAbyab..." has starts at 1 and 4: mask 0b1'0010, 0x12.
+#pragma once
+
+#include <cstdint>
+
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(FILMBASE_NO_SIMD)
+#define FILMBASE_FIND_START_MASK_SSE2 1
+#include <emmintrin.h>
+#endif
+
+namespace table::findmask {
+
+// Positions in one block.
+inline constexpr int kBlock = 16;
+
+// The needle's first two bytes in both their cases; `two` is false for a
+// needle of one byte, whose second is not looked at.
+struct Lead {
+    unsigned char first = 0;
+    unsigned char firstOther = 0;
+    unsigned char second = 0;
+    unsigned char secondOther = 0;
+    bool two = false;
+
+    // Whether a start at `p` fits (reads p[1] when `two`).
+    bool Fits(const unsigned char* p) const {
+        return (p[0] == first || p[0] == firstOther) &&
+               (!two || p[1] == second || p[1] == secondOther);
+    }
+};
+
+// The mask of the 16 starts at `q`, one at a time; reads q[16] when
+// `lead.two`.
+inline unsigned PlainMask(const unsigned char* q, const Lead& lead) {
+    unsigned mask = 0;
+    for (int i = 0; i < kBlock; ++i) {
+        if (lead.Fits(q + i)) mask |= 1u << i;
+    }
+    return mask;
+}
+
+#ifdef FILMBASE_FIND_START_MASK_SSE2
+// The same sixteen at a time: each compare gives 0xFF where a byte matches,
+// and movemask gathers the top bits into the mask.
+inline unsigned Sse2Mask(const unsigned char* q, const Lead& lead) {
+    const __m128i a0 = _mm_set1_epi8(static_cast<char>(lead.first));
+    const __m128i b0 = _mm_set1_epi8(static_cast<char>(lead.firstOther));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, a0), _mm_cmpeq_epi8(v, b0));
+    if (lead.two) {
+        const __m128i a1 = _mm_set1_epi8(static_cast<char>(lead.second));
+        const __m128i b1 = _mm_set1_epi8(static_cast<char>(lead.secondOther));
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1));
+        hit = _mm_and_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(w, a1), _mm_cmpeq_epi8(w, b1)));
+    }
+    return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+#endif
+
+}  // namespace table::findmask

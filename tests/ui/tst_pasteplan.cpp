@@ -1,0 +1,129 @@
+// The paste's plan on its own: which fields a block writes, what it keeps,
+// how many rows it appends and what its note says, from a table and the
+// clipboard's lines, with no grid.
+#include <QtTest>
+#include <string>
+
+#include "CellBlock.h"
+#include "FilmTable.h"
+#include "base/CellCodec.h"
+#include "grid/PastePlan.h"
+
+namespace {
+
+// Rows of a block, each "a|b|c", rows joined by ";", as Windows-1251 text.
+QString BlockText(const CellBytesBlock& block) {
+    QStringList rows;
+    for (const auto& fields : block) {
+        QStringList cells;
+        for (const std::string& f : fields) cells << DecodeCell(f);
+        rows << cells.join('|');
+    }
+    return rows.join(';');
+}
+
+// A table of `dataRows` rows whose field (c, r) holds "c,r".
+table::FilmTable NumberedTable(int dataRows, int rowLimit) {
+    table::FilmTable t;
+    t.LowerRowLimit(rowLimit);
+    t.SetRowCount(dataRows + 1);
+    for (int r = 1; r <= dataRows; ++r) {
+        for (int c = 1; c < table::FilmTable::kColCount; ++c) {
+            t.SetCells(c, r, std::to_string(c) + "," + std::to_string(r));
+        }
+    }
+    return t;
+}
+
+}  // namespace
+
+class PastePlanTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void plansTheBlock_data() {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("rowsAddable");
+        QTest::addColumn<int>("rowLimit");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("added");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("note");
+        // The table has two data rows; its fields hold "column,row".
+        QTest::newRow("fits") << "a\tb\nc\td\n"
+                              << 2 << 1 << true << 100 << 2 << 2 << 0 << "2,1|3,1;2,2|3,2"
+                              << "a|b;c|d"
+                              << "";
+        QTest::newRow("rows appended where rows may be added")
+            << "a\nb\nc\n"
+            << 1 << 2 << true << 100 << 3 << 1 << 2 << "1,2"
+            << "a;b;c"
+            << "";
+        QTest::newRow("rows below the last left out when opened for reading")
+            << "a\nb\nc\n"
+            << 1 << 2 << false << 100 << 1 << 1 << 0 << "1,2"
+            << "a"
+            << "Строки ниже последней не вставлены.";
+        QTest::newRow("rows appended up to the row limit")
+            << "a\nb\nc\nd\n"
+            << 1 << 2 << true << 3 << 2 << 1 << 1 << "1,2"
+            << "a;b"
+            << "Строки сверх предела таблицы не вставлены.";
+        QTest::newRow("columns past the last left out")
+            << "a\tb\tc\n"
+            << 5 << 1 << true << 100 << 1 << 2 << 0 << "5,1|6,1"
+            << "a|b"
+            << "Столбцы правее последнего не вставлены.";
+        QTest::newRow("a short line keeps the cells after it")
+            << "a\tb\nc\n"
+            << 1 << 1 << true << 100 << 2 << 2 << 0 << "1,1|2,1;1,2|2,2"
+            << "a|b;c|2,2"
+            << "";
+        QTest::newRow("one field fitted")
+            << "Amélie\tb\n"
+            << 1 << 1 << true << 100 << 1 << 2 << 0 << "1,1|2,1"
+            << "Amelie|b"
+            << "Часть текста изменена: знаки заменены простыми, «é» → «e».";
+        QTest::newRow("fields fitted are counted, notes in order")
+            << "é\tß\tx\n"
+            << 5 << 2 << false << 100 << 1 << 2 << 0 << "5,2|6,2"
+            << "e|ss"
+            << "Часть текста изменена: знаки заменены простыми, «é» → «e», «ß» → «ss». "
+               "Изменено ячеек: 2.\n"
+               "Столбцы правее последнего не вставлены.";
+    }
+    void plansTheBlock() {
+        QFETCH(QString, clipboard);
+        QFETCH(int, col);
+        QFETCH(int, row);
+        QFETCH(bool, rowsAddable);
+        QFETCH(int, rowLimit);
+        const table::FilmTable t = NumberedTable(2, rowLimit);
+        const table::CellBlockRows rows = table::ParseCellBlock(Utf16(clipboard));
+        const PastePlan plan = PlanPaste(t, rows, col, row, rowsAddable);
+        QCOMPARE(plan.col, col);
+        QCOMPARE(plan.row, row);
+        QTEST(plan.count, "count");
+        QTEST(plan.width, "width");
+        QTEST(plan.added, "added");
+        QTEST(BlockText(plan.before), "before");
+        QTEST(BlockText(plan.after), "after");
+        QTEST(plan.note, "note");
+        QVERIFY2(plan.WritesAny(), "every case writes something");
+    }
+
+    // A block that lands nowhere writes nothing.
+    void anEmptyLineWritesNothing() {
+        const table::FilmTable t = NumberedTable(2, 100);
+        const PastePlan plan = PlanPaste(t, {{}}, 1, 1, true);
+        QVERIFY2(!plan.WritesAny(), "no field to write");
+        QCOMPARE(plan.note, QString());
+    }
+};
+
+QTEST_MAIN(PastePlanTest)
+#include "tst_pasteplan.moc"

@@ -1,0 +1,268 @@
+#include "access/GridAccessible.h"
+
+#include <QAbstractButton>
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QHeaderView>
+#include <QPointer>
+
+#include "grid/TStringGrid.h"
+
+namespace {
+
+const QString kCornerDescription = QStringLiteral("Номера строк");
+
+// Where a table cell (header row and number column included) is on screen,
+// in global coordinates; empty when it is scrolled away.
+QRect CellRect(const TStringGrid* grid, int row, int col) {
+    QRect local;
+    const QWidget* in = grid;
+    if (row == 0 && col == 0) {
+        if (const auto* corner =
+                grid->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+            local = corner->rect();
+            in = corner;
+        }
+    } else if (row == 0) {
+        const QHeaderView* cols = grid->horizontalHeader();
+        local = QRect(cols->sectionViewportPosition(col - 1), 0, cols->sectionSize(col - 1),
+                      cols->height());
+        in = cols->viewport();
+    } else if (col == 0) {
+        const QHeaderView* rows = grid->verticalHeader();
+        local = QRect(0, rows->sectionViewportPosition(row - 1), rows->width(),
+                      rows->sectionSize(row - 1));
+        in = rows->viewport();
+    } else {
+        local = grid->visualRect(grid->model()->index(row - 1, col - 1));
+        in = grid->viewport();
+    }
+    local &= in->rect();
+    if (local.isEmpty()) return {};
+    return QRect(in->mapToGlobal(local.topLeft()), local.size());
+}
+
+// One cell of the table, by its place; its text is read from the grid each
+// time, so it never goes stale as rows come and go.
+class GridCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
+  public:
+    GridCell(TStringGrid* grid, int row, int col) : grid_(grid), row_(row), col_(col) {}
+
+    bool isValid() const override {
+        return grid_ && row_ < grid_->RowCount() && col_ < grid_->ColCount();
+    }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(grid_.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QString text(QAccessible::Text t) const override {
+        if (!isValid()) return {};
+        if (t == QAccessible::Name || t == QAccessible::Value) return grid_->Cells(col_, row_);
+        if (t == QAccessible::Description && row_ == 0 && col_ == 0) {
+            return kCornerDescription;
+        }
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return isValid() ? CellRect(grid_, row_, col_) : QRect(); }
+    QAccessible::Role role() const override {
+        if (row_ == 0) return QAccessible::ColumnHeader;
+        if (col_ == 0) return QAccessible::RowHeader;
+        return QAccessible::Cell;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        if (rect().isEmpty()) s.invisible = s.offscreen = true;
+        if (row_ > 0 && col_ > 0) {
+            s.selectable = s.focusable = s.editable = true;
+            s.selected = isSelected();
+            s.focused = grid_->hasFocus() && grid_->currentIndex() == Index();
+        }
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TableCellInterface) {
+            return static_cast<QAccessibleTableCellInterface*>(this);
+        }
+        return nullptr;
+    }
+
+    bool isSelected() const override {
+        return row_ > 0 && col_ > 0 && grid_ && grid_->selectionModel()->isSelected(Index());
+    }
+    QList<QAccessibleInterface*> columnHeaderCells() const override;
+    QList<QAccessibleInterface*> rowHeaderCells() const override;
+    int columnIndex() const override { return col_; }
+    int rowIndex() const override { return row_; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override { return parent(); }
+
+    // Its place in the table.
+    int row() const { return row_; }
+    int col() const { return col_; }
+
+  private:
+    QModelIndex Index() const { return grid_->model()->index(row_ - 1, col_ - 1); }
+
+    QPointer<TStringGrid> grid_;
+    int row_;
+    int col_;
+};
+
+// The grid as a table of its whole film table.
+class GridTable : public QAccessibleWidget, public QAccessibleTableInterface {
+  public:
+    explicit GridTable(TStringGrid* grid) : QAccessibleWidget(grid, QAccessible::Table) {}
+    ~GridTable() override { Forget(); }
+
+    int childCount() const override { return rowCount() * columnCount(); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        return cellAt(index / columnCount(), index % columnCount());
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto* cell = dynamic_cast<const GridCell*>(child);
+        if (!cell || cell->parent() != this) return -1;
+        return cell->row() * columnCount() + cell->col();
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint global(x, y);
+        const TStringGrid* g = grid();
+        const QPoint inView = g->viewport()->mapFromGlobal(global);
+        const QPoint inCols = g->horizontalHeader()->viewport()->mapFromGlobal(global);
+        const QPoint inRows = g->verticalHeader()->viewport()->mapFromGlobal(global);
+        const bool headerRow = g->horizontalHeader()->viewport()->rect().contains(inCols);
+        const bool numbers = g->verticalHeader()->viewport()->rect().contains(inRows);
+        const int col = g->horizontalHeader()->logicalIndexAt(inCols.x());
+        const int row = g->verticalHeader()->logicalIndexAt(inRows.y());
+        if (g->viewport()->rect().contains(inView)) {
+            const QModelIndex i = g->indexAt(inView);
+            return i.isValid() ? cellAt(i.row() + 1, i.column() + 1) : nullptr;
+        }
+        if (headerRow && col >= 0) return cellAt(0, col + 1);
+        if (numbers && row >= 0) return cellAt(row + 1, 0);
+        if (!CellRect(g, 0, 0).contains(global)) return nullptr;
+        return cellAt(0, 0);
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override {
+        if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return nullptr;
+        const qint64 key = qint64(row) * columnCount() + column;
+        if (const auto id = cells_.value(key)) return QAccessible::accessibleInterface(id);
+        auto* cell = new GridCell(grid(), row, column);
+        cells_.insert(key, QAccessible::registerAccessibleInterface(cell));
+        return cell;
+    }
+    int columnCount() const override { return grid()->ColCount(); }
+    int rowCount() const override { return grid()->RowCount(); }
+    QString columnDescription(int column) const override { return grid()->Cells(column, 0); }
+    QString rowDescription(int row) const override { return grid()->Cells(0, row); }
+    int selectedCellCount() const override {
+        return int(grid()->selectionModel()->selectedIndexes().size());
+    }
+    QList<QAccessibleInterface*> selectedCells() const override {
+        QList<QAccessibleInterface*> cells;
+        for (const QModelIndex& i : grid()->selectionModel()->selectedIndexes()) {
+            cells << cellAt(i.row() + 1, i.column() + 1);
+        }
+        return cells;
+    }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return 0; }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override { return {}; }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int) const override { return false; }
+    bool selectRow(int) override { return false; }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent*) override { Forget(); }
+
+  private:
+    TStringGrid* grid() const { return static_cast<TStringGrid*>(widget()); }
+    // Cells are made as they are asked for; a million rows are never all made.
+    void Forget() {
+        for (const QAccessible::Id id : std::as_const(cells_)) {
+            QAccessible::deleteAccessibleInterface(id);
+        }
+        cells_.clear();
+    }
+
+    mutable QHash<qint64, QAccessible::Id> cells_;
+};
+
+QList<QAccessibleInterface*> GridCell::columnHeaderCells() const {
+    if (row_ == 0 || !grid_) return {};
+    auto* table = parent() ? parent()->tableInterface() : nullptr;
+    return table ? QList<QAccessibleInterface*>{table->cellAt(0, col_)}
+                 : QList<QAccessibleInterface*>{};
+}
+
+QList<QAccessibleInterface*> GridCell::rowHeaderCells() const {
+    if (col_ == 0 || !grid_) return {};
+    auto* table = parent() ? parent()->tableInterface() : nullptr;
+    return table ? QList<QAccessibleInterface*>{table->cellAt(row_, 0)}
+                 : QList<QAccessibleInterface*>{};
+}
+
+// The corner widget as a screen reader finds it by itself: the heading of
+// the number column, painted by the grid over QTableView's nameless button.
+class CornerAccessible : public QAccessibleWidget {
+  public:
+    CornerAccessible(QWidget* corner, const TStringGrid* grid)
+        : QAccessibleWidget(corner, QAccessible::ColumnHeader), grid_(grid) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) return grid_ ? grid_->Cells(0, 0) : QString();
+        if (t == QAccessible::Description) return kCornerDescription;
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        // Disabled only so that a click cannot select everything.
+        QAccessible::State s = QAccessibleWidget::state();
+        s.disabled = false;
+        return s;
+    }
+
+  private:
+    QPointer<const TStringGrid> grid_;
+};
+
+QAccessibleInterface* GridAccessibleFactory(const QString& key, QObject* object) {
+    if (!object->isWidgetType()) return nullptr;
+    if (key == QLatin1String("TStringGrid"))
+        return new GridTable(static_cast<TStringGrid*>(object));
+    const auto* grid = qobject_cast<const TStringGrid*>(object->parent());
+    if (key == QLatin1String("QTableCornerButton") && grid) {
+        return new CornerAccessible(static_cast<QWidget*>(object), grid);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void InstallGridAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(GridAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
+}

@@ -1,0 +1,261 @@
+#include "grid/FilmGridModel.h"
+
+#include <algorithm>
+
+#include "FilmFile.h"
+#include "base/CellCodec.h"
+#include "base/Messages.h"
+#include "grid/GridUndo.h"
+
+namespace {
+
+// The first `chars` characters of a cell; one byte is one character.
+QString DecodePrefix(std::string_view bytes, std::size_t chars) {
+    return DecodeCell(bytes.substr(0, chars));
+}
+
+// A tooltip text: the cell's start in lines of at most 80 characters, broken
+// after a space where there is one, with "…" where the cell goes on.
+QString ToolTipText(std::string_view bytes) {
+    constexpr qsizetype kLine = 80;
+    const QString text = DecodePrefix(bytes, FilmGridModel::kToolTipChars);
+    QString out;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype n = std::min(kLine, text.size() - i);
+        if (i + n < text.size()) {
+            const qsizetype space = text.lastIndexOf(u' ', i + n - 1);
+            if (space > i) n = space - i + 1;
+        }
+        if (!out.isEmpty()) out += u'\n';
+        out += QStringView(text).mid(i, n).trimmed();
+        i += n;
+    }
+    if (bytes.size() > std::size_t(FilmGridModel::kToolTipChars)) out += u'…';
+    return out;
+}
+
+}  // namespace
+
+FilmGridModel::FilmGridModel(QObject* parent)
+    : QAbstractTableModel(parent), history_(new QUndoStack(this)) {}
+
+bool FilmGridModel::AddRowAsStep() {
+    if (AddRows(1) == 0) return false;
+    history_->push(new AddRowStep(this));
+    return true;
+}
+
+void FilmGridModel::PasteAsStep(int col, int row, std::vector<std::vector<std::string>> before,
+                                std::vector<std::vector<std::string>> after, int added) {
+    AddRows(added);
+    SetBlock(col, row, after);
+    history_->push(new PasteStep(this, col, row, std::move(before), std::move(after), added));
+}
+
+QString FilmGridModel::Cells(int col, int row) const { return DecodeCell(table_.Cells(col, row)); }
+
+bool FilmGridModel::SetCells(int col, int row, const QString& text) {
+    std::string bytes;
+    if (col < 0 || col >= ColCount() || row < 0 || row >= RowCount()) return false;
+    if (!EncodeCell(text, bytes)) return false;
+    SetCellBytes(col, row, bytes);
+    return true;
+}
+
+void FilmGridModel::SetCellBytes(int col, int row, std::string_view bytes) {
+    if (table_.Cells(col, row) == bytes) return;
+    table_.SetCells(col, row, bytes);
+    if (row == 0 && col == 0) {
+        emit cornerChanged();
+    } else if (row == 0) {
+        emit headerDataChanged(Qt::Horizontal, col - 1, col - 1);
+    } else if (col == 0) {
+        emit headerDataChanged(Qt::Vertical, row - 1, row - 1);
+    } else {
+        const QModelIndex i = index(row - 1, col - 1);
+        emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
+    }
+}
+
+void FilmGridModel::SetBlock(int col, int row, const std::vector<std::vector<std::string>>& cells) {
+    if (cells.empty()) return;
+    std::size_t width = 0;
+    for (std::size_t r = 0; r < cells.size(); ++r) {
+        width = std::max(width, cells[r].size());
+        for (std::size_t c = 0; c < cells[r].size(); ++c) {
+            table_.SetCells(col + int(c), row + int(r), cells[r][c]);
+        }
+    }
+    if (width == 0) return;
+    // One signal for the block: a paste of thousands of rows would otherwise
+    // have the views repaint and re-ask for each cell.
+    emit dataChanged(index(row - 1, col - 1),
+                     index(row - 1 + int(cells.size()) - 1, col - 1 + int(width) - 1),
+                     {Qt::DisplayRole, Qt::EditRole});
+}
+
+int FilmGridModel::AddRows(int count) {
+    const int room = table_.MaxDataRows() - (table_.RowCount() - 1);
+    count = std::clamp(count, 0, room);
+    if (count == 0) return 0;
+    // Room first, so that adding the rows cannot fail once the views are
+    // told they are coming.
+    table_.ReserveRows(std::size_t(count));
+    const int first = rowCount();
+    beginInsertRows({}, first, first + count - 1);
+    for (int i = 0; i < count; ++i) table_.AddRow();
+    endInsertRows();
+    return count;
+}
+
+void FilmGridModel::DropLastRows(int count) {
+    count = std::clamp(count, 0, rowCount() - 1);  // row 1 always stays
+    if (count == 0) return;
+    const int now = table_.RowCount();
+    beginRemoveRows({}, now - 1 - count, now - 2);
+    table_.SetRowCount(now - count);
+    endRemoveRows();
+}
+
+void FilmGridModel::SetRowCount(int n) {
+    const int now = table_.RowCount();
+    const int wanted = std::max(n, 2);
+    if (wanted > now) {
+        // Whatever can fail does so before the views hear of the change.
+        table_.ReserveRows(std::size_t(wanted - now));
+        beginInsertRows({}, now - 1, wanted - 2);
+        table_.SetRowCount(wanted);
+        endInsertRows();
+    } else if (wanted < now) {
+        beginRemoveRows({}, wanted - 1, now - 2);
+        table_.SetRowCount(wanted);
+        endRemoveRows();
+    }
+}
+
+void FilmGridModel::InModelReset(const std::function<void()>& change) {
+    // The views hear the end of the reset even when the change fails, which
+    // may have changed the table (a load keeps the rows it filled).
+    beginResetModel();
+    try {
+        change();
+    } catch (...) {
+        endResetModel();
+        throw;
+    }
+    endResetModel();
+}
+
+void FilmGridModel::Initialise() {
+    InModelReset([this] { table_.Initialise(); });
+    emit cornerChanged();
+}
+
+void FilmGridModel::AddRow() { AddRows(1); }
+
+void FilmGridModel::Reset() {
+    AllowDeferredReport();
+    InModelReset([this] { table_.Reset(); });
+}
+
+bool FilmGridModel::Load(const std::function<bool(table::FilmTable&)>& fill) {
+    AllowDeferredReport();
+    bool ok = false;
+    InModelReset([&] { ok = fill(table_); });
+    return ok;
+}
+
+bool FilmGridModel::LoadFile(const std::string& path) {
+    return Load([&](table::FilmTable& t) { return table::LoadFilmFile(path, t); });
+}
+
+bool FilmGridModel::IsCell(const QModelIndex& index) const {
+    // checkIndex() would warn about every invalid index a view asks for.
+    return index.isValid() && index.model() == this && index.row() >= 0 &&
+           index.row() < rowCount() && index.column() >= 0 && index.column() < columnCount();
+}
+
+int FilmGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : table_.RowCount() - 1;
+}
+
+int FilmGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : table::FilmTable::kFieldCount;
+}
+
+QVariant FilmGridModel::data(const QModelIndex& index, int role) const {
+    try {
+        if (!IsCell(index)) return {};
+        const std::string_view bytes = table_.Cells(index.column() + 1, index.row() + 1);
+        switch (role) {
+            case Qt::DisplayRole:
+                // Drawing a cell lays out all of its text; a long one would
+                // take seconds at every paint, or crash the font engine.
+                return DecodePrefix(bytes, kDisplayChars);
+            case Qt::EditRole:
+                return DecodeCell(bytes);
+            case Qt::ToolTipRole:
+                return bytes.empty() ? QVariant() : QVariant(ToolTipText(bytes));
+            default:
+                return {};
+        }
+    } catch (...) {
+        ReportAfterEvent();
+        return {};
+    }
+}
+
+bool FilmGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    try {
+        if (role != Qt::EditRole) return false;
+        if (!IsCell(index)) return false;
+        std::string after;
+        if (!EncodeCell(value.toString(), after)) return false;
+        return SetEditedBytes(index, std::move(after));
+    } catch (...) {
+        ReportAfterEvent();
+        return false;
+    }
+}
+
+bool FilmGridModel::SetEditedBytes(const QModelIndex& index, std::string after) {
+    if (!IsCell(index)) return false;
+    if (table::FilmTable::HoldsForbiddenByte(after)) return false;
+    const int col = index.column() + 1;
+    const int row = index.row() + 1;
+    std::string before(table_.Cells(col, row));
+    if (before == after) return true;
+    SetCellBytes(col, row, after);
+    emit cellEdited(col, row, before, after);
+    // Called from an editor's commit, where nothing may throw: a step that
+    // cannot be recorded is reported once the event is done.
+    RunGuarded([&] { history_->push(new CellEditStep(this, col, row, before, after)); });
+    return true;
+}
+
+QVariant FilmGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    try {
+        if (role != Qt::DisplayRole || section < 0) return {};
+        if (orientation == Qt::Horizontal) {
+            if (section >= columnCount()) return {};
+            return DecodePrefix(table_.Cells(section + 1, 0), kDisplayChars);
+        }
+        if (section >= rowCount()) return {};
+        return DecodePrefix(table_.Cells(0, section + 1), kDisplayChars);
+    } catch (...) {
+        ReportAfterEvent();
+        return {};
+    }
+}
+
+Qt::ItemFlags FilmGridModel::flags(const QModelIndex& index) const {
+    try {
+        if (!IsCell(index)) return Qt::NoItemFlags;
+        return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable |
+               Qt::ItemNeverHasChildren;
+    } catch (...) {
+        ReportAfterEvent();
+        return Qt::NoItemFlags;
+    }
+}

@@ -1,0 +1,113 @@
+// The film table as a Qt item model: row 0 and column 0 become the headers.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <QUndoStack>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FilmTable.h"
+
+// Owns the one film table. Model row r and column c show table cell
+// (c + 1, r + 1); the header row and the number column are header data.
+// The entry points Qt calls (data, setData, headerData, flags) never throw:
+// a failure gives an empty answer and one error report after the event.
+class FilmGridModel : public QAbstractTableModel {
+    Q_OBJECT
+
+  public:
+    // Characters of a cell the grid draws: more than the widest column shows.
+    static constexpr int kDisplayChars = 1024;
+    // Characters of a cell its tooltip shows.
+    static constexpr int kToolTipChars = 2000;
+
+    // A model over a table in its constructed state (no header texts yet).
+    explicit FilmGridModel(QObject* parent = nullptr);
+
+    // The table itself, for reading and saving.
+    const table::FilmTable& table() const { return table_; }
+
+    // A cell as text; empty outside the table.
+    QString Cells(int col, int row) const;
+    // Writes a cell; false when the text holds a character the file cannot.
+    bool SetCells(int col, int row, const QString& text);
+    // Rows including the header row.
+    int RowCount() const { return table_.RowCount(); }
+    // Grows or shrinks the table at its end (at least 2 rows).
+    void SetRowCount(int n);
+    // Always 7.
+    int ColCount() const { return table_.ColCount(); }
+
+    // Header texts and the first row number.
+    void Initialise();
+    // Appends a numbered empty row; nothing at the row limit.
+    void AddRow();
+    // Appends `count` numbered empty rows in one insertion; fewer when the
+    // row limit comes first. Returns how many were added.
+    int AddRows(int count);
+    // Drops the last `count` rows in one removal (the undoing of AddRows).
+    void DropLastRows(int count);
+    // Writes a cell's Windows-1251 bytes as they are (the table drops CR, LF
+    // and Ctrl+Z), telling the views as SetCells does.
+    void SetCellBytes(int col, int row, std::string_view bytes);
+    // Writes a block of film fields from (`col`, `row`) down and right, each
+    // inner vector one row; the views hear of it once for the whole block.
+    // The block must lie inside columns 1 to 6 of the present rows.
+    void SetBlock(int col, int row, const std::vector<std::vector<std::string>>& cells);
+    // A view's edit of film field `index` as Windows-1251 bytes, which an
+    // editor made fit already: setData without decoding and encoding a
+    // text of megabytes. False outside the film fields or when the bytes
+    // hold CR, LF or Ctrl+Z.
+    bool SetEditedBytes(const QModelIndex& index, std::string after);
+    // The history of edits, added rows and pastes (Ctrl+Z, Ctrl+Y): every
+    // view's edit (setData, SetEditedBytes) is recorded in it as it is made.
+    QUndoStack* history() const { return history_; }
+    // Appends a numbered row as one step of the history; false at the row
+    // limit, where nothing is added.
+    bool AddRowAsStep();
+    // Appends `added` rows and writes `after` from (`col`, `row`) as one step
+    // of the history; `before` holds what the rows already there had.
+    void PasteAsStep(int col, int row, std::vector<std::vector<std::string>> before,
+                     std::vector<std::vector<std::string>> after, int added);
+    // Lowers the table's row limit (for tests).
+    void LowerRowLimit(int maxDataRows) { table_.LowerRowLimit(maxDataRows); }
+    // Length of a cell in characters (one byte each in the file).
+    std::size_t CellSize(int col, int row) const { return table_.Cells(col, row).size(); }
+    // Back to the initial state.
+    void Reset();
+    // Runs `fill` on the table inside one model reset and returns its result:
+    // the way LoadFile goes, public for tests that fill the table from bytes.
+    bool Load(const std::function<bool(table::FilmTable&)>& fill);
+    // Fills the table, which must be in its initial state (as after Reset),
+    // from the film file at `path` (in the file system's bytes), inside one
+    // model reset. Throws table::InOutError when the file cannot be opened;
+    // false when reading broke off later (a read error, memory running out),
+    // the rows read until then kept.
+    bool LoadFile(const std::string& path);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  signals:
+    // The text of the top-left cell may have changed.
+    void cornerChanged();
+    // A view's edit (setData) changed film field (`col`, `row`) from
+    // `before` to `after`, both Windows-1251 bytes.
+    void cellEdited(int col, int row, const std::string& before, const std::string& after);
+
+  private:
+    bool IsCell(const QModelIndex& index) const;
+    // Runs `change` on the table inside one model reset.
+    void InModelReset(const std::function<void()>& change);
+
+    table::FilmTable table_;
+    QUndoStack* history_;
+};

@@ -1,0 +1,45 @@
+#include "grid/GridUndo.h"
+
+#include "grid/FilmGridModel.h"
+
+void RecordedStep::redo() {
+    // QUndoStack::push redoes a step at once; it is done already.
+    if (!pushed_) {
+        pushed_ = true;
+        return;
+    }
+    Redo();
+}
+
+CellEditStep::CellEditStep(FilmGridModel* model, int col, int row, std::string before,
+                           std::string after)
+    : model_(model), col_(col), row_(row), before_(std::move(before)), after_(std::move(after)) {}
+
+void CellEditStep::undo() { model_->SetCellBytes(col_, row_, before_); }
+
+void CellEditStep::Redo() { model_->SetCellBytes(col_, row_, after_); }
+
+AddRowStep::AddRowStep(FilmGridModel* model) : model_(model) {}
+
+void AddRowStep::undo() { model_->DropLastRows(1); }
+
+void AddRowStep::Redo() { model_->AddRows(1); }
+
+PasteStep::PasteStep(FilmGridModel* model, int col, int row, CellBytesBlock before,
+                     CellBytesBlock after, int added)
+    : model_(model),
+      col_(col),
+      row_(row),
+      before_(std::move(before)),
+      after_(std::move(after)),
+      added_(added) {}
+
+void PasteStep::undo() {
+    model_->SetBlock(col_, row_, before_);
+    model_->DropLastRows(added_);
+}
+
+void PasteStep::Redo() {
+    model_->AddRows(added_);
+    model_->SetBlock(col_, row_, after_);
+}

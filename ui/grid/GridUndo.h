@@ -1,0 +1,80 @@
+// The steps of the film table's history, which FilmGridModel keeps and
+// records: a cell edit, an added row and a paste, each undone and redone as
+// one.
+#pragma once
+
+#include <QUndoCommand>
+#include <string>
+#include <vector>
+
+class FilmGridModel;
+
+// A block of film fields, row by row, in Windows-1251 bytes.
+using CellBytesBlock = std::vector<std::vector<std::string>>;
+
+// A step recorded after its change was done: the push's redo does nothing,
+// so a change that failed halfway is never recorded.
+class RecordedStep : public QUndoCommand {
+  public:
+    void redo() final;
+
+  protected:
+    // Does the change again after an undo.
+    virtual void Redo() = 0;
+
+  private:
+    bool pushed_ = false;
+};
+
+// One cell's committed edit.
+class CellEditStep : public RecordedStep {
+  public:
+    // Cell (`col`, `row`) of `model` went from `before` to `after`.
+    CellEditStep(FilmGridModel* model, int col, int row, std::string before, std::string after);
+    void undo() override;
+
+  protected:
+    void Redo() override;
+
+  private:
+    FilmGridModel* model_;
+    int col_;
+    int row_;
+    std::string before_;
+    std::string after_;
+};
+
+// One numbered row added at the end; undoing it drops that row again.
+class AddRowStep : public RecordedStep {
+  public:
+    // A row was added to `model`.
+    explicit AddRowStep(FilmGridModel* model);
+    void undo() override;
+
+  protected:
+    void Redo() override;
+
+  private:
+    FilmGridModel* model_;
+};
+
+// A pasted block: the fields it overwrote and the rows it appended.
+class PasteStep : public RecordedStep {
+  public:
+    // `after` was written from (`col`, `row`) after `added` rows were
+    // appended; `before` holds what the rows already there had.
+    PasteStep(FilmGridModel* model, int col, int row, CellBytesBlock before, CellBytesBlock after,
+              int added);
+    void undo() override;
+
+  protected:
+    void Redo() override;
+
+  private:
+    FilmGridModel* model_;
+    int col_;
+    int row_;
+    CellBytesBlock before_;
+    CellBytesBlock after_;
+    int added_;
+};

@@ -1,4 +1,0 @@
-// Start-up: the main window first, then the hidden table window.
-#include "Startup.h"
-
-int main(int argc, char* argv[]) { return RunFilmbase(argc, argv); }

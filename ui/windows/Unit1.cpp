@@ -1,0 +1,98 @@
+#include "windows/Unit1.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QShowEvent>
+
+#include "DeleteFilmFile.h"
+#include "base/Messages.h"
+#include "ui_Unit1.h"
+#include "windows/CentreOnScreen.h"
+#include "windows/ListDialog.h"
+#include "windows/Unit2.h"
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    Ui::TForm1 ui;
+    ui.setupUi(this);
+    SpeedButton1 = ui.SpeedButton1;
+    SpeedButton2 = ui.SpeedButton2;
+    SpeedButton3 = ui.SpeedButton3;
+    SpeedButton4 = ui.SpeedButton4;
+    SpeedButton5 = ui.SpeedButton5;
+    // Designer fonts know points only; the layout is drawn for 11 pixels.
+    QFont windowFont = font();
+    windowFont.setPixelSize(11);
+    setFont(windowFont);
+    // A dialog border: a close box, but nothing to minimise or maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+    connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+    connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
+    connect(SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
+    connect(SpeedButton4, &QToolButton::clicked, this, &TForm1::SpeedButton4Click);
+    connect(SpeedButton5, &QToolButton::clicked, this, &TForm1::SpeedButton5Click);
+}
+
+void TForm1::openf(const QString& s, quint8 mode) {
+    // Only the preparation is guarded: the table window's own handlers catch
+    // what they raise, and an exception must never unwind its modal loop.
+    bool prepared = false;
+    RunGuarded([&] {
+        Form2->PrepareFor(s, mode);
+        prepared = true;
+    });
+    if (prepared) Form2->exec();
+}
+
+QFileDialog* TForm1::OpenDialog1() {
+    if (openDialog_) return openDialog_;
+    openDialog_ = MakeListDialog(this, QFileDialog::AcceptOpen);
+    return openDialog_;
+}
+
+QString TForm1::ChooseFile() {
+    QFileDialog* dialog = OpenDialog1();
+    if (!lastPath_.isEmpty()) dialog->selectFile(lastPath_);
+    if (dialog->exec() != QDialog::Accepted) return {};
+    lastPath_ = dialog->selectedFiles().value(0);
+    return lastPath_;
+}
+
+void TForm1::SpeedButton1Click() { openf(QString(), OpenMode::kCreate); }
+
+void TForm1::SpeedButton2Click() {
+    QString name;
+    RunGuarded([&] { name = ChooseFile(); });
+    if (!name.isEmpty()) openf(name, OpenMode::kRead);
+}
+
+void TForm1::SpeedButton3Click() {
+    QString name;
+    RunGuarded([&] { name = ChooseFile(); });
+    if (!name.isEmpty()) openf(name, OpenMode::kEdit);
+}
+
+void TForm1::SpeedButton4Click() {
+    RunGuarded([&] {
+        const QString name = ChooseFile();
+        if (name.isEmpty()) return;
+        try {
+            table::DeleteFilmFile(QFile::encodeName(name).toStdString());
+        } catch (...) {
+            ShowMessage(QStringLiteral("не удаётся удалить файл"));
+        }
+    });
+}
+
+void TForm1::SpeedButton5Click() {
+    RunGuarded([&] { close(); });
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;  // restored from the task bar: stays put
+    CentreOnScreen(this);
+}

@@ -1,0 +1,59 @@
+// The main window: five commands, and openf, which opens the table window.
+#pragma once
+
+#include <QString>
+#include <QToolButton>
+#include <QWidget>
+
+#include "windows/OpenMode.h"
+
+class QFileDialog;
+
+// The program's main window; closing it ends the program. It owns its five
+// buttons and the file dialog of the open and delete commands; the list
+// itself belongs to the table window.
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+  public:
+    // Creates the window, not yet shown.
+    explicit TForm1(QWidget* parent = nullptr);
+
+    // The five commands, laid out in Unit1.ui (owned by the window).
+    QToolButton* SpeedButton1;
+    QToolButton* SpeedButton2;
+    QToolButton* SpeedButton3;
+    QToolButton* SpeedButton4;
+    QToolButton* SpeedButton5;
+    // The dialog of the open and delete commands: made on first use (it is
+    // slow to make) and kept for the rest of the run.
+    QFileDialog* OpenDialog1();
+
+    // Prepares the table window for `s` in `mode` (TForm2::PrepareFor) and
+    // shows it modally; an error in the preparation is reported instead.
+    void openf(const QString& s, quint8 mode);
+
+    // "создать файл с базой": a new list.
+    void SpeedButton1Click();
+    // "открыть для чтения": a chosen list, read only.
+    void SpeedButton2Click();
+    // "открыть для редактирования": a chosen list, for editing.
+    void SpeedButton3Click();
+    // "удалить файл": deletes a chosen file without asking.
+    void SpeedButton4Click();
+    // "выход": ends the program.
+    void SpeedButton5Click();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    // Runs OpenDialog1 from the last path chosen; empty when cancelled.
+    QString ChooseFile();
+
+    QFileDialog* openDialog_ = nullptr;
+    QString lastPath_;
+};
+
+// The main window of the running program.
+extern TForm1* Form1;

@@ -1,0 +1,311 @@
+#include "windows/Unit2.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolTip>
+#include <QUndoStack>
+#include <QWindow>
+
+#include "FilmFile.h"
+#include "base/Messages.h"
+#include "ui_Unit2.h"
+#include "windows/FindBox.h"
+#include "windows/ListDialog.h"
+
+TForm2* Form2 = nullptr;
+
+namespace {
+
+constexpr QPoint kPosition(182, 195);
+// The window's size including its frame.
+constexpr QSize kOuterSize(748, 281);
+
+// Narrows a button's font until its caption fits the button's fixed width:
+// the layout was drawn for a narrower font than the sans-serif fonts here.
+void FitCaption(QPushButton* button) {
+    QFont f = button->font();
+    const int text = QFontMetrics(f).horizontalAdvance(button->text());
+    const int margins = button->sizeHint().width() - text;
+    for (int stretch = 100; stretch >= 70; stretch -= 2) {
+        f.setStretch(stretch);
+        if (QFontMetrics(f).horizontalAdvance(button->text()) + margins <= button->width()) break;
+    }
+    if (f.stretch() != 100) button->setFont(f);
+}
+
+// The frame the window manager gave the window; null while it is unknown.
+// Qt may report nonsense (negative sides) while a resize is under way.
+QMargins KnownFrame(const QWindow* window) {
+    if (!window) return {};
+    const QMargins frame = window->frameMargins();
+    if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0) return {};
+    return frame;
+}
+
+}  // namespace
+
+TForm2::TForm2(QWidget* parent) : QDialog(parent) {
+    Ui::TForm2 ui;
+    ui.setupUi(this);
+    Panel2 = ui.Panel2;
+    StringGrid1 = ui.StringGrid1;
+    Panel1 = ui.Panel1;
+    BitBtn1 = ui.BitBtn1;
+    Button1 = ui.Button1;
+    PopupMenu1 = ui.PopupMenu1;
+    N1 = ui.N1;
+    // Designer fonts know points only; the layout is drawn for pixel heights.
+    QFont windowFont = font();
+    windowFont.setPixelSize(11);
+    setFont(windowFont);
+    QFont panelFont = Panel2->font();
+    panelFont.setPixelSize(13);
+    Panel2->setFont(panelFont);
+    FitCaption(BitBtn1);
+    FitCaption(Button1);
+    move(kPosition);
+    // Screen readers read these: the window's caption "Form2" says nothing.
+    setAccessibleName(QStringLiteral("Таблица фильмов"));
+    DescribeList(QString());
+    connect(Panel2, &TPanel::captionChanged, this, &TForm2::DescribeList);
+    Panel2->setAccessibleName(QStringLiteral("Файл"));
+    Panel2->setAccessibleDescription(
+        QStringLiteral("Полный путь к файлу списка; пусто, пока новый список не сохранён"));
+    StringGrid1->setAccessibleName(QStringLiteral("Фильмы"));
+    StringGrid1->setAccessibleDescription(QStringLiteral(
+        "По строке на фильм; Enter, F2 или ввод текста правит ячейку, Tab переходит к кнопкам"));
+    Panel1->setAccessibleName(QStringLiteral("Команды"));
+    Panel1->setAccessibleDescription(
+        QStringLiteral("Сохранение списка в файл и добавление строки"));
+
+    connect(N1, &QAction::triggered, this, &TForm2::N1Click);
+    connect(Button1, &QPushButton::clicked, this, &TForm2::N1Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
+    connect(StringGrid1, &QWidget::customContextMenuRequested, this, &TForm2::ShowPopup);
+
+    // Find works anywhere in the window, a cell editor included.
+    findBox_ = new FindBox(this);
+    findAction_ = AddWindowCommand(QStringLiteral("Найти…"), QKeySequence::Find);
+    connect(findAction_, &QAction::triggered, this, &TForm2::FindClick);
+    connect(AddWindowCommand(QString(), QKeySequence(Qt::Key_F3)), &QAction::triggered, this,
+            [this] { FindAgain(true); });
+    connect(AddWindowCommand(QString(), QKeySequence(Qt::SHIFT | Qt::Key_F3)), &QAction::triggered,
+            this, [this] { FindAgain(false); });
+    connect(findBox_, &FindBox::findRequested, this, &TForm2::FindAgain);
+    PopupMenu1->addAction(findAction_);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addActions({StringGrid1->undoAction(), StringGrid1->redoAction()});
+    PopupMenu1->addSeparator();
+    PopupMenu1->addActions(
+        {StringGrid1->copyAction(), StringGrid1->pasteAction(), StringGrid1->selectAllAction()});
+    // The grid's commands answer wherever the keyboard is in this window but
+    // in a cell editor, which keeps their keys for its own text: a button
+    // reached with Tab is no reason for Ctrl+Z to do nothing.
+    for (QPushButton* button : {BitBtn1, Button1}) {
+        button->addActions({StringGrid1->undoAction(), StringGrid1->redoAction(),
+                            StringGrid1->copyAction(), StringGrid1->pasteAction(),
+                            StringGrid1->selectAllAction()});
+    }
+    FormCreate();
+}
+
+void TForm2::DescribeList(const QString& path) {
+    // The window's name stays short; which file is open is what a screen
+    // reader says after it, as sighted users read it in the green bar.
+    const QString columns =
+        QStringLiteral("номер, название, жанр, год, продолжительность, режиссёр и оценка");
+    setAccessibleDescription(
+        path.isEmpty() ? QStringLiteral("Новый список, ещё не сохранён в файл: ") + columns
+                       : QStringLiteral("Список фильмов из файла %1: ").arg(path) + columns);
+}
+
+QAction* TForm2::AddWindowCommand(const QString& text, const QKeySequence& key) {
+    auto* action = new QAction(text, this);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    return action;
+}
+
+void TForm2::FindClick() { findBox_->Open(); }
+
+void TForm2::FindAgain(bool forward) {
+    RunGuarded([&] {
+        if (findBox_->text().isEmpty()) {
+            findBox_->Open();
+            return;
+        }
+        QString note;
+        switch (StringGrid1->Find(findBox_->text(), findBox_->caseSensitive(), forward)) {
+            case TStringGrid::FindResult::Found:
+                break;
+            case TStringGrid::FindResult::Wrapped:
+                note = forward ? QStringLiteral("поиск продолжен с начала")
+                               : QStringLiteral("поиск продолжен с конца");
+                break;
+            case TStringGrid::FindResult::NotFound:
+                note = QStringLiteral("не найдено");
+                break;
+        }
+        findBox_->ShowNote(note);
+        // With the box closed, F3's note is shown at the cell.
+        if (!findBox_->isVisible() && !note.isEmpty()) {
+            const QRect cell = StringGrid1->visualRect(StringGrid1->currentIndex());
+            QToolTip::showText(StringGrid1->viewport()->mapToGlobal(cell.bottomLeft()), note,
+                               StringGrid1->viewport());
+        }
+    });
+}
+
+QFileDialog* TForm2::SaveDialog1() {
+    if (saveDialog_) return saveDialog_;
+    saveDialog_ = MakeListDialog(this, QFileDialog::AcceptSave);
+    return saveDialog_;
+}
+
+void TForm2::PrepareFor(const QString& path, quint8 mode) {
+    if (mode == OpenMode::kRead || mode == OpenMode::kEdit) {
+        if (!StringGrid1->filmModel()->LoadFile(QFile::encodeName(path).toStdString())) {
+            ShowMessage(QStringLiteral("Файл пуст"));
+        }
+    }
+    const bool editable = mode != OpenMode::kRead;
+    N1->setVisible(editable);
+    StringGrid1->SetRowsAddable(editable);
+    Panel1->setVisible(editable);
+    Panel2->setText(path);
+}
+
+void TForm2::FormCreate() {
+    RunGuarded([&] { StringGrid1->filmModel()->Initialise(); });
+}
+
+void TForm2::N1Click() {
+    RunGuarded([&] { StringGrid1->filmModel()->AddRowAsStep(); });
+}
+
+void TForm2::BitBtn1Click() {
+    RunGuarded([&] {
+        // A cell still being edited belongs to the list that is saved.
+        StringGrid1->commitEdit();
+        if (Panel2->text().isEmpty() && SaveDialog1()->exec() == QDialog::Accepted) {
+            Panel2->setText(SaveDialog1()->selectedFiles().value(0));
+        }
+        const QString name = Panel2->text();
+        if (name.isEmpty()) return;
+        try {
+            table::SaveFilmFile(QFile::encodeName(name).toStdString(), StringGrid1->table());
+        } catch (...) {
+            ShowMessage(QStringLiteral("Ошибка сохранения в файл"));
+        }
+    });
+}
+
+void TForm2::FormClose() {
+    // The next list is another list: nothing of this one's search is left.
+    findBox_->Reset();
+    findBox_->hide();
+    StringGrid1->history()->clear();
+    RunGuarded([&] { StringGrid1->filmModel()->Reset(); });
+}
+
+void TForm2::ShowPopup(const QPoint& pos) {
+    // Open for reading, the menu holds only what leaves the table as it is.
+    const bool editable = N1->isVisible();
+    StringGrid1->undoAction()->setVisible(editable);
+    StringGrid1->redoAction()->setVisible(editable);
+    StringGrid1->pasteAction()->setVisible(editable);
+    PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(pos));
+}
+
+void TForm2::closeEvent(QCloseEvent* event) {
+    FormClose();
+    QDialog::closeEvent(event);
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event) {
+    // QDialog would close on Escape; this window closes only by its close box.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    // The buttons are not default buttons, so that Enter in the grid never
+    // saves; Enter on a button that has the focus still presses it.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget());
+            button && button->isEnabled() && event->modifiers() == Qt::NoModifier) {
+            button->click();
+            event->accept();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Each showing starts a history of its own, and with the keyboard in the
+    // table: a dialog would give it back to whatever had it last time, and a
+    // key meant for the table must never press "Сохранить" of its own. A
+    // restore is no new showing.
+    if (!event->spontaneous()) {
+        StringGrid1->history()->clear();
+        StringGrid1->TakeKeyboard();
+    }
+    // Before the native window is shown, so that the window manager hears of
+    // it when it maps the window. Without it Qt makes a dialog transient for
+    // the whole program, and minimising it would leave the main window up
+    // but dead, as it waits for this one.
+    if (popupParent_ && windowHandle()) {
+        windowHandle()->setTransientParent(popupParent_->window()->windowHandle());
+    }
+    FitOuterSize();
+    KeepOnScreen(pos());
+}
+
+void TForm2::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    // A window manager may add the frame only after the window is shown.
+    if (!outerSizeFitted_) {
+        FitOuterSize();
+        // The window manager may have placed the first showing itself where
+        // the layout's place does not fit; the layout's place is the aim.
+        if (outerSizeFitted_) KeepOnScreen(kPosition);
+    }
+}
+
+void TForm2::FitOuterSize() {
+    if (outerSizeFitted_ || !windowHandle()) return;
+    const QMargins frame = KnownFrame(windowHandle());
+    if (frame.isNull()) return;
+    outerSizeFitted_ = true;
+    resize(kOuterSize.width() - frame.left() - frame.right(),
+           kOuterSize.height() - frame.top() - frame.bottom());
+}
+
+void TForm2::KeepOnScreen(const QPoint& wanted) {
+    // The layout's place and size are kept wherever they fit; on a small or
+    // scaled screen the window is moved, and if need be narrowed, so that its
+    // frame and close box stay inside the screen's available area.
+    const QScreen* screen = this->screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = KnownFrame(windowHandle());
+    const QSize outer = size().grownBy(frame);
+    const QSize fitted = outer.boundedTo(area.size());
+    if (fitted != outer) resize(fitted.shrunkBy(frame));
+    // Until the window manager has framed the window, Qt would take a move
+    // for the client's place, and the frame would end up a title bar higher.
+    if (frame.isNull()) return;
+    QRect placed(wanted, fitted);
+    if (placed.right() > area.right()) placed.moveRight(area.right());
+    if (placed.bottom() > area.bottom()) placed.moveBottom(area.bottom());
+    if (placed.left() < area.left()) placed.moveLeft(area.left());
+    if (placed.top() < area.top()) placed.moveTop(area.top());
+    if (placed.topLeft() != pos()) move(placed.topLeft());
+}

@@ -1,0 +1,96 @@
+// The table window: the film table in a grid, with Save, add-row, find,
+// undo and block commands.
+#pragma once
+
+#include <QAction>
+#include <QDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+
+#include "grid/TStringGrid.h"
+#include "windows/OpenMode.h"
+#include "windows/TPanel.h"
+
+class FindBox;
+class QFileDialog;
+
+// Shown modally by TForm1::openf in one of three modes; closing it resets
+// the table. It owns its components, the grid among them, whose model holds
+// the one film table, and the file dialog of the first Save.
+class TForm2 : public QDialog {
+    Q_OBJECT
+
+  public:
+    // Creates the window hidden, with the table's header row written.
+    explicit TForm2(QWidget* parent = nullptr);
+
+    // The components laid out in Unit2.ui (owned by the window): the top
+    // panel with the file name, the grid, the bottom panel with the Save and
+    // add-row buttons, and the context menu with its add-row item (the find,
+    // history and block items follow it, added by the window).
+    TPanel* Panel2;
+    TStringGrid* StringGrid1;
+    QFrame* Panel1;
+    QPushButton* BitBtn1;
+    QPushButton* Button1;
+    QMenu* PopupMenu1;
+    QAction* N1;
+    // The dialog of the first Save of a new list: made on first use (it is
+    // slow to make) and kept for the rest of the run.
+    QFileDialog* SaveDialog1();
+
+    // The one way in for openf: loads `path` for OpenMode::kRead and kEdit
+    // ("Файл пуст" when reading broke off), shows or hides the add-row and
+    // Save commands for `mode` and names `path` in Panel2. Throws
+    // table::InOutError when the file cannot be opened.
+    void PrepareFor(const QString& path, quint8 mode);
+    // Writes the header row and the first row number.
+    void FormCreate();
+    // Appends a numbered row (the button "добавить строку" and N1).
+    void N1Click();
+    // Saves the table to the file named in Panel2, asking for a name first
+    // when there is none.
+    void BitBtn1Click();
+    // Resets the table as the window closes.
+    void FormClose();
+    // Opens the find box (Ctrl+F, "Найти…").
+    void FindClick();
+    // Moves to the next (`forward`) or previous cell holding the find box's
+    // text and notes in the box when the search wrapped or found nothing;
+    // opens the box when it holds no text yet (F3, Shift+F3).
+    void FindAgain(bool forward);
+    // The find box (made hidden with the window).
+    FindBox* findBox() const { return findBox_; }
+    // The context menu's find item.
+    QAction* findAction() const { return findAction_; }
+
+    // The window this one belongs to: it is shown over it and minimised and
+    // restored with it (the window manager's transient-for).
+    void SetPopupParent(QWidget* window) { popupParent_ = window; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+  private:
+    void ShowPopup(const QPoint& pos);
+    void DescribeList(const QString& path);
+    void FitOuterSize();
+    void KeepOnScreen(const QPoint& wanted);
+
+    QAction* AddWindowCommand(const QString& text, const QKeySequence& key);
+
+    FindBox* findBox_;
+    QAction* findAction_;
+    QFileDialog* saveDialog_ = nullptr;
+    QPointer<QWidget> popupParent_;
+    bool outerSizeFitted_ = false;
+};
+
+// The table window of the running program.
+extern TForm2* Form2;
