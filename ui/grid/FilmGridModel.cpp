@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "FilmFile.h"
+#include "FilmOrder.h"
 #include "base/CellCodec.h"
 #include "base/Messages.h"
 #include "grid/GridUndo.h"
@@ -51,6 +52,36 @@ void FilmGridModel::PasteAsStep(int col, int row, std::vector<std::vector<std::s
     AddRows(added);
     SetBlock(col, row, after);
     history_->push(new PasteStep(this, col, row, std::move(before), std::move(after), added));
+}
+
+void FilmGridModel::SortAsStep(int col, bool descending) {
+    std::vector<int> order = table::SortedRowOrder(table_, col, descending);
+    const int beforeCol = sortColumn_;
+    const bool beforeDescending = sortDescending_;
+    ReorderRows(order);
+    SetSorted(col, descending);
+    history_->push(
+        new SortStep(this, std::move(order), beforeCol, beforeDescending, col, descending));
+}
+
+void FilmGridModel::ReorderRows(const std::vector<int>& order) {
+    // The places stay: a current cell or a selection stays where it was on
+    // screen, as a spreadsheet's does, over other films now.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    try {
+        table_.ReorderRows(order);
+    } catch (...) {
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        throw;
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void FilmGridModel::SetSorted(int col, bool descending) {
+    if (col == sortColumn_ && descending == sortDescending_) return;
+    sortColumn_ = col;
+    sortDescending_ = descending;
+    emit sortedChanged(col, descending);
 }
 
 QString FilmGridModel::Cells(int col, int row) const { return DecodeCell(table_.Cells(col, row)); }
@@ -157,12 +188,14 @@ void FilmGridModel::AddRow() { AddRows(1); }
 void FilmGridModel::Reset() {
     AllowDeferredReport();
     InModelReset([this] { table_.Reset(); });
+    SetSorted(0, false);
 }
 
 bool FilmGridModel::Load(const std::function<bool(table::FilmTable&)>& fill) {
     AllowDeferredReport();
     bool ok = false;
     InModelReset([&] { ok = fill(table_); });
+    SetSorted(0, false);  // a list comes in the order of its file
     return ok;
 }
 

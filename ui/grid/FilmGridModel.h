@@ -72,6 +72,18 @@ class FilmGridModel : public QAbstractTableModel {
     // of the history; `before` holds what the rows already there had.
     void PasteAsStep(int col, int row, std::vector<std::vector<std::string>> before,
                      std::vector<std::vector<std::string>> after, int added);
+    // Sorts the rows by film field column `col` (1 to 6) as one step of the
+    // history; the number column stays 1, 2, ... (the numbers are places).
+    void SortAsStep(int col, bool descending);
+    // Puts the film fields of data row order[i] in row i + 1 (a sort, or its
+    // undoing), telling the views of one change of layout.
+    void ReorderRows(const std::vector<int>& order);
+    // The column of the last sort (1 to 6) and whether it went down; 0 when
+    // the rows are in no sorted order the list knows of.
+    int sortColumn() const { return sortColumn_; }
+    bool sortDescending() const { return sortDescending_; }
+    // Marks the rows as sorted by `col` (0 for none), for the heading's arrow.
+    void SetSorted(int col, bool descending);
     // Lowers the table's row limit (for tests).
     void LowerRowLimit(int maxDataRows) { table_.LowerRowLimit(maxDataRows); }
     // Length of a cell in characters (one byte each in the file).
@@ -99,6 +111,8 @@ class FilmGridModel : public QAbstractTableModel {
   signals:
     // The text of the top-left cell may have changed.
     void cornerChanged();
+    // The rows are now sorted by `col` (1 to 6), or in no known order (0).
+    void sortedChanged(int col, bool descending);
     // A view's edit (setData) changed film field (`col`, `row`) from
     // `before` to `after`, both Windows-1251 bytes.
     void cellEdited(int col, int row, const std::string& before, const std::string& after);
@@ -110,4 +124,6 @@ class FilmGridModel : public QAbstractTableModel {
 
     table::FilmTable table_;
     QUndoStack* history_;
+    int sortColumn_ = 0;
+    bool sortDescending_ = false;
 };

@@ -43,3 +43,27 @@ void PasteStep::Redo() {
     model_->AddRows(added_);
     model_->SetBlock(col_, row_, after_);
 }
+
+SortStep::SortStep(FilmGridModel* model, std::vector<int> order, int beforeCol,
+                   bool beforeDescending, int col, bool descending)
+    : model_(model),
+      order_(std::move(order)),
+      beforeCol_(beforeCol),
+      beforeDescending_(beforeDescending),
+      col_(col),
+      descending_(descending) {}
+
+void SortStep::undo() {
+    // The row now at place i + 1 came from order_[i]: it goes back there.
+    std::vector<int> back(order_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+        back[static_cast<std::size_t>(order_[i] - 1)] = static_cast<int>(i + 1);
+    }
+    model_->ReorderRows(back);
+    model_->SetSorted(beforeCol_, beforeDescending_);
+}
+
+void SortStep::Redo() {
+    model_->ReorderRows(order_);
+    model_->SetSorted(col_, descending_);
+}

@@ -78,3 +78,24 @@ class PasteStep : public RecordedStep {
     CellBytesBlock after_;
     int added_;
 };
+
+// The rows sorted by a column: undone by putting each row back in its place.
+class SortStep : public RecordedStep {
+  public:
+    // Row order[i] of `model` went to place i + 1; the rows were sorted by
+    // `beforeCol` (0 for none) before and by `col` after.
+    SortStep(FilmGridModel* model, std::vector<int> order, int beforeCol, bool beforeDescending,
+             int col, bool descending);
+    void undo() override;
+
+  protected:
+    void Redo() override;
+
+  private:
+    FilmGridModel* model_;
+    std::vector<int> order_;
+    int beforeCol_;
+    bool beforeDescending_;
+    int col_;
+    bool descending_;
+};

@@ -41,8 +41,21 @@ TStringGrid::TStringGrid(QWidget* parent)
     cols->setSectionResizeMode(QHeaderView::Interactive);
     cols->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     cols->setHighlightSections(false);
-    cols->setSectionsClickable(false);
     rows->setSectionsClickable(false);
+    // A click on a film field's heading sorts by it (a second one the other
+    // way), with the heading's arrow showing which; it selects no column.
+    cols->setSectionsClickable(true);
+    cols->setSortIndicatorShown(true);
+    cols->setSortIndicator(-1, Qt::AscendingOrder);
+    disconnect(cols, SIGNAL(sectionPressed(int)), this, SLOT(selectColumn(int)));
+    disconnect(cols, SIGNAL(sectionEntered(int)), this, SLOT(_q_selectColumn(int)));
+    connect(cols, &QHeaderView::sectionClicked, this,
+            [this](int section) { RunGuarded([&] { SortByColumn(section + 1); }); });
+    connect(model_, &FilmGridModel::sortedChanged, this, [this](int col, bool descending) {
+        // Qt's header points its arrow up for ascending, as file managers do.
+        horizontalHeader()->setSortIndicator(col - 1,
+                                             descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    });
 
     // The corner shows the heading of the number column; QTableView gives it
     // no text of its own, so it is painted over.
@@ -214,6 +227,22 @@ void TStringGrid::commitEdit() {
     if (state() != EditingState || !editor || !editor->isVisible()) return;
     commitData(editor);
     closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+std::vector<int> TStringGrid::ShownRows() const {
+    std::vector<int> rows;
+    rows.reserve(static_cast<std::size_t>(RowCount() - 1));
+    for (int r = 1; r < RowCount(); ++r) {
+        if (!isRowHidden(r - 1)) rows.push_back(r);
+    }
+    return rows;
+}
+
+void TStringGrid::SortByColumn(int col) {
+    // A cell being edited belongs to the rows that are sorted.
+    commitEdit();
+    const bool descending = model_->sortColumn() == col && !model_->sortDescending();
+    model_->SortAsStep(col, descending);
 }
 
 void TStringGrid::TakeKeyboard() {

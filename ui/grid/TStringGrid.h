@@ -55,6 +55,12 @@ class TStringGrid : public QTableView {
 
     // Ends an edit in progress, keeping what was typed.
     void commitEdit();
+    // The data rows shown, in the order shown (for print and export).
+    std::vector<int> ShownRows() const;
+    // Sorts the rows by film field column `col` (1 to 6), ascending, or
+    // descending when they are sorted ascending by it already, as one step of
+    // the history (a click on the column's heading).
+    void SortByColumn(int col);
     // Takes the focus, with row 1's title as the current cell when there is
     // no current cell yet.
     void TakeKeyboard();

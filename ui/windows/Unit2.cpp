@@ -3,8 +3,11 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolTip>
@@ -16,6 +19,8 @@
 #include "ui_Unit2.h"
 #include "windows/FindBox.h"
 #include "windows/ListDialog.h"
+#include "windows/ListExport.h"
+#include "windows/ListPrint.h"
 
 TForm2* Form2 = nullptr;
 
@@ -103,6 +108,12 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     PopupMenu1->addSeparator();
     PopupMenu1->addActions(
         {StringGrid1->copyAction(), StringGrid1->pasteAction(), StringGrid1->selectAllAction()});
+    PopupMenu1->addSeparator();
+    printAction_ = AddWindowCommand(QStringLiteral("Печать…"), QKeySequence::Print);
+    connect(printAction_, &QAction::triggered, this, &TForm2::PrintClick);
+    exportAction_ = AddWindowCommand(QStringLiteral("Экспорт…"), QKeySequence());
+    connect(exportAction_, &QAction::triggered, this, &TForm2::ExportClick);
+    PopupMenu1->addActions({printAction_, exportAction_});
     // The grid's commands answer wherever the keyboard is in this window but
     // in a cell editor, which keeps their keys for its own text: a button
     // reached with Tab is no reason for Ctrl+Z to do nothing.
@@ -133,6 +144,50 @@ QAction* TForm2::AddWindowCommand(const QString& text, const QKeySequence& key) 
 }
 
 void TForm2::FindClick() { findBox_->Open(); }
+
+QString TForm2::ListTitle() const {
+    const QString path = Panel2->text();
+    return path.isEmpty() ? QStringLiteral("Новый список") : QFileInfo(path).fileName();
+}
+
+void TForm2::PrintClick() {
+    RunGuarded([&] {
+        StringGrid1->commitEdit();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(ListTitle());
+        QPrintDialog dialog(&printer, this);
+        dialog.setWindowTitle(QStringLiteral("Печать"));
+        if (dialog.exec() != QDialog::Accepted) return;
+        if (PrintList(printer, StringGrid1->table(), StringGrid1->ShownRows(), ListTitle()) == 0) {
+            ShowMessage(QStringLiteral("Ошибка печати"));
+        }
+    });
+}
+
+QFileDialog* TForm2::ExportDialog1() {
+    if (!exportDialog_) exportDialog_ = MakeExportDialog(this);
+    return exportDialog_;
+}
+
+void TForm2::ExportClick() {
+    RunGuarded([&] {
+        StringGrid1->commitEdit();
+        QFileDialog* dialog = ExportDialog1();
+        if (dialog->exec() != QDialog::Accepted) return;
+        const QString path = dialog->selectedFiles().value(0);
+        // An export never touches the list's own file, whatever it is named.
+        if (!Panel2->text().isEmpty() && QFileInfo(path) == QFileInfo(Panel2->text())) {
+            ShowMessage(QStringLiteral("Экспорт в файл самого списка невозможен"));
+            return;
+        }
+        try {
+            ExportList(path, ExportKindOf(dialog->selectedNameFilter()), StringGrid1->table(),
+                       StringGrid1->ShownRows(), ListTitle());
+        } catch (...) {
+            ShowMessage(QStringLiteral("Ошибка экспорта в файл"));
+        }
+    });
+}
 
 void TForm2::FindAgain(bool forward) {
     RunGuarded([&] {

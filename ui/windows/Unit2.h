@@ -58,6 +58,13 @@ class TForm2 : public QDialog {
     void FormClose();
     // Opens the find box (Ctrl+F, "Найти…").
     void FindClick();
+    // Prints the shown rows through the print dialog ("Печать…", Ctrl+P).
+    void PrintClick();
+    // Writes the shown rows to a CSV file or an HTML page the user names
+    // ("Экспорт…"); the list's own file is never written.
+    void ExportClick();
+    // The dialog of "Экспорт…": made on first use, kept for the run.
+    QFileDialog* ExportDialog1();
     // Moves to the next (`forward`) or previous cell holding the find box's
     // text and notes in the box when the search wrapped or found nothing;
     // opens the box when it holds no text yet (F3, Shift+F3).
@@ -80,6 +87,7 @@ class TForm2 : public QDialog {
   private:
     void ShowPopup(const QPoint& pos);
     void DescribeList(const QString& path);
+    QString ListTitle() const;
     void FitOuterSize();
     void KeepOnScreen(const QPoint& wanted);
 
@@ -88,6 +96,9 @@ class TForm2 : public QDialog {
     FindBox* findBox_;
     QAction* findAction_;
     QFileDialog* saveDialog_ = nullptr;
+    QFileDialog* exportDialog_ = nullptr;
+    QAction* printAction_ = nullptr;
+    QAction* exportAction_ = nullptr;
     QPointer<QWidget> popupParent_;
     bool outerSizeFitted_ = false;
 };

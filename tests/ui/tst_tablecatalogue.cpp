@@ -1,0 +1,266 @@
+// What catalogue programs do with a list: sort it by a column heading,
+// print it, export it.
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include "FilmListGenerator.h"
+#include "UiTestSupport.h"
+
+namespace {
+
+// Three films: "Солярис" (1972), "Сталкер" (1979), "Ёжик в тумане" (1975).
+const QByteArray kSolaris =
+    "\xD1\xEE\xEB\xFF\xF0\xE8\xF1\r\n\xD4\xE0\xED\xF2\xE0\xF1\xF2\xE8\xEA\xE0\r\n1972\r\n"
+    "166\r\n\xD2\xE0\xF0\xEA\xEE\xE2\xF1\xEA\xE8\xE9\r\n5\r\n";
+const QByteArray kStalker = "\xD1\xF2\xE0\xEB\xEA\xE5\xF0\r\n\r\n1979\r\n163\r\n\r\n\xB9\x31\r\n";
+const QByteArray kHedgehog =
+    "\xA8\xE6\xE8\xEA \xE2 \xF2\xF3\xEC\xE0\xED\xE5\r\n\r\n1975\r\n10\r\n\r\n5\r\n";
+
+// The title of each row with its number: "1 Солярис|2 Сталкер|...".
+QString Titles(const TStringGrid* g) {
+    QStringList out;
+    for (int r = 1; r < g->RowCount(); ++r) out << g->Cells(0, r) + " " + g->Cells(1, r);
+    return out.join('|');
+}
+
+// Clicks the heading of film field column `col` (1 to 6).
+void ClickHeading(TStringGrid* g, int col) {
+    QHeaderView* h = g->horizontalHeader();
+    const QPoint at(h->sectionViewportPosition(col - 1) + h->sectionSize(col - 1) / 2,
+                    h->height() / 2);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+}
+
+// The pages a PDF file holds, counted from its page objects.
+int PdfPages(const QByteArray& pdf) {
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![s\\w])"));
+    int n = 0;
+    for (auto it = page.globalMatch(QString::fromLatin1(pdf)); it.hasNext(); it.next()) ++n;
+    return n;
+}
+
+// Picks `filter` in the export dialog, names `path` and accepts.
+void ExportTo(ModalScript& script, const QString& filter, const QString& path) {
+    script.Then<QFileDialog>("export dialog", [filter, path](QFileDialog* d) {
+        // As a user picks it, so that the dialog hears of the choice.
+        auto* types = d->findChild<QComboBox*>("fileTypeCombo");
+        QVERIFY2(types, "the dialog's file type box");
+        const int i = types->findText(filter);
+        QVERIFY2(i >= 0, qPrintable("the filter " + filter));
+        types->setCurrentIndex(i);
+        emit types->activated(i);
+        emit types->textActivated(filter);
+        d->selectFile(path);
+        if (auto* edit = d->findChild<QLineEdit*>("fileNameEdit")) edit->setText(path);
+        static_cast<QDialog*>(d)->accept();
+    });
+}
+
+QString Arrow(const TStringGrid* g) {
+    const QHeaderView* h = g->horizontalHeader();
+    if (h->sortIndicatorSection() < 0) return "none";
+    return QString("%1 %2")
+        .arg(h->sortIndicatorSection() + 1)
+        .arg(h->sortIndicatorOrder() == Qt::AscendingOrder ? "up" : "down");
+}
+
+}  // namespace
+
+class TableCatalogueTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        list_ = std::make_unique<ListInWindows>(kSolaris + kStalker + kHedgehog);
+        QVERIFY2(list_->dir.isValid(), "a temporary folder is needed");
+    }
+    void cleanup() { list_.reset(); }
+
+    // A heading click sorts ascending, a second one descending, each one
+    // step of the history; the numbers stay places, and Save writes the rows
+    // in the order shown.
+    void headingClickSortsAndUndoes() {
+        ModalScript script;
+        QStringList seen;
+        QByteArray saved;
+        int selectedColumns = -1;
+        InTableWindow(script, [&](TForm2* f) {
+            TStringGrid* g = f->StringGrid1;
+            FocusGrid(f);
+            auto look = [&] { seen << Arrow(g) + ": " + Titles(g); };
+            look();
+            ClickHeading(g, 1);
+            selectedColumns = int(g->selectionModel()->selectedColumns().size());
+            look();
+            ClickHeading(g, 1);
+            look();
+            QTest::keyClick(g, Qt::Key_Z, Qt::ControlModifier);
+            look();
+            QTest::keyClick(g, Qt::Key_Z, Qt::ControlModifier);
+            look();
+            QTest::keyClick(g, Qt::Key_Y, Qt::ControlModifier);
+            look();
+            ClickHeading(g, 3);  // "Год": numbers
+            look();
+            f->BitBtn1->click();
+            saved = ReadBytes(list_->path);
+        });
+        Form1->openf(list_->path, OpenMode::kEdit);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(seen, (QStringList{
+                           "none: 1 Солярис|2 Сталкер|3 Ёжик в тумане",
+                           "1 up: 1 Ёжик в тумане|2 Солярис|3 Сталкер",
+                           "1 down: 1 Сталкер|2 Солярис|3 Ёжик в тумане",
+                           "1 up: 1 Ёжик в тумане|2 Солярис|3 Сталкер",
+                           "none: 1 Солярис|2 Сталкер|3 Ёжик в тумане",
+                           "1 up: 1 Ёжик в тумане|2 Солярис|3 Сталкер",
+                           "3 up: 1 Солярис|2 Ёжик в тумане|3 Сталкер",
+                       }));
+        QCOMPARE(selectedColumns, 0);
+        QCOMPARE(saved, kSolaris + kHedgehog + kStalker);
+    }
+
+    // Opened for reading the list sorts too; nothing is written.
+    void readModeSortsTheView() {
+        ModalScript script;
+        QString titles;
+        InTableWindow(script, [&](TForm2* f) {
+            ClickHeading(f->StringGrid1, 6);  // "Оценка": 5, 5, then the text "№1"
+            titles = Titles(f->StringGrid1);
+        });
+        Form1->openf(list_->path, OpenMode::kRead);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(titles, "1 Солярис|2 Ёжик в тумане|3 Сталкер");
+        QCOMPARE(ReadBytes(list_->path), kSolaris + kStalker + kHedgehog);
+    }
+
+    // A new showing starts with no arrow, in the file's order.
+    void nextShowingHasNoArrow() {
+        ModalScript script;
+        QString arrow;
+        InTableWindow(script, [&](TForm2* f) { ClickHeading(f->StringGrid1, 2); });
+        InTableWindow(script, [&](TForm2* f) { arrow = Arrow(f->StringGrid1); });
+        Form1->openf(list_->path, OpenMode::kEdit);
+        Form1->openf(list_->path, OpenMode::kEdit);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(arrow, "none");
+    }
+
+    // "Экспорт…" writes the shown rows in the order shown, in the kind the
+    // dialog's filter names; the list itself is left as it is.
+    void exportThroughTheDialog_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QByteArray>("holds");
+        QTest::newRow("CSV, UTF-8, ;") << "CSV, UTF-8, точка с запятой (*.csv)"
+                                       << "out.csv" << QByteArray("\xEF\xBB\xBFНазвание;Жанр;Год;")
+                                       << QByteArray(
+                                              "\r\nЁжик в тумане;;1975;10;;5\r\n"
+                                              "Солярис;Фантастика;1972;166;Тарковский;5\r\n");
+        QTest::newRow("CSV, Windows-1251, ,")
+            << "CSV, Windows-1251, запятая (*.csv)"
+            << "out.csv" << QByteArray("\xCD\xE0\xE7\xE2\xE0\xED\xE8\xE5,")
+            << QByteArray("\r\n\xD1\xF2\xE0\xEB\xEA\xE5\xF0,,1979,163,,\xB9\x31\r\n");
+        QTest::newRow("HTML, suffix added")
+            << "Страница HTML (*.html *.htm)"
+            << "page" << QByteArray("<!DOCTYPE html>") << QByteArray("<title>films.fff</title>");
+    }
+    void exportThroughTheDialog() {
+        QFETCH(QString, filter);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, start);
+        QFETCH(QByteArray, holds);
+        const QString path = list_->dir.filePath(name);
+        ModalScript script;
+        InTableWindow(script, [&](TForm2* f) {
+            ClickHeading(f->StringGrid1, 1);
+            f->ExportClick();
+        });
+        ExportTo(script, filter, path);
+        Form1->openf(list_->path, OpenMode::kEdit);
+        QVERIFY_SCRIPT(script);
+        const QString written = name == "page" ? path + ".html" : path;
+        QVERIFY2(QFile::exists(written), qPrintable(written + " is written"));
+        const QByteArray bytes = ReadBytes(written);
+        QVERIFY2(bytes.startsWith(start), bytes.left(60).constData());
+        QVERIFY2(bytes.contains(holds), bytes.constData());
+        QCOMPARE(ReadBytes(list_->path), kSolaris + kStalker + kHedgehog);
+    }
+
+    // The list's own file is never an export's target.
+    void exportRefusesTheListItself() {
+        ModalScript script;
+        SeenMessage seen;
+        InTableWindow(script, [&](TForm2* f) { f->ExportClick(); });
+        ExportTo(script, "CSV, UTF-8, запятая (*.csv)", list_->path);
+        script.Then<QMessageBox>("overwrite question", [](QMessageBox* box) {
+            box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : box->accept();
+        });
+        script.ConfirmMessage(&seen);
+        Form1->openf(list_->path, OpenMode::kEdit);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(seen.text, "Экспорт в файл самого списка невозможен");
+        QCOMPARE(ReadBytes(list_->path), kSolaris + kStalker + kHedgehog);
+    }
+
+    // "Печать…" through the print dialog to a PDF file: every row, and a
+    // long field wrapped onto more pages rather than cut.
+    void printToAPdfFile() {
+        try {
+            testsupport::WriteGeneratedFilmList(FsPath(list_->path), 300);
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+        const QString plain = list_->dir.filePath("plain.pdf");
+        const QString withLong = list_->dir.filePath("long.pdf");
+        ModalScript script;
+        InTableWindow(script, [&](TForm2* f) {
+            FocusGrid(f);
+            QTest::keyClick(f->StringGrid1, Qt::Key_P, Qt::ControlModifier);
+            // A long field without a space, which must wrap, not run off.
+            f->StringGrid1->SetCells(1, 2, QString(3000, u'Ж'));
+            FocusGrid(f);
+            QTest::keyClick(f->StringGrid1, Qt::Key_P, Qt::ControlModifier);
+        });
+        for (const QString& pdf : {plain, withLong}) {
+            script.Then<QPrintDialog>("print dialog", [pdf](QPrintDialog* d) {
+                // As a user prints to a file: the printer "Print to File
+                // (PDF)" and the file's name in the dialog.
+                auto* printers = d->findChild<QComboBox*>("printers");
+                auto* name = d->findChild<QLineEdit*>("filename");
+                QVERIFY2(printers && name, "the print dialog's printer box and file name");
+                const int i = printers->findText("PDF", Qt::MatchContains);
+                QVERIFY2(i >= 0, "a PDF printer");
+                printers->setCurrentIndex(i);
+                name->setText(pdf);
+                d->accept();
+            });
+        }
+        Form1->openf(list_->path, OpenMode::kEdit);
+        QVERIFY_SCRIPT(script);
+        const QByteArray first = ReadBytes(plain), second = ReadBytes(withLong);
+        QVERIFY2(first.startsWith("%PDF") && second.startsWith("%PDF"), "PDF files");
+        if (qEnvironmentVariableIsSet("FILMBASE_KEEP_PDF")) {
+            QFile::copy(withLong, qEnvironmentVariable("FILMBASE_KEEP_PDF"));
+        }
+        // A page of 9-point lines holds fewer than 80 rows; 3000 letters in a
+        // sixth of a page's width take more than a page of their own.
+        const int pages = PdfPages(first), longer = PdfPages(second);
+        QVERIFY2(pages >= 300 / 80, qPrintable(QString("300 rows on %1 pages").arg(pages)));
+        QVERIFY2(
+            longer >= pages + 1,
+            qPrintable(QString("%1 pages with the long field, %2 without").arg(longer).arg(pages)));
+    }
+
+  private:
+    std::unique_ptr<ListInWindows> list_;
+};
+
+QTEST_MAIN(TableCatalogueTest)
+#include "tst_tablecatalogue.moc"

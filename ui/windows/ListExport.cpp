@@ -1,0 +1,73 @@
+#include "windows/ListExport.h"
+
+#include <QFile>
+#include <QFileDialog>
+
+#include "FilmExport.h"
+#include "windows/ListDialog.h"
+
+namespace {
+
+struct Filter {
+    ExportKind kind;
+    const char16_t* name;
+};
+
+// The first is what the dialog offers at first: what spreadsheets in a
+// Russian locale open with a double click.
+const Filter kFilters[] = {
+    {ExportKind::CsvUtf8Semicolon, u"CSV, UTF-8, точка с запятой (*.csv)"},
+    {ExportKind::CsvUtf8Comma, u"CSV, UTF-8, запятая (*.csv)"},
+    {ExportKind::Csv1251Semicolon, u"CSV, Windows-1251, точка с запятой (*.csv)"},
+    {ExportKind::Csv1251Comma, u"CSV, Windows-1251, запятая (*.csv)"},
+    {ExportKind::Html, u"Страница HTML (*.html *.htm)"},
+};
+
+}  // namespace
+
+QFileDialog* MakeExportDialog(QWidget* parent) {
+    // A list dialog keeps no state between runs; unlike a list's own Save,
+    // an export asks before it replaces a file that is there.
+    QFileDialog* dialog = MakeListDialog(parent, QFileDialog::AcceptSave);
+    dialog->setWindowTitle(QStringLiteral("Экспорт"));
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+    QStringList filters;
+    for (const Filter& f : kFilters) filters << QString::fromUtf16(f.name);
+    dialog->setNameFilters(filters);
+    dialog->setDefaultSuffix(QStringLiteral("csv"));
+    QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& filter) {
+        dialog->setDefaultSuffix(ExportKindOf(filter) == ExportKind::Html ? QStringLiteral("html")
+                                                                          : QStringLiteral("csv"));
+    });
+    return dialog;
+}
+
+ExportKind ExportKindOf(const QString& filter) {
+    for (const Filter& f : kFilters) {
+        if (filter == QString::fromUtf16(f.name)) return f.kind;
+    }
+    return ExportKind::CsvUtf8Semicolon;
+}
+
+void ExportList(const QString& path, ExportKind kind, const table::FilmTable& table,
+                const std::vector<int>& rows, const QString& title) {
+    std::string content;
+    switch (kind) {
+        case ExportKind::Html:
+            content = table::FormatHtml(table, rows, title.toStdString());
+            break;
+        case ExportKind::CsvUtf8Semicolon:
+            content = table::FormatCsv(table, rows, {';', true});
+            break;
+        case ExportKind::CsvUtf8Comma:
+            content = table::FormatCsv(table, rows, {',', true});
+            break;
+        case ExportKind::Csv1251Semicolon:
+            content = table::FormatCsv(table, rows, {';', false});
+            break;
+        case ExportKind::Csv1251Comma:
+            content = table::FormatCsv(table, rows, {',', false});
+            break;
+    }
+    table::WriteExport(QFile::encodeName(path).toStdString(), content);
+}
