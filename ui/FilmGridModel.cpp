@@ -148,6 +148,7 @@ void FilmGridModel::Resetting(const std::function<void()>& change) {
 }
 
 void FilmGridModel::Initialise() {
+    origin_ = {};
     Resetting([this] { table_.Initialise(); });
     emit cornerChanged();
 }
@@ -156,18 +157,23 @@ void FilmGridModel::AddRow() { AddRows(1); }
 
 void FilmGridModel::Reset() {
     AllowDeferredReport();
+    origin_ = {};
     Resetting([this] { table_.Reset(); });
 }
 
 bool FilmGridModel::Load(const std::function<bool(table::FilmTable&)>& fill) {
     AllowDeferredReport();
+    origin_ = {};
     bool ok = false;
     Resetting([&] { ok = fill(table_); });
     return ok;
 }
 
 bool FilmGridModel::LoadFile(const std::string& path) {
-    return Load([&](table::FilmTable& t) { return table::LoadFilmFile(path, t); });
+    table::FileIdentity from;
+    const bool ok = Load([&](table::FilmTable& t) { return table::LoadFilmFile(path, t, from); });
+    origin_ = from;
+    return ok;
 }
 
 bool FilmGridModel::IsCell(const QModelIndex& index) const {

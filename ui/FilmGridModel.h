@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FileReplace.h"
 #include "FilmTable.h"
 
 // Owns the one film table. Model row r and column c show table cell
@@ -73,6 +74,8 @@ class FilmGridModel : public QAbstractTableModel {
     // Loads a film file (path in the file system's bytes); throws table::InOutError when it cannot
     // be opened, false when reading failed later.
     bool LoadFile(const std::string& path);
+    // The file the list came from or was last saved to; unknown for a new list.
+    table::FileIdentity& origin() { return origin_; }
 
     // The Windows-1251 bytes of a text; false when a character has none or
     // the text holds CR, LF or Ctrl+Z.
@@ -101,4 +104,5 @@ class FilmGridModel : public QAbstractTableModel {
     void Resetting(const std::function<void()>& change);
 
     table::FilmTable table_;
+    table::FileIdentity origin_;
 };

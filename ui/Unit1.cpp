@@ -6,6 +6,7 @@
 
 #include "CentreOnScreen.h"
 #include "DeleteFilmFile.h"
+#include "FileReplace.h"
 #include "ListDialog.h"
 #include "Messages.h"
 #include "Unit2.h"
@@ -41,8 +42,16 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 void TForm1::PrepareTableWindow(const QString& s, quint8 mode) {
     TForm2& table = *Form2;
     if (mode == OpenMode::kRead || mode == OpenMode::kEdit) {
-        if (!table.StringGrid1->filmModel()->LoadFile(QFile::encodeName(s).toStdString())) {
+        const std::string path = QFile::encodeName(s).toStdString();
+        if (!table.StringGrid1->filmModel()->LoadFile(path)) {
             ShowMessage(QStringLiteral("Файл пуст"));
+        }
+        // A save that could not finish kept the old list aside: the user
+        // decides what becomes of it.
+        for (const std::string& copy : table::LeftoverCopiesOf(path)) {
+            ShowMessage(QStringLiteral("Сохранение этого списка однажды не завершилось; "
+                                       "прежний список сохранён в файле %1")
+                            .arg(QFile::decodeName(QByteArray::fromStdString(copy))));
         }
     }
     const bool editable = mode != OpenMode::kRead;

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolTip>
@@ -176,6 +177,42 @@ void TForm2::N1Click() {
     RunGuarded([&] { StringGrid1->AddRecordedRow(); });
 }
 
+namespace {
+
+// The question when the file is not the one the list came from: true to
+// write over it. Escape and the close box mean not saving.
+bool AskWriteOver(QWidget* parent, table::FileChangedError::Kind kind, const QString& name) {
+    using Kind = table::FileChangedError::Kind;
+    QString text;
+    switch (kind) {
+        case Kind::kReplaced:
+            text = QStringLiteral(
+                "Под именем %1 теперь другой файл, не тот, из которого открыт список. "
+                "Записать список поверх него?");
+            break;
+        case Kind::kChanged:
+            text = QStringLiteral(
+                "Файл %1 изменён другой программой после того, как список был открыт. "
+                "Записать список поверх этих изменений?");
+            break;
+        case Kind::kGone:
+            text = QStringLiteral(
+                "Файл %1 удалён или переименован другой программой после того, как список "
+                "был открыт. Записать список под этим именем?");
+            break;
+    }
+    QMessageBox box(QMessageBox::Warning, ApplicationTitle(), text.arg(name), QMessageBox::NoButton,
+                    parent);
+    QPushButton* over = box.addButton(QStringLiteral("Записать поверх"), QMessageBox::AcceptRole);
+    QPushButton* keep = box.addButton(QStringLiteral("Не сохранять"), QMessageBox::RejectRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    return box.clickedButton() == over;
+}
+
+}  // namespace
+
 void TForm2::BitBtn1Click() {
     RunGuarded([&] {
         // A cell still being edited belongs to the list that is saved.
@@ -185,10 +222,26 @@ void TForm2::BitBtn1Click() {
         }
         const QString name = Panel2->text();
         if (name.isEmpty()) return;
-        try {
-            table::SaveFilmFile(QFile::encodeName(name).toStdString(), StringGrid1->table());
-        } catch (...) {
-            ShowMessage(QStringLiteral("Ошибка сохранения в файл"));
+        const std::string path = QFile::encodeName(name).toStdString();
+        table::FileIdentity& origin = StringGrid1->filmModel()->origin();
+        // Nothing is written over another program's work without asking; the
+        // list stays open when the answer is no.
+        auto ifChanged = table::IfChanged::kRefuse;
+        for (;;) {
+            try {
+                table::SaveFilmFile(path, StringGrid1->table(), origin, ifChanged);
+            } catch (const table::SaveConflict& e) {
+                if (ifChanged == table::IfChanged::kRefuse && AskWriteOver(this, e.kind(), name)) {
+                    ifChanged = table::IfChanged::kOverwrite;
+                    continue;
+                }
+            } catch (const table::SaveBusy&) {
+                ShowMessage(QStringLiteral(
+                    "Список сохраняется другой программой. Попробуйте сохранить его позже."));
+            } catch (...) {
+                ShowMessage(QStringLiteral("Ошибка сохранения в файл"));
+            }
+            return;
         }
     });
 }
