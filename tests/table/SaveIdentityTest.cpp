@@ -131,6 +131,8 @@ const Change kChanges[] = {
      Kind::kReplaced, "precious.fff"},
 };
 
+void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
+
 class SaveChangedTest : public TempDirTest, public ::testing::WithParamInterface<Change> {};
 
 TEST_P(SaveChangedTest, WritesNothingUnaskedAndOverWhenTold) {
@@ -422,6 +424,8 @@ const InPlaceFault kInPlaceFaults[] = {
     {"DiskFull", ENOSPC, true},
     {"QuotaExceeded", EDQUOT, true},
 };
+
+void PrintTo(const InPlaceFault& f, std::ostream* os) { *os << f.name; }
 
 class SaveInPlaceFaultTest : public TempDirTest,
                              public ::testing::WithParamInterface<InPlaceFault> {
