@@ -361,20 +361,37 @@ FilmTable ListOf(char c, int rows) {
     return t;
 }
 
-// Two programs save different lists to one hard-linked file (the road in
-// place) while a third reads it: every read is one whole list.
-TEST_F(SaveRecordTest, TwoSaversAndAReaderNeverSeeATornList) {
+// Where two savers meet.
+struct SaverPlace {
+    const char* name;
+    bool linked;    // a hard-linked file: the road in place
+    bool hideProc;  // no nameless temporaries: named ones, as on FUSE
+};
+
+void PrintTo(const SaverPlace& p, std::ostream* os) { *os << p.name; }
+
+class TwoSaversTest : public TempDirTest, public ::testing::WithParamInterface<SaverPlace> {};
+
+// Two programs save different lists to one file while a third reads it:
+// every read is one whole list, no save fails for the other's sake, and
+// nothing is left beside the file.
+TEST_P(TwoSaversTest, AndAReaderNeverSeeATornList) {
     const fs::path path = dir_ / "films.fff";
     const std::string a = table::FilmFileBytes(ListOf('a', 10000));
     const std::string b = table::FilmFileBytes(ListOf('b', 4500));
     WriteBytes(path, a);
-    fs::create_hard_link(path, dir_ / "link.fff");
+    std::set<std::string> names{"films.fff"};
+    if (GetParam().linked) {
+        fs::create_hard_link(path, dir_ / "link.fff");
+        names.insert("link.fff");
+    }
     constexpr int kRounds = 25;
     pid_t savers[2];
     for (int i = 0; i < 2; ++i) {
         savers[i] = ::fork();
         ASSERT_GE(savers[i], 0);
         if (savers[i] == 0) {
+            table::HideProcForTest(GetParam().hideProc);
             const FilmTable list = ListOf(i == 0 ? 'a' : 'b', i == 0 ? 10000 : 4500);
             int failed = 0;
             for (int r = 0; r < kRounds; ++r) {
@@ -406,9 +423,61 @@ TEST_F(SaveRecordTest, TwoSaversAndAReaderNeverSeeATornList) {
     }
     const std::string last = ReadBytes(path);
     EXPECT_TRUE(last == a || last == b) << "the file is neither list";
-    EXPECT_EQ(ReadBytes(dir_ / "link.fff"), last);
+    if (GetParam().linked) {
+        EXPECT_EQ(ReadBytes(dir_ / "link.fff"), last);
+    }
     EXPECT_EQ(torn, 0) << "of " << reads << " reads";
-    EXPECT_EQ(Entries(dir_), (std::set<std::string>{"films.fff", "link.fff"}));
+    EXPECT_EQ(Entries(dir_), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, TwoSaversTest,
+                         ::testing::Values(SaverPlace{"HardLinkedInPlace", true, false},
+                                           SaverPlace{"RenameNamedTemporaries", false, true},
+                                           SaverPlace{"RenameNameless", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A shared group folder (root:team 2775) holds the list; while it is open,
+// another member of the group swaps its name for a link to the user's own
+// private list. The save finds another file there and writes nothing.
+TEST_F(SaveRecordTest, ALinkAnotherMemberPlantsInAGroupFolderIsNotWrittenThrough) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two users of one group";
+    constexpr uid_t kOwner = 4262;
+    constexpr uid_t kMember = 4263;
+    constexpr gid_t kTeam = 4360;
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    const fs::path shared = dir_ / "shared";
+    const fs::path home = dir_ / "home";
+    fs::create_directory(shared);
+    fs::create_directory(home);
+    ASSERT_EQ(::chown(shared.c_str(), 0, kTeam), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+    ASSERT_EQ(::chown(home.c_str(), kOwner, kOwner), 0);
+    ASSERT_EQ(::chmod(home.c_str(), 0700), 0);
+    const fs::path precious = home / "precious.fff";
+    WriteBytes(precious, kOtherBytes);
+    ASSERT_EQ(::chown(precious.c_str(), kOwner, kOwner), 0);
+    const fs::path list = shared / "list.fff";
+    WriteBytes(list, kOldBytes);
+    ASSERT_EQ(::chown(list.c_str(), kOwner, kTeam), 0);
+    ASSERT_EQ(::chmod(list.c_str(), 0664), 0);
+    FileIdentity known;
+    const FilmTable edited = Loaded(list.string(), known);
+
+    const auto planted = testsupport::RunAsUser({kMember, kMember, {kTeam}}, [&] {
+        const fs::path x = shared / ".x";
+        if (::symlink(precious.c_str(), x.c_str()) != 0) return std::string("symlink failed");
+        if (::rename(x.c_str(), list.c_str()) != 0) return std::string("rename failed");
+        return std::string();
+    });
+    if (!planted.ran) GTEST_SKIP() << planted.failure;
+    ASSERT_EQ(planted.reply, "");
+    const auto saved = testsupport::RunAsUser({kOwner, kOwner, {kTeam}}, [&] {
+        return Save(list.string(), edited, known, table::IfChanged::kRefuse);
+    });
+    if (!saved.ran) GTEST_SKIP() << saved.failure;
+    EXPECT_EQ(saved.reply, "cannot save " + list.string() + ": the name leads to another file");
+    EXPECT_EQ(ReadBytes(precious), kOtherBytes) << "the private list was written over";
+    EXPECT_EQ(Entries(home), std::set<std::string>{"precious.fff"});
 }
 
 // ---- The road in place when the disk fills ----
