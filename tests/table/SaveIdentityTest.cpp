@@ -26,6 +26,7 @@
 #include "FilmFileBytes.h"
 #include "FilmTable.h"
 #include "TempDir.h"
+#include "TestMount.h"
 
 namespace {
 
@@ -89,6 +90,10 @@ struct Change {
     // Where an answer "write over it" puts the new list (relative to dir).
     const char* overwritten;
 };
+
+std::int64_t Nanoseconds(const struct timespec& t) {
+    return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
 
 void SetTimes(const fs::path& path, const struct stat& st) {
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
@@ -546,6 +551,36 @@ TEST_P(SaveInPlaceFaultTest, NeverLosesTheOldList) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, SaveInPlaceFaultTest, ::testing::ValuesIn(kInPlaceFaults),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A full disk fails the road in place before the first byte changes: room
+// for the new length is asked for first.
+TEST_F(SaveRecordTest, InPlaceOnAFullDiskFailsBeforeWritingAnything) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs";
+    const fs::path folder = dir_ / "small";
+    fs::create_directory(folder);
+    testsupport::TestMount small = testsupport::TestMount::Tmpfs(folder.string(), 256 * 1024);
+    if (!small.ok()) GTEST_SKIP() << small.why();
+    const fs::path path = folder / "films.fff";
+    const std::string old = table::FilmFileBytes(ListOf('o', 60));
+    WriteBytes(path, old);
+    fs::create_hard_link(path, folder / "other.fff");
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    std::string error;
+    try {
+        table::SaveFilmFile(path.string(), ListOf('n', 2000));  // about 500 KB
+    } catch (const table::SaveError& e) {
+        error = e.what();
+    }
+    EXPECT_NE(error.find(std::strerror(ENOSPC)), std::string::npos) << error;
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(Nanoseconds(after.st_mtim), Nanoseconds(before.st_mtim))
+        << "the file was written before the disk was found full";
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(Entries(folder), (std::set<std::string>{"films.fff", "other.fff"}));
+}
 
 // ---- Inode flags ----
 
