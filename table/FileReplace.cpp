@@ -1,28 +1,41 @@
 // Replacing a file's content. Which road a save takes, and why:
 //
-// - The name is opened as it stands, by the kernel, without creating it and
-//   without blocking: the kernel follows links with its own protections (a
-//   link planted in a shared sticky folder is refused), and a FIFO, device,
-//   socket, folder or link loop is refused here and never touched.
+// - The name is looked up by hand from its folder, which is opened once: the
+//   last part is opened without following a link (O_NOFOLLOW), and a link
+//   there is read and followed one step at a time, each step relative to
+//   the folder it lies in. So a link a stranger planted in a shared sticky
+//   folder is refused whatever the kernel's own setting, nothing needs /proc,
+//   and no path is too long. A FIFO, device, socket, folder or link loop is
+//   refused and never touched.
+// - The file found is locked for the whole save (an OFD lock, flock where
+//   there is none), so that two saves take turns; a save that waited checks
+//   that the name still leads to the file it locked. A list that knows the
+//   file it came from is checked against it here, after the lock, and
+//   nothing is written when the name leads elsewhere or someone wrote to it.
 // - A missing file is written under a temporary name (or none) and put in
 //   place only when complete, never over anything that appeared meanwhile.
 // - Replace by rename, when the file keeps what it is that way: the new
-//   content goes to a temporary file beside the real file (links resolved by
-//   the kernel), which gets the old file's owner, group, mode bits (setuid,
-//   setgid, sticky too), ACLs and extended attributes, is synced, renamed over
-//   it, and the folder is synced. A kill or power cut at any moment leaves
-//   either the old or the new content.
+//   content goes to a temporary file in the real file's folder, which gets
+//   the old file's owner, group, mode bits (setuid, setgid, sticky too),
+//   ACLs, extended attributes and inode flags, is synced, renamed over it
+//   relative to the folder's descriptor, and the folder is synced. A kill or
+//   power cut at any moment leaves either the old or the new content.
 // - Write in place, when a rename would make another file of it or cannot be
 //   done: hard links (the other names would keep the old list), an owner or
-//   group we may not give the new file, attributes or mode bits we cannot set,
-//   a folder we may not write, a name too long for a temporary beside it (a
-//   long name gets a shortened temporary name first, so only a file system
-//   with short names ends here), a file that is a mount point or on another
-//   file system than its folder, or a real name the kernel cannot tell.
-//   The old content is kept in memory; the new one overwrites it from the
-//   start and the file is cut to its length and synced. On any failure the
-//   old content is written back and cut to its old length. This road cannot
-//   survive a kill or power cut in the middle of the write.
+//   group we may not give the new file, attributes, flags or mode bits we
+//   cannot set, a folder we may not write, a name too long for a temporary
+//   beside it (a long name gets a shortened temporary name first, so only a
+//   file system with short names ends here), a file that is a mount point or
+//   on another file system than its folder. Room for the new length is
+//   reserved first, so that a full disk fails before anything is overwritten;
+//   then a whole copy of the old content is written and synced (beside the
+//   file, or in the user's own state folder when that folder may not be
+//   written) before the first byte of the file changes, and removed only
+//   once the new content is synced. On a failure the old content is put back
+//   from memory; when even that fails the copy stays, and the next open of
+//   the name points to it.
+// - Named temporaries are locked while written, so that the clean-up of a
+//   killed save's leftovers never takes the temporary of a live one.
 #include "FileReplace.h"
 
 #include <algorithm>
@@ -38,12 +51,45 @@ namespace {
 // Writes left until the test fault; 0: no fault.
 int writesUntilFault = 0;
 
-// True when the write about to be made is the one a test wants to fail.
-bool FaultNow() { return writesUntilFault > 0 && --writesUntilFault == 0; }
+// The error number of the test fault.
+int faultError = EIO;
+
+// True when every write from the fault on fails.
+bool faultLasts = false;
+
+// Run just before the rename road checks the name again, for tests.
+std::function<void()> beforeRename;
+
+// True while a test has /proc taken away.
+bool procHidden = false;
+
+// How long a save waits for another one, in milliseconds; negative: the usual.
+int lockWaitMs = -1;
+
+// The error number when the write about to be made is the one a test wants
+// to fail, else 0.
+int FaultNow() {
+    if (writesUntilFault <= 0) return 0;
+    if (--writesUntilFault > 0) return 0;
+    if (faultLasts) writesUntilFault = 1;
+    return faultError;
+}
 
 }  // namespace
 
-void FailNthFileWriteForTest(int n) { writesUntilFault = n; }
+void FailNthFileWriteForTest(int n) {
+    writesUntilFault = n;
+    faultError = EIO;
+    faultLasts = false;
+}
+void FailFileWritesFromForTest(int n, int err) {
+    writesUntilFault = n;
+    faultError = err;
+    faultLasts = true;
+}
+void SetBeforeRenameHookForTest(std::function<void()> hook) { beforeRename = std::move(hook); }
+void HideProcForTest(bool hidden) { procHidden = hidden; }
+void SetLockWaitForTest(int milliseconds) { lockWaitMs = milliseconds; }
 
 }  // namespace table
 
@@ -54,6 +100,7 @@ void FailNthFileWriteForTest(int n) { writesUntilFault = n; }
 #include <QByteArray>
 #include <QFile>
 #include <QSaveFile>
+#include <vector>
 
 namespace table {
 
@@ -64,8 +111,8 @@ void ReplaceFileContent(const std::string& path, const ContentWriter& write) {
         throw std::runtime_error("cannot open " + path + ": " + file.errorString().toStdString());
     }
     write([&](std::string_view piece) {
-        if (FaultNow() || file.write(piece.data(), static_cast<qint64>(piece.size())) !=
-                              static_cast<qint64>(piece.size())) {
+        if (FaultNow() != 0 || file.write(piece.data(), static_cast<qint64>(piece.size())) !=
+                                   static_cast<qint64>(piece.size())) {
             const std::string why = file.errorString().toStdString();
             file.cancelWriting();
             throw std::runtime_error("cannot write " + path + ": " + why);
@@ -76,24 +123,46 @@ void ReplaceFileContent(const std::string& path, const ContentWriter& write) {
     }
 }
 
+// Not yet told apart on Windows: its save is today's, without the check.
+void ReplaceFileContent(const std::string& path, const ContentWriter& write, FileIdentity& known,
+                        IfChanged) {
+    ReplaceFileContent(path, write);
+    known = FileIdentity{};
+}
+
+FileIdentity IdentityOfFile(const std::string&) { return {}; }
+
+FileIdentity IdentityOfOpenFile(int) { return {}; }
+
+std::vector<std::string> LeftoverCopiesOf(const std::string&) { return {}; }
+
 }  // namespace table
 
 #else
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <random>
+#include <thread>
 #include <vector>
 
 #if defined(__linux__) || defined(__APPLE__)
 #include <sys/xattr.h>
+#endif
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #endif
 #ifdef __APPLE__
 #include <sys/acl.h>
@@ -114,11 +183,21 @@ class Fd {
     ~Fd() { reset(); }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& o) noexcept : fd_(o.release()) {}
+    Fd& operator=(Fd&& o) noexcept {
+        reset(o.release());
+        return *this;
+    }
     int get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
     void reset(int fd = -1) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = fd;
+    }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
     }
 
   private:
@@ -128,7 +207,7 @@ class Fd {
 // Writes all of `size` bytes at `offset`; 0 or the error number.
 int WriteAt(int fd, const char* data, std::size_t size, off_t offset) {
     while (size > 0) {
-        if (FaultNow()) return EIO;
+        if (const int fault = FaultNow()) return fault;
         const ssize_t n = ::pwrite(fd, data, size, offset);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -159,24 +238,95 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+std::int64_t Nanoseconds(const struct timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+FileIdentity IdentityOf(const struct stat& st) {
+    FileIdentity id;
+    id.known = true;
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.file = static_cast<std::uint64_t>(st.st_ino);
+    id.size = static_cast<std::uint64_t>(st.st_size);
+#ifdef __APPLE__
+    id.modified = Nanoseconds(st.st_mtimespec);
+    id.changed = Nanoseconds(st.st_ctimespec);
+#else
+    id.modified = Nanoseconds(st.st_mtim);
+    id.changed = Nanoseconds(st.st_ctim);
+#endif
+    return id;
+}
+
+// The identity of an open file; unknown when it cannot be looked at.
+FileIdentity IdentityOfFd(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return {};
+    return IdentityOf(st);
+}
+
+// True when nameless temporaries can be given a name through /proc.
+bool ProcUsable() {
+#ifdef __linux__
+    return !procHidden && ::access("/proc/self/fd", X_OK) == 0;
+#else
+    return false;
+#endif
+}
+
+// ---- Locks ----
+
+// Takes an exclusive lock on the whole open file without waiting: 0, EAGAIN
+// when another holds it, or the error number.
+int TryLock(int fd) {
+#ifdef F_OFD_SETLK
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
+    if (errno == EAGAIN || errno == EACCES) return EAGAIN;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno == EWOULDBLOCK) return EAGAIN;
+    return errno;
+}
+
+// Locks the open file, waiting a little for another save to finish; 0,
+// EAGAIN when it did not, or the error number. A file system that has no
+// locks at all (some network ones) is saved without.
+int Lock(int fd) {
+    const int waitMs = lockWaitMs >= 0 ? lockWaitMs : 3000;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        const int err = TryLock(fd);
+        if (err == 0 || err == ENOLCK || err == EOPNOTSUPP || err == EINVAL) return 0;
+        if (err != EAGAIN) return err;
+        if (std::chrono::steady_clock::now() >= until) return EAGAIN;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 // ---- Temporary file names ----
 
 constexpr std::string_view kTempMark = ".filmbase-save-";
 constexpr std::size_t kRandomChars = 6;
 constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
-// The start of every temporary name of a save of `base`: ".NAME.filmbase-save-".
+// The start of every temporary name of a save of `base`: ".NAME.filmbase-save-"
+// (or another mark).
 // A name too long for that keeps its beginning (whole UTF-8 characters) and
 // a checksum of all of it, so that two long names starting alike still have
 // temporaries of their own.
-std::string TempPrefix(const std::string& base, std::size_t nameMax) {
-    std::string prefix = "." + base + std::string(kTempMark);
+std::string TempPrefix(const std::string& base, std::size_t nameMax,
+                       std::string_view mark = kTempMark) {
+    std::string prefix = "." + base + std::string(mark);
     if (prefix.size() + kRandomChars <= nameMax) return prefix;
     std::uint32_t hash = 2166136261u;  // FNV-1a
     for (const unsigned char c : base) hash = (hash ^ c) * 16777619u;
     char sum[9];
     std::snprintf(sum, sizeof sum, "%08x", static_cast<unsigned>(hash));
-    const std::size_t fixed = 1 + 1 + 8 + kTempMark.size() + kRandomChars;  // . ~ sum mark XXXXXX
+    const std::size_t fixed = 1 + 1 + 8 + mark.size() + kRandomChars;  // . ~ sum mark XXXXXX
     std::size_t keep = nameMax > fixed ? nameMax - fixed : 0;
     keep = std::min(keep, base.size());
     while (keep > 0 && keep < base.size() &&
@@ -185,7 +335,7 @@ std::string TempPrefix(const std::string& base, std::size_t nameMax) {
     // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about a
     // chain of operator+ here.
     std::string shortened = ".";
-    shortened.append(base, 0, keep).append("~").append(sum).append(kTempMark);
+    shortened.append(base, 0, keep).append("~").append(sum).append(mark);
     return shortened;
 }
 
@@ -210,8 +360,7 @@ bool IsOwnLeftover(const char* name, const std::string& prefix) {
 }
 
 // Removes the temporary files a killed save of the same name left behind.
-// A save running at the same moment in another process would lose its
-// temporary too and fail; it reports that like any other failed save.
+// A live save keeps its temporary locked; that one stays.
 void RemoveLeftovers(int dir, const std::string& prefix) {
     const int copy = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (copy < 0) return;
@@ -222,10 +371,17 @@ void RemoveLeftovers(int dir, const std::string& prefix) {
     }
     while (const dirent* e = ::readdir(d)) {
         struct stat st {};
-        if (IsOwnLeftover(e->d_name, prefix) &&
-            ::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-            ::unlinkat(dir, e->d_name, 0);
+        if (!IsOwnLeftover(e->d_name, prefix) ||
+            ::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+            continue;
         }
+        Fd held(::openat(dir, e->d_name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (held) {
+            struct stat now {};
+            if (TryLock(held.get()) == EAGAIN) continue;  // a save is writing it
+            if (::fstat(held.get(), &now) != 0 || !SameFile(now, st)) continue;
+        }
+        ::unlinkat(dir, e->d_name, 0);
     }
     ::closedir(d);
 }
@@ -236,7 +392,9 @@ std::size_t NameMax(int dir) {
 }
 
 // A new file in a folder, removed again unless kept. It may start without a
-// name (O_TMPFILE), so that a killed save leaves nothing behind.
+// name (O_TMPFILE), so that a killed save leaves nothing behind; one with a
+// name is locked while it lives, so that no other save takes it for a
+// leftover.
 class TempFile {
   public:
     TempFile(int dir, std::string prefix) : dir_(dir), prefix_(std::move(prefix)) {}
@@ -249,12 +407,15 @@ class TempFile {
     // Makes the file with `mode` (the umask applies); 0 or the error number.
     int Create(mode_t mode) {
 #ifdef O_TMPFILE
-        const int anon = ::openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-        if (anon >= 0) {
-            fd_.reset(anon);
-            return 0;
+        // A nameless file can only be named through /proc.
+        if (ProcUsable()) {
+            const int anon = ::openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+            if (anon >= 0) {
+                fd_.reset(anon);
+                return 0;
+            }
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
         }
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
 #endif
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::string name = prefix_ + RandomChars();
@@ -263,6 +424,7 @@ class TempFile {
             if (fd >= 0) {
                 fd_.reset(fd);
                 name_ = name;
+                (void)TryLock(fd);
                 return 0;
             }
             if (errno != EEXIST) return errno;
@@ -421,34 +583,41 @@ bool CopyAttrs(int from, int to) {
 bool CopyAttrs(int, int) { return true; }
 #endif
 
-// ---- Where the file really is ----
+// ---- Inode flags ----
 
-// The path the kernel has for an open file, links resolved; nothing when it
-// cannot tell.
-std::optional<std::string> KernelPathOf(int fd) {
-#if defined(__linux__)
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    std::string buf(256, '\0');
-    for (;;) {
-        const ssize_t n = ::readlink(self.c_str(), buf.data(), buf.size());
-        if (n < 0) return std::nullopt;
-        if (static_cast<std::size_t>(n) < buf.size()) {
-            buf.resize(static_cast<std::size_t>(n));
-            break;
-        }
-        buf.resize(buf.size() * 2);
-    }
-    if (buf.empty() || buf[0] != '/') return std::nullopt;
-    return buf;
-#elif defined(__APPLE__)
-    char buf[MAXPATHLEN];
-    if (::fcntl(fd, F_GETPATH, buf) == -1) return std::nullopt;
-    return std::string(buf);
-#else
-    (void)fd;
+#ifdef __linux__
+// The flags that say how a file is kept and that a rename would lose: sync
+// writes, no dump, no atime, no copy on write, compression.
+constexpr long kKeptFlags =
+    FS_SYNC_FL | FS_NODUMP_FL | FS_NOATIME_FL | FS_NOCOW_FL | FS_COMPR_FL | FS_NOCOMP_FL;
+
+// The inode flags of an open file; 0 where the file system has none.
+std::optional<long> InodeFlags(int fd) {
+    int flags = 0;  // the kernel reads and writes an int here
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) return static_cast<long>(flags);
+    if (errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS) return 0L;
     return std::nullopt;
-#endif
 }
+
+// Gives the empty `to` the kept flags of `from` (no-COW only sticks to an
+// empty file, so this comes before the content); false when that cannot be
+// done.
+bool CopyInodeFlags(int from, int to) {
+    const auto want = InodeFlags(from);
+    const auto have = InodeFlags(to);
+    if (!want || !have) return false;
+    const long wanted = (*have & ~kKeptFlags) | (*want & kKeptFlags);
+    if (wanted == *have) return true;
+    int set = static_cast<int>(wanted);
+    if (::ioctl(to, FS_IOC_SETFLAGS, &set) != 0) return false;
+    const auto now = InodeFlags(to);
+    return now && (*now & kKeptFlags) == (*want & kKeptFlags);
+}
+#else
+bool CopyInodeFlags(int, int) { return true; }
+#endif
+
+// ---- Where the file is ----
 
 struct PathParts {
     std::string dir;
@@ -459,6 +628,112 @@ PathParts Split(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return {".", path};
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// Opens folder `path` relative to `at`; a path too long for one call is
+// walked a part at a time. A folder we may search but not read is opened
+// for the path alone where the system can.
+Fd OpenFolder(int at, const std::string& path) {
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    Fd whole(::openat(at, path.c_str(), kFlags));
+    if (whole || (errno != ENAMETOOLONG && errno != EACCES)) return whole;
+#ifdef O_PATH
+    if (errno == EACCES) {
+        Fd searchOnly(::openat(at, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (searchOnly || errno != ENAMETOOLONG) return searchOnly;
+    }
+#endif
+    Fd cur(::openat(at, path[0] == '/' ? "/" : ".", kFlags));
+    for (std::size_t from = 0; cur && from < path.size();) {
+        std::size_t to = path.find('/', from);
+        if (to == std::string::npos) to = path.size();
+        const std::string part = path.substr(from, to - from);
+        from = to + 1;
+        if (part.empty() || part == ".") continue;
+        Fd next(::openat(cur.get(), part.c_str(), kFlags));
+#ifdef O_PATH
+        if (!next && errno == EACCES)
+            next.reset(::openat(cur.get(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+#endif
+        if (!next) return next;
+        cur = std::move(next);
+    }
+    return cur;
+}
+
+// The file a save goes to: the folder it lies in, its name there, and the
+// file opened (none when it is missing).
+struct Located {
+    Fd dir;
+    std::string dirPath;  // the folder's path, for messages
+    std::string base;
+    Fd file;
+    struct stat st {};
+};
+
+// True when following the link `link` in the folder `folder` would trust a
+// stranger: a link in a sticky folder others may write to, owned neither by
+// us nor by the folder's owner. The kernel refuses those only when told to.
+bool StrangersLink(const struct stat& folder, const struct stat& link) {
+    return (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH) && link.st_uid != ::geteuid() &&
+           link.st_uid != folder.st_uid;
+}
+
+// Finds the file `path` leads to, following links by hand. False with the
+// folder and name it would have when there is nothing at the name.
+bool Locate(const std::string& path, Located& out, int access = O_RDWR) {
+    PathParts parts = Split(path);
+    if (parts.base.empty()) ThrowErrno(EISDIR, "cannot open " + path);
+    out.dir = OpenFolder(AT_FDCWD, parts.dir);
+    if (!out.dir) ThrowErrno(errno, "cannot open the folder of " + path);
+    out.base = std::move(parts.base);
+    out.dirPath = parts.dir;
+    for (int hop = 0;; ++hop) {
+        out.file.reset(::openat(out.dir.get(), out.base.c_str(),
+                                access | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        if (out.file) {
+            if (::fstat(out.file.get(), &out.st) != 0) ThrowErrno(errno, "cannot open " + path);
+            return true;
+        }
+        const int err = errno;
+        struct stat link {};
+        const bool isLink =
+            ::fstatat(out.dir.get(), out.base.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(link.st_mode);
+        if (err == ENOENT) {
+            if (isLink || hop > 0) {
+                throw std::runtime_error("cannot save " + path + ": a link to a missing file");
+            }
+            return false;
+        }
+        if (!isLink || (err != ELOOP && err != EMLINK)) ThrowErrno(err, "cannot open " + path);
+        if (hop >= 40) ThrowErrno(ELOOP, "cannot open " + path);
+        struct stat folder {};
+        if (::fstat(out.dir.get(), &folder) != 0) ThrowErrno(errno, "cannot open " + path);
+        // Refused as the kernel refuses it when it protects such links.
+        if (StrangersLink(folder, link)) ThrowErrno(EACCES, "cannot open " + path);
+        std::string target(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : 255) + 1,
+                           '\0');
+        for (;;) {
+            const ssize_t n =
+                ::readlinkat(out.dir.get(), out.base.c_str(), target.data(), target.size());
+            if (n < 0) ThrowErrno(errno, "cannot open " + path);
+            if (static_cast<std::size_t>(n) < target.size()) {
+                target.resize(static_cast<std::size_t>(n));
+                break;
+            }
+            target.resize(target.size() * 2);
+        }
+        PathParts next = Split(target);
+        if (next.base.empty()) ThrowErrno(EISDIR, "cannot open " + path);
+        if (next.dir != ".") {
+            Fd dir = OpenFolder(out.dir.get(), next.dir);
+            if (!dir) ThrowErrno(errno, "cannot open " + path);
+            out.dir = std::move(dir);
+            out.dirPath = next.dir[0] == '/' ? next.dir : out.dirPath + "/" + next.dir;
+        }
+        out.base = std::move(next.base);
+    }
 }
 
 // True when the open file is the root of a mount (a file bound onto another).
@@ -479,44 +754,37 @@ struct Target {
     const std::string& path;  // as given, for messages
     int fd;
     struct stat st;
+    int dir;                  // the folder it lies in
+    const std::string& base;  // its name there
+    bool checked;             // refuse a change made meanwhile by others
 };
-
-// The folder and name the file can be renamed over, checked to be the very
-// file opened; false when there is none.
-bool FindRealName(const Target& t, Fd& dir, std::string& base) {
-    const auto real = KernelPathOf(t.fd);
-    if (!real) return false;
-    PathParts parts = Split(*real);
-    dir.reset(::open(parts.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir) return false;
-    struct stat there {};
-    struct stat folder {};
-    if (::fstatat(dir.get(), parts.base.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !SameFile(there, t.st) || ::fstat(dir.get(), &folder) != 0 ||
-        folder.st_dev != t.st.st_dev) {
-        return false;
-    }
-    base = std::move(parts.base);
-    return true;
-}
 
 // Errors of making a file in a folder that mean "not here", not "failed".
 bool RefusedHere(int err) {
     return err == EACCES || err == EPERM || err == EROFS || err == ENAMETOOLONG;
 }
 
-// The rename road; false, with nothing left behind, where it would not keep
-// the file what it is.
-bool ReplaceByRename(const Target& t, const ContentWriter& write) {
-    if (t.st.st_nlink > 1 || IsMountRoot(t.fd)) return false;
-    Fd dir;
-    std::string base;
-    if (!FindRealName(t, dir, base)) return false;
-    const std::string prefix = TempPrefix(base, NameMax(dir.get()));
-    if (prefix.size() + kRandomChars > NameMax(dir.get())) return false;
-    RemoveLeftovers(dir.get(), prefix);
+// A folder that may be read and written: one opened for its path alone
+// (O_PATH) can be neither listed nor synced.
+bool UsableFolder(int dir) {
+    const int flags = ::fcntl(dir, F_GETFL);
+#ifdef O_PATH
+    if (flags < 0 || (flags & O_PATH)) return false;
+#endif
+    return flags >= 0;
+}
 
-    TempFile temp(dir.get(), prefix);
+// The rename road; false, with nothing left behind, where it would not keep
+// the file what it is. `saved` is the new file once in place.
+bool ReplaceByRename(const Target& t, const ContentWriter& write, FileIdentity& saved) {
+    if (t.st.st_nlink > 1 || IsMountRoot(t.fd) || !UsableFolder(t.dir)) return false;
+    struct stat folder {};
+    if (::fstat(t.dir, &folder) != 0 || folder.st_dev != t.st.st_dev) return false;
+    const std::string prefix = TempPrefix(t.base, NameMax(t.dir));
+    if (prefix.size() + kRandomChars > NameMax(t.dir)) return false;
+    RemoveLeftovers(t.dir, prefix);
+
+    TempFile temp(t.dir, prefix);
     if (const int err = temp.Create(S_IRUSR | S_IWUSR)) {
         if (RefusedHere(err)) return false;
         ThrowErrno(err, "cannot make a temporary file beside " + t.path);
@@ -530,6 +798,7 @@ bool ReplaceByRename(const Target& t, const ContentWriter& write) {
         if (errno == EPERM) return false;
         ThrowErrno(errno, "cannot save " + t.path);
     }
+    if (!CopyInodeFlags(t.fd, temp.fd())) return false;
     WriteContent(temp.fd(), write, t.path);
     if (!CopyAttrs(t.fd, temp.fd())) return false;
     const mode_t bits = t.st.st_mode & 07777;
@@ -544,20 +813,27 @@ bool ReplaceByRename(const Target& t, const ContentWriter& write) {
     }
     if (::fsync(temp.fd()) != 0) ThrowErrno(errno, "cannot write " + t.path);
 
-    // The name must still be the file opened, or another file would go.
+    if (beforeRename) beforeRename();
+    // The name must still be the file opened, or another file would go; and
+    // one that knows its file must not lose a write made meanwhile.
     struct stat there {};
-    if (::fstatat(dir.get(), base.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (::fstatat(t.dir, t.base.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
         !SameFile(there, t.st)) {
         throw std::runtime_error("cannot save " + t.path + ": the file was replaced meanwhile");
     }
-    if (const int err = temp.PlaceOver(base)) {
+    if (t.checked && !(IdentityOf(there) == IdentityOf(t.st))) {
+        throw FileChangedError(FileChangedError::Kind::kChanged,
+                               "cannot save " + t.path + ": the file was written meanwhile");
+    }
+    if (const int err = temp.PlaceOver(t.base)) {
         if (err == EBUSY || err == EXDEV) return false;  // a mount point after all
         if (RefusedHere(err)) return false;
         ThrowErrno(err, "cannot save " + t.path);
     }
-    if (::fsync(dir.get()) != 0 && errno != EINVAL) {
+    if (::fsync(t.dir) != 0 && errno != EINVAL) {
         ThrowErrno(errno, "cannot save " + t.path + " for sure (its folder did not sync)");
     }
+    saved = IdentityOfFd(temp.fd());
     return true;
 }
 
@@ -580,21 +856,152 @@ std::string ReadAll(int fd, off_t sizeHint, const std::string& path) {
     return bytes;
 }
 
-// The road in place, with the old content written back on any failure.
-void WriteInPlace(const Target& t, const ContentWriter& write) {
+// ---- The copy of the old content kept during a save in place ----
+
+constexpr std::string_view kCopyMark = ".filmbase-old-";
+
+// The user's own folders for copies that cannot lie beside their file: the
+// state folder, then one of the user's own in a shared temporary folder that
+// outlives a restart (for a user whose home is not theirs to write).
+std::vector<std::string> PrivateCopyFolders() {
+    std::vector<std::string> folders;
+    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && xdg[0] == '/') {
+        folders.push_back(std::string(xdg) + "/filmbase/copies");
+    } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+        folders.push_back(std::string(home) + "/.local/state/filmbase/copies");
+    }
+    folders.push_back("/var/tmp/filmbase-copies-" + std::to_string(::geteuid()));
+    return folders;
+}
+
+// Makes every folder of `path` that is missing, private to the user, and
+// checks that the last one is the user's alone (not a link, nobody else's):
+// a copy of a list must not go where others may read or swap it.
+bool MakeFolders(const std::string& path) {
+    for (std::size_t at = 1; at <= path.size(); ++at) {
+        if (at < path.size() && path[at] != '/') continue;
+        const std::string part = path.substr(0, at);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+// The start of the name of a kept copy of the file `st` in the private folder.
+std::string PrivateCopyPrefix(const struct stat& st) {
+    return std::to_string(static_cast<unsigned long long>(st.st_dev)) + "-" +
+           std::to_string(static_cast<unsigned long long>(st.st_ino)) + "-";
+}
+
+// A synced whole copy of the old content, removed once it is not needed.
+class KeptCopy {
+  public:
+    ~KeptCopy() {
+        if (!name_.empty() && !keep_) ::unlinkat(dir_.get(), name_.c_str(), 0);
+    }
+
+    // Writes `old` to a new file beside the target, or in the private folder
+    // when its folder refuses; an empty string or why it could not.
+    std::string Make(const Target& t, const std::string& dirPath, const std::string& old) {
+        std::string why;
+        if (UsableFolder(t.dir)) {
+            why = TryIn(t.dir, dirPath, TempPrefix(t.base, NameMax(t.dir), kCopyMark), old);
+            if (why.empty()) return {};
+        }
+        for (const std::string& folder : PrivateCopyFolders()) {
+            if (!MakeFolders(folder)) continue;
+            Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!dir) continue;
+            why = TryIn(dir.get(), folder, PrivateCopyPrefix(t.st), old);
+            if (why.empty()) return {};
+        }
+        return why.empty() ? std::string("no folder for a copy of it") : why;
+    }
+
+    // Leaves the copy where it is; its path.
+    const std::string& Keep() {
+        keep_ = true;
+        return path_;
+    }
+
+  private:
+    std::string TryIn(int dir, const std::string& dirPath, const std::string& prefix,
+                      const std::string& old) {
+        Fd fd;
+        std::string name;
+        for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
+            name = prefix + RandomChars();
+            fd.reset(::openat(dir, name.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!fd && errno != EEXIST) break;
+        }
+        if (!fd) return std::string("cannot make a copy of it: ") + std::strerror(errno);
+        // Written without the test fault: that one counts the list's writes.
+        const char* data = old.data();
+        std::size_t left = old.size();
+        off_t at = 0;
+        int err = 0;
+        while (left > 0) {
+            const ssize_t n = ::pwrite(fd.get(), data, left, at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                err = n < 0 ? errno : EIO;
+                break;
+            }
+            data += n;
+            left -= static_cast<std::size_t>(n);
+            at += n;
+        }
+        if (!err && ::fsync(fd.get()) != 0) err = errno;
+        if (!err && ::fsync(dir) != 0 && errno != EINVAL) err = errno;
+        if (err) {
+            ::unlinkat(dir, name.c_str(), 0);
+            return std::string("cannot make a copy of it: ") + std::strerror(err);
+        }
+        if (dir_.get() < 0) dir_.reset(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
+        name_ = name;
+        path_ = dirPath + "/" + name;
+        return {};
+    }
+
+    Fd dir_;
+    std::string name_;
+    std::string path_;
+    bool keep_ = false;
+};
+
+// The road in place: the new length reserved, a synced copy of the old
+// content made, then the file overwritten; on a failure the old content is
+// written back, and kept in the copy when that fails too.
+void WriteInPlace(const Target& t, const std::string& dirPath, const ContentWriter& write,
+                  FileIdentity& saved) {
     const std::string old = ReadAll(t.fd, t.st.st_size, t.path);
+    off_t length = 0;
+    write([&](std::string_view piece) { length += static_cast<off_t>(piece.size()); });
+#ifdef __linux__
+    if (length > static_cast<off_t>(old.size()) &&
+        ::fallocate(t.fd, FALLOC_FL_KEEP_SIZE, 0, length) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS && errno != EINVAL) {
+        ThrowErrno(errno, "cannot write " + t.path);
+    }
+#endif
+    KeptCopy copy;
+    if (const std::string why = copy.Make(t, dirPath, old); !why.empty()) {
+        throw std::runtime_error("cannot save " + t.path + " in place: " + why);
+    }
     try {
-        const off_t length = WriteContent(t.fd, write, t.path);
-        if (::ftruncate(t.fd, length) != 0) ThrowErrno(errno, "cannot write " + t.path);
+        const off_t written = WriteContent(t.fd, write, t.path);
+        if (::ftruncate(t.fd, written) != 0) ThrowErrno(errno, "cannot write " + t.path);
         if (::fsync(t.fd) != 0) ThrowErrno(errno, "cannot write " + t.path);
     } catch (const std::exception& e) {
         int err = WriteAt(t.fd, old.data(), old.size(), 0);
         if (!err && ::ftruncate(t.fd, static_cast<off_t>(old.size())) != 0) err = errno;
         if (!err && ::fsync(t.fd) != 0) err = errno;
         if (err) {
-            throw std::runtime_error(
-                std::string(e.what()) +
-                "; its old content could not be put back: " + std::strerror(err));
+            throw std::runtime_error(std::string(e.what()) +
+                                     "; its old content could not be put back: " +
+                                     std::strerror(err) + "; it is kept in " + copy.Keep());
         }
         throw;
     }
@@ -604,51 +1011,123 @@ void WriteInPlace(const Target& t, const ContentWriter& write) {
     if (::fstat(t.fd, &now) == 0 && (now.st_mode & 07777) != (t.st.st_mode & 07777)) {
         ::fchmod(t.fd, t.st.st_mode & 07777);
     }
+    saved = IdentityOfFd(t.fd);
 }
 
 // A missing file: written aside and put in place only when complete.
-void CreateFresh(const std::string& path, const ContentWriter& write) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        throw std::runtime_error("cannot save " + path + ": a link to a missing file");
-    }
-    PathParts parts = Split(path);
-    if (parts.base.empty()) ThrowErrno(EISDIR, "cannot open " + path);
-    Fd dir(::open(parts.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir) ThrowErrno(errno, "cannot open the folder of " + path);
-    const std::string prefix = TempPrefix(parts.base, NameMax(dir.get()));
-    RemoveLeftovers(dir.get(), prefix);
+void CreateFresh(const std::string& path, const Located& loc, const ContentWriter& write,
+                 FileIdentity& saved) {
+    const int dir = loc.dir.get();
+    const std::string prefix = TempPrefix(loc.base, NameMax(dir));
+    if (UsableFolder(dir)) RemoveLeftovers(dir, prefix);
 
-    TempFile temp(dir.get(), prefix);
+    TempFile temp(dir, prefix);
     if (const int err = temp.Create(0666)) ThrowErrno(err, "cannot create " + path);
     WriteContent(temp.fd(), write, path);
     if (::fsync(temp.fd()) != 0) ThrowErrno(errno, "cannot write " + path);
-    if (const int err = temp.PlaceAsNew(parts.base)) {
+    if (const int err = temp.PlaceAsNew(loc.base)) {
         if (err == EEXIST) {
             throw std::runtime_error("cannot save " + path + ": the file was made meanwhile");
         }
         ThrowErrno(err, "cannot create " + path);
     }
-    if (::fsync(dir.get()) != 0 && errno != EINVAL) {
+    if (UsableFolder(dir) && ::fsync(dir) != 0 && errno != EINVAL) {
         ThrowErrno(errno, "cannot save " + path + " for sure (its folder did not sync)");
+    }
+    saved = IdentityOfFd(temp.fd());
+}
+
+void Replace(const std::string& path, const ContentWriter& write, FileIdentity* known,
+             IfChanged ifChanged) {
+    const bool check = known && known->known && ifChanged == IfChanged::kRefuse;
+    for (int attempt = 0;; ++attempt) {
+        Located loc;
+        FileIdentity saved;
+        if (!Locate(path, loc)) {
+            if (check) {
+                throw FileChangedError(FileChangedError::Kind::kGone,
+                                       "cannot save " + path + ": the file is gone");
+            }
+            CreateFresh(path, loc, write, saved);
+            if (known) *known = saved;
+            return;
+        }
+        const int fd = loc.file.get();
+        if (!S_ISREG(loc.st.st_mode))
+            throw std::runtime_error("cannot save " + path + ": not a regular file");
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        if (const int err = Lock(fd)) {
+            if (err == EAGAIN) {
+                throw FileBusyError("cannot save " + path + ": another program is saving it");
+            }
+            ThrowErrno(err, "cannot lock " + path);
+        }
+        // While we waited, another save may have put a new file at the name.
+        struct stat there {};
+        if (::fstatat(loc.dir.get(), loc.base.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !SameFile(there, loc.st)) {
+            if (attempt < 20) continue;
+            throw std::runtime_error("cannot save " + path + ": the file keeps being replaced");
+        }
+        if (::fstat(fd, &loc.st) != 0) ThrowErrno(errno, "cannot open " + path);
+        if (check) {
+            const FileIdentity now = IdentityOf(loc.st);
+            if (now.device != known->device || now.file != known->file) {
+                throw FileChangedError(FileChangedError::Kind::kReplaced,
+                                       "cannot save " + path + ": the name leads to another file");
+            }
+            if (!(now == *known)) {
+                throw FileChangedError(FileChangedError::Kind::kChanged,
+                                       "cannot save " + path + ": the file was written since");
+            }
+        }
+        const Target t{path, fd, loc.st, loc.dir.get(), loc.base, check};
+        if (!ReplaceByRename(t, write, saved)) WriteInPlace(t, loc.dirPath, write, saved);
+        if (known) *known = saved;
+        return;
     }
 }
 
 }  // namespace
 
 void ReplaceFileContent(const std::string& path, const ContentWriter& write) {
-    Fd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) {
-        if (errno == ENOENT) return CreateFresh(path, write);
-        ThrowErrno(errno, "cannot open " + path);
+    Replace(path, write, nullptr, IfChanged::kOverwrite);
+}
+
+void ReplaceFileContent(const std::string& path, const ContentWriter& write, FileIdentity& known,
+                        IfChanged ifChanged) {
+    Replace(path, write, &known, ifChanged);
+}
+
+FileIdentity IdentityOfFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return IdentityOf(st);
+}
+
+FileIdentity IdentityOfOpenFile(int fd) { return IdentityOfFd(fd); }
+
+std::vector<std::string> LeftoverCopiesOf(const std::string& path) {
+    std::vector<std::string> found;
+    Located loc;
+    try {
+        if (!Locate(path, loc, O_RDONLY)) return found;
+    } catch (const std::exception&) {
+        return found;
     }
-    Target t{path, fd.get(), {}};
-    if (::fstat(fd.get(), &t.st) != 0) ThrowErrno(errno, "cannot open " + path);
-    if (!S_ISREG(t.st.st_mode))
-        throw std::runtime_error("cannot save " + path + ": not a regular file");
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
-    if (!ReplaceByRename(t, write)) WriteInPlace(t, write);
+    const auto scan = [&](const std::string& folder, const std::string& prefix) {
+        DIR* d = ::opendir(folder.c_str());
+        if (!d) return;
+        while (const dirent* e = ::readdir(d)) {
+            if (IsOwnLeftover(e->d_name, prefix)) found.push_back(folder + "/" + e->d_name);
+        }
+        ::closedir(d);
+    };
+    scan(loc.dirPath, TempPrefix(loc.base, NameMax(loc.dir.get()), kCopyMark));
+    for (const std::string& folder : PrivateCopyFolders()) scan(folder, PrivateCopyPrefix(loc.st));
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 }  // namespace table

@@ -3,9 +3,12 @@
 // owner, group, mode bits, ACLs and extended attributes) with the new content.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace table {
 
@@ -15,6 +18,52 @@ using ContentSink = std::function<void(std::string_view)>;
 // Hands the whole new content, in order, to the sink it is given.
 using ContentWriter = std::function<void(const ContentSink&)>;
 
+// Which file a list came from and how it was then: enough to tell that the
+// name now leads to another file or that someone wrote to it since. Each
+// system fills it from its own file information (POSIX: st_dev, st_ino,
+// st_size, st_mtim, st_ctim; Windows: volume serial, file index, size, last
+// write and change time).
+struct FileIdentity {
+    bool known = false;         // false: no file yet (a new list)
+    std::uint64_t device = 0;   // the file system holding the file
+    std::uint64_t file = 0;     // the file within it
+    std::uint64_t size = 0;     // its length in bytes
+    std::int64_t modified = 0;  // last content change, ns since 1970
+    std::int64_t changed = 0;   // last change of content or attributes, ns
+
+    // True when both name the same file in the same state.
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// What a save does when the file is not the one it knows.
+enum class IfChanged {
+    kRefuse,     // write nothing and throw FileChangedError
+    kOverwrite,  // write over whatever the name now leads to
+};
+
+// The file at the name is not the one the list knows; nothing was written.
+class FileChangedError : public std::runtime_error {
+  public:
+    // How the file at the name differs from the record.
+    enum class Kind {
+        kReplaced,  // the name leads to another file
+        kChanged,   // the same file, written or altered since
+        kGone,      // nothing at the name any more
+    };
+    FileChangedError(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
+    // How it differs.
+    Kind kind() const { return kind_; }
+
+  private:
+    Kind kind_;
+};
+
+// Another save of the same file held it for longer than a save waits.
+class FileBusyError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 // Makes what `write` produces the content of the regular file at `path`, the
 // name as the operating system's bytes, or creates that file when it is
 // missing. Anything but a regular file is refused and left alone. Throws
@@ -23,8 +72,43 @@ using ContentWriter = std::function<void(const ContentSink&)>;
 // content and no temporary file is left.
 void ReplaceFileContent(const std::string& path, const ContentWriter& write);
 
+// As above, checked against `known` first when it is known: a name that now
+// leads to another file, to nothing, or to the same file changed since is
+// FileChangedError unless `ifChanged` says to write over it. The save holds
+// the file for itself throughout and throws FileBusyError when another save
+// does not let go soon. After a save `known` is the file as saved.
+void ReplaceFileContent(const std::string& path, const ContentWriter& write, FileIdentity& known,
+                        IfChanged ifChanged);
+
+// The identity of the file at `path` as it is now (links followed); unknown
+// when there is none or it cannot be looked at.
+FileIdentity IdentityOfFile(const std::string& path);
+
+// The identity of a file open as C runtime descriptor `fd`.
+FileIdentity IdentityOfOpenFile(int fd);
+
+// Copies of the old content of the file at `path` that a save in place kept
+// because it could not finish (beside the file, or in the user's state
+// folder): their paths, for telling the user. They are never removed here.
+std::vector<std::string> LeftoverCopiesOf(const std::string& path);
+
 // For tests: the `n`th write of file data from now on fails once as an I/O
 // error; 0 takes the fault away.
 void FailNthFileWriteForTest(int n);
+
+// For tests: every write of file data from the `n`th on fails with `err`
+// (a full disk, a quota), until FailNthFileWriteForTest(0).
+void FailFileWritesFromForTest(int n, int err);
+
+// For tests: runs `hook` once a save has written and synced its temporary
+// file, just before checking the name again and renaming; empty removes it.
+void SetBeforeRenameHookForTest(std::function<void()> hook);
+
+// For tests: saves behave as without /proc (true) or as usual (false).
+void HideProcForTest(bool hidden);
+
+// For tests: how long a save waits for another one to let go of the file,
+// in milliseconds (a few seconds unless set; negative restores that).
+void SetLockWaitForTest(int milliseconds);
 
 }  // namespace table

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "FileReplace.h"
 #include "FilmTable.h"
 #include "InOutError.h"
 
@@ -15,15 +16,45 @@ class SaveError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A save that wrote nothing because the file is not the one the list came
+// from (another file at the name, none, or the same one written since).
+class SaveConflict : public SaveError {
+  public:
+    SaveConflict(FileChangedError::Kind kind, const std::string& what)
+        : SaveError(what), kind_(kind) {}
+    // How the file differs from the one the list knows.
+    FileChangedError::Kind kind() const { return kind_; }
+
+  private:
+    FileChangedError::Kind kind_;
+};
+
+// A save that wrote nothing because another program was saving the file.
+class SaveBusy : public SaveError {
+  public:
+    using SaveError::SaveError;
+};
+
 // Fills `table`, which must be in its initial state, from the file at `path`.
 // Throws InOutError when the file cannot be opened. Returns false when reading
-// failed later (a read error, memory running out); the rows read until then
-// stay in the table. Returns true after a complete load.
+// failed later (a read error, the file cut short while read, memory running
+// out); the rows read until then stay in the table. Returns true after a
+// complete load.
 bool LoadFilmFile(const std::string& path, FilmTable& table);
+
+// As above, and records in `from` the file the list came from.
+bool LoadFilmFile(const std::string& path, FilmTable& table, FileIdentity& from);
 
 // Writes every data row of `table` to `path` (the name as the system's bytes)
 // as six CR LF lines, keeping the file what it is (links, owner, mode bits,
 // attributes). Throws SaveError on any failure, the file then as it was.
 void SaveFilmFile(const std::string& path, const FilmTable& table);
+
+// As above for a list that knows its file (`known`, unknown for a new list):
+// throws SaveConflict and writes nothing when the file at `path` is not that
+// one any more, unless `ifChanged` says to write over it; SaveBusy when
+// another program keeps saving it. After a save `known` is the file saved.
+void SaveFilmFile(const std::string& path, const FilmTable& table, FileIdentity& known,
+                  IfChanged ifChanged = IfChanged::kRefuse);
 
 }  // namespace table

@@ -3,6 +3,7 @@
 // FilmFile.h alone.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "FilmTable.h"
@@ -16,6 +17,10 @@ void LoadFilmBytes(std::string bytes, FilmTable& table);
 // Fills `table` from `bytes` as LoadFilmFile does when a read error ends the
 // file after them; always false, as LoadFilmFile returns then.
 bool LoadFilmBytesReadBrokenOff(std::string bytes, FilmTable& table);
+
+// For tests: runs `hook` before every read LoadFilmFile makes; empty
+// removes it.
+void SetFileReadHookForTest(std::function<void()> hook);
 
 // The bytes SaveFilmFile writes for `table`.
 std::string FilmFileBytes(const FilmTable& table);

@@ -2,12 +2,15 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <new>
 #include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -27,6 +30,9 @@ namespace table {
 namespace {
 
 constexpr char kLf = '\n';
+
+// Run before every read of a file, for tests.
+std::function<void()> readHook;
 constexpr char kEof = '\x1A';  // Ctrl+Z
 
 // Owns the bytes of a film file while it is read: applies the line rules to
@@ -209,6 +215,7 @@ class RegularFile {
         fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 #endif
         if (fd_ < 0) throw InOutError(InOutError::CodeForOpenError(errno, path));
+        WaitForSaves();
         StatBuf st{};
         if (Fstat(fd_, &st) != 0 || !IsRegular(st)) {
             Close();
@@ -220,6 +227,9 @@ class RegularFile {
     RegularFile& operator=(const RegularFile&) = delete;
     ~RegularFile() { Close(); }
 
+    // The file as it was when opened, for a save to know it by.
+    FileIdentity Identity() const { return IdentityOfOpenFile(fd_); }
+
     // The size the file had when it was opened: what is read, and no more.
     std::uintmax_t size() const { return size_; }
 
@@ -227,6 +237,7 @@ class RegularFile {
     std::ptrdiff_t Read(char* to, std::size_t n) {
         // One call reads at most a little under 2 GB on every system.
         n = std::min<std::size_t>(n, std::size_t{1} << 30);
+        if (readHook) readHook();
         for (;;) {
 #ifdef _WIN32
             const int got = _read(fd_, to, static_cast<unsigned>(n));
@@ -249,6 +260,22 @@ class RegularFile {
     }
 
   private:
+    // A save in place of this program holds the file locked while it writes:
+    // a read waits a little for it, so as not to take half of each list. A
+    // save that takes longer, or a file without locks, is read as it is.
+    void WaitForSaves() {
+#if !defined(_WIN32) && defined(F_OFD_SETLK)
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        struct flock fl {};
+        fl.l_type = F_RDLCK;
+        fl.l_whence = SEEK_SET;
+        while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0 && (errno == EAGAIN || errno == EACCES) &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+#endif
+    }
+
 #ifdef _WIN32
     using StatBuf = struct _stat64;
     static int Fstat(int fd, StatBuf* st) { return _fstat64(fd, st); }
@@ -282,7 +309,9 @@ bool ReadAll(RegularFile& f, MallocBuffer& buf) {
         const std::ptrdiff_t got =
             f.Read(buf.data + buf.size, std::min(size, buf.capacity) - buf.size);
         if (got < 0) return false;
-        if (got == 0) return true;  // shrunk since it was opened
+        // Cut short while read: the end is not the list's end, and what is
+        // there may stop in the middle of a field.
+        if (got == 0) return false;
         buf.size += static_cast<std::size_t>(got);
     }
     // One byte past the size tells a plain end from a read error, which a
@@ -340,8 +369,11 @@ bool LoadFilmBytesReadBrokenOff(std::string bytes, FilmTable& table) {
     return LoadRead(buf, false, table);
 }
 
-bool LoadFilmFile(const std::string& path, FilmTable& table) {
+void SetFileReadHookForTest(std::function<void()> hook) { readHook = std::move(hook); }
+
+bool LoadFilmFile(const std::string& path, FilmTable& table, FileIdentity& from) {
     RegularFile f(path);
+    from = f.Identity();
     MallocBuffer buf;
     bool complete = true;
     try {
@@ -351,6 +383,11 @@ bool LoadFilmFile(const std::string& path, FilmTable& table) {
     }
     f.Close();
     return LoadRead(buf, complete, table);
+}
+
+bool LoadFilmFile(const std::string& path, FilmTable& table) {
+    FileIdentity unused;
+    return LoadFilmFile(path, table, unused);
 }
 
 }  // namespace table

@@ -67,18 +67,43 @@ std::string FilmFileBytes(const FilmTable& table) {
     return all;
 }
 
-void SaveFilmFile(const std::string& path, const FilmTable& table) {
-    // Building a 1 MB piece can run out of memory like the write itself can
-    // fail; callers rely on SaveError alone. The file is as it was by the
-    // time these handlers run.
+namespace {
+
+// Runs a save, turning what it throws into the save's own errors. Building a
+// 1 MB piece can run out of memory like the write itself can fail; callers
+// rely on SaveError alone. The file is as it was by the time these handlers
+// run.
+template <typename Replace>
+void Saving(const std::string& path, Replace&& replace) {
     try {
-        ReplaceFileContent(path,
-                           [&](const ContentSink& sink) { WriteFilmBytes(table, kPiece, sink); });
+        replace();
+    } catch (const FileChangedError& e) {
+        throw SaveConflict(e.kind(), e.what());
+    } catch (const FileBusyError& e) {
+        throw SaveBusy(e.what());
     } catch (const std::bad_alloc&) {
         throw SaveError("cannot save " + path + ": out of memory");
     } catch (const std::exception& e) {
         throw SaveError(e.what());
     }
+}
+
+}  // namespace
+
+void SaveFilmFile(const std::string& path, const FilmTable& table) {
+    Saving(path, [&] {
+        ReplaceFileContent(path,
+                           [&](const ContentSink& sink) { WriteFilmBytes(table, kPiece, sink); });
+    });
+}
+
+void SaveFilmFile(const std::string& path, const FilmTable& table, FileIdentity& known,
+                  IfChanged ifChanged) {
+    Saving(path, [&] {
+        ReplaceFileContent(
+            path, [&](const ContentSink& sink) { WriteFilmBytes(table, kPiece, sink); }, known,
+            ifChanged);
+    });
 }
 
 }  // namespace table

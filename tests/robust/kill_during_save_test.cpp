@@ -2,7 +2,8 @@
 // list over an existing one, and checks that the file on disk is always one
 // whole list, that a killed save leaves at most a temporary file named as
 // one, and that the next save works and removes it. Run in a plain folder and
-// once more through a FUSE file system, which has no nameless temporary files.
+// once more through a FUSE file system, which has no nameless temporary files,
+// and on a hard-linked list, which is saved in place.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -132,6 +133,7 @@ struct Place {
     const char* name;
     bool fuse;       // through bindfs: no O_TMPFILE there
     int iterations;  // fewer where a save is slower
+    bool linked;     // a second name keeps the save in place
 };
 
 class KillDuringSave : public ::testing::TestWithParam<Place> {};
@@ -178,6 +180,8 @@ TEST_P(KillDuringSave, FileIsAlwaysOneWholeListAndTheNextSaveCleansUp) {
 
     table::SaveFilmFile(target.string(), TableOf(OldListBytes(0)));
     ASSERT_EQ(testsupport::ReadBytesIfThere(target), OldListBytes(0));
+    const fs::path link = scratch.path() / "link.fff";
+    if (place.linked) fs::create_hard_link(target, link);
 
     // One save run to its end, both to check it and to learn how long a save
     // takes here, so the kill moments can be spread over it.
@@ -190,6 +194,8 @@ TEST_P(KillDuringSave, FileIsAlwaysOneWholeListAndTheNextSaveCleansUp) {
     table::SaveFilmFile(target.string(), TableOf(OldListBytes(0)));
 
     int stranded = 0;
+    int kept = 0;
+    int torn = 0;
     int killed = 0;
     int leftOld = 0;
     int leftNew = 0;
@@ -208,7 +214,21 @@ TEST_P(KillDuringSave, FileIsAlwaysOneWholeListAndTheNextSaveCleansUp) {
             << "the list is gone after a kill at " << delay.count() << " us";
         const bool isOld = *onDisk == oldBytes;
         const bool isNew = *onDisk == newBytes;
-        ASSERT_TRUE(isOld || isNew)
+        if (place.linked) {
+            // In place, a kill may tear the file, but only once a whole copy
+            // of the old list is on disk; that copy stays for the user.
+            const auto copies = table::LeftoverCopiesOf(target.string());
+            ASSERT_TRUE(isOld || isNew || !copies.empty())
+                << "a kill at " << delay.count() << " us tore the list and kept no copy";
+            for (const std::string& copy : copies) {
+                ASSERT_TRUE(testsupport::ReadBytesIfThere(copy) == oldBytes)
+                    << "the kept copy " << copy << " is not the old list";
+                fs::remove(copy);
+                ++kept;
+            }
+            torn += isOld || isNew ? 0 : 1;
+        }
+        ASSERT_TRUE(isOld || isNew || place.linked)
             << "after a kill at " << delay.count() << " us the file is neither list, "
             << onDisk->size() << " bytes";
         leftOld += isOld ? 1 : 0;
@@ -236,10 +256,12 @@ TEST_P(KillDuringSave, FileIsAlwaysOneWholeListAndTheNextSaveCleansUp) {
     std::cout << "kill test (" << place.name << "): " << place.iterations << " runs, save "
               << saveTime.count() / 1000 << " ms, " << killed << " killed, " << leftOld
               << " left the old list, " << leftNew << " the new one, " << stranded
-              << " stranded temporary files, all removed by the next save" << std::endl;
+              << " stranded temporary files, all removed by the next save, " << torn
+              << " torn in place with " << kept << " copies of the old list kept" << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, KillDuringSave,
-                         ::testing::Values(Place{"PlainFolder", false, kIterations},
-                                           Place{"FuseWithoutTmpfile", true, 20}),
+                         ::testing::Values(Place{"PlainFolder", false, kIterations, false},
+                                           Place{"FuseWithoutTmpfile", true, 20, false},
+                                           Place{"HardLinkedInPlace", false, 30, true}),
                          [](const auto& info) { return std::string(info.param.name); });

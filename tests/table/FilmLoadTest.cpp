@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -258,6 +259,39 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenOffCase{"AfterARecord", kRec1, {kRow1}},
         BrokenOffCase{"AfterCtrlZInsideLine", "a\r\nb\x1Alost", {{"a"}}},
         BrokenOffCase{"NothingRead", "", {kEmpty}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The same cut made by another program while the file is read: what is
+// there when reading ends is not the whole list, as after a read error.
+class FileCutShortTest : public TempDirTest, public ::testing::WithParamInterface<BrokenOffCase> {
+  protected:
+    void TearDown() override {
+        table::SetFileReadHookForTest({});
+        TempDirTest::TearDown();
+    }
+};
+
+TEST_P(FileCutShortTest, IsAnIncompleteLoadOfWholeLines) {
+    const std::string path = PathOf("films.fff");
+    tabletest::WriteBytes(path, GetParam().bytesRead + "tail\r\n" + kRec1 + kRec1);
+    bool cut = false;
+    table::SetFileReadHookForTest([&] {
+        if (!cut) cut = ::truncate(path.c_str(), off_t(GetParam().bytesRead.size())) == 0;
+    });
+    FilmTable t;
+    t.Initialise();
+    EXPECT_FALSE(table::LoadFilmFile(path, t)) << "a file cut short while read loaded as whole";
+    ASSERT_TRUE(cut);
+    ExpectRows(t, GetParam().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, FileCutShortTest,
+    ::testing::Values(
+        BrokenOffCase{"InsideThirdLine", "Title\r\nGenre\r\n19", {{"Title", "Genre"}}},
+        BrokenOffCase{"BetweenCrAndLf", "Title\r\nGenre\r", {{"Title"}}},
+        BrokenOffCase{"InsideSecondRecord", kRec1 + "a\r\nb\r\nhalf", {kRow1, {"a", "b"}}},
+        BrokenOffCase{"AfterARecord", kRec1, {kRow1}}, BrokenOffCase{"NothingRead", "", {kEmpty}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoadTest, LfOnlyLoadsLikeCrLf) {

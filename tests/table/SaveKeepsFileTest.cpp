@@ -269,13 +269,15 @@ std::string SaveAs(const UserIds& ids, const std::string& path, std::string& ski
     return result.reply;
 }
 
-using SaveLinkTest = TempDirTest;
+// The kernel's fs.protected_symlinks setting during the test.
+class SaveLinkTest : public TempDirTest, public ::testing::WithParamInterface<const char*> {};
 
 // User C plants a link in a shared sticky folder to a file of user A; A
-// saving through it must be refused by the kernel, as a plain open is.
-TEST_F(SaveLinkTest, PlantedInAStickyFolderIsNotFollowed) {
+// saving through it must be refused as a plain open is when the kernel
+// protects such links, whether or not it is told to.
+TEST_P(SaveLinkTest, PlantedInAStickyFolderIsNotFollowed) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as three users and set the sysctl";
-    SysctlGuard protect("/proc/sys/fs/protected_symlinks", "1");
+    SysctlGuard protect("/proc/sys/fs/protected_symlinks", GetParam());
     if (!protect.ok()) GTEST_SKIP() << "cannot set fs.protected_symlinks here";
     const fs::path shared = dir_ / "shared";
     const fs::path home = dir_ / "home-a";
@@ -299,6 +301,12 @@ TEST_F(SaveLinkTest, PlantedInAStickyFolderIsNotFollowed) {
     EXPECT_EQ(Entries(shared), std::set<std::string>{"films.fff"});
     EXPECT_EQ(Entries(home), std::set<std::string>{"important.fff"});
 }
+
+INSTANTIATE_TEST_SUITE_P(ProtectedSymlinks, SaveLinkTest, ::testing::Values("1", "0"),
+                         [](const auto& info) {
+                             return std::string(info.param) == "1" ? "KernelProtects"
+                                                                   : "KernelDoesNot";
+                         });
 
 // ---- The file keeps what it is ----
 

@@ -179,6 +179,7 @@ void FilmGridModel::InModelReset(const std::function<void()>& change) {
 }
 
 void FilmGridModel::Initialise() {
+    origin_ = {};
     InModelReset([this] { table_.Initialise(); });
     emit cornerChanged();
 }
@@ -187,12 +188,14 @@ void FilmGridModel::AddRow() { AddRows(1); }
 
 void FilmGridModel::Reset() {
     AllowDeferredReport();
+    origin_ = {};
     InModelReset([this] { table_.Reset(); });
     SetSorted(0, false);
 }
 
 bool FilmGridModel::Load(const std::function<bool(table::FilmTable&)>& fill) {
     AllowDeferredReport();
+    origin_ = {};
     bool ok = false;
     InModelReset([&] { ok = fill(table_); });
     SetSorted(0, false);  // a list comes in the order of its file
@@ -200,7 +203,10 @@ bool FilmGridModel::Load(const std::function<bool(table::FilmTable&)>& fill) {
 }
 
 bool FilmGridModel::LoadFile(const std::string& path) {
-    return Load([&](table::FilmTable& t) { return table::LoadFilmFile(path, t); });
+    table::FileIdentity from;
+    const bool ok = Load([&](table::FilmTable& t) { return table::LoadFilmFile(path, t, from); });
+    origin_ = from;
+    return ok;
 }
 
 bool FilmGridModel::IsCell(const QModelIndex& index) const {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FileReplace.h"
 #include "FilmTable.h"
 
 // Owns the one film table. Model row r and column c show table cell
@@ -99,6 +100,8 @@ class FilmGridModel : public QAbstractTableModel {
     // false when reading broke off later (a read error, memory running out),
     // the rows read until then kept.
     bool LoadFile(const std::string& path);
+    // The file the list came from or was last saved to; unknown for a new list.
+    table::FileIdentity& origin() { return origin_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -126,4 +129,5 @@ class FilmGridModel : public QAbstractTableModel {
     QUndoStack* history_;
     int sortColumn_ = 0;
     bool sortDescending_ = false;
+    table::FileIdentity origin_;
 };

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include <QUndoStack>
 #include <QWindow>
 
+#include "FileReplace.h"
 #include "FilmFile.h"
 #include "base/Messages.h"
 #include "ui_Unit2.h"
@@ -225,8 +227,16 @@ QFileDialog* TForm2::SaveDialog1() {
 
 void TForm2::PrepareFor(const QString& path, quint8 mode) {
     if (mode == OpenMode::kRead || mode == OpenMode::kEdit) {
-        if (!StringGrid1->filmModel()->LoadFile(QFile::encodeName(path).toStdString())) {
+        const std::string name = QFile::encodeName(path).toStdString();
+        if (!StringGrid1->filmModel()->LoadFile(name)) {
             ShowMessage(QStringLiteral("Файл пуст"));
+        }
+        // A save that could not finish kept the old list aside: the user
+        // decides what becomes of it.
+        for (const std::string& copy : table::LeftoverCopiesOf(name)) {
+            ShowMessage(QStringLiteral("Сохранение этого списка однажды не завершилось; "
+                                       "прежний список сохранён в файле %1")
+                            .arg(QFile::decodeName(QByteArray::fromStdString(copy))));
         }
     }
     const bool editable = mode != OpenMode::kRead;
@@ -244,6 +254,42 @@ void TForm2::N1Click() {
     RunGuarded([&] { StringGrid1->filmModel()->AddRowAsStep(); });
 }
 
+namespace {
+
+// The question when the file is not the one the list came from: true to
+// write over it. Escape and the close box mean not saving.
+bool AskWriteOver(QWidget* parent, table::FileChangedError::Kind kind, const QString& name) {
+    using Kind = table::FileChangedError::Kind;
+    QString text;
+    switch (kind) {
+        case Kind::kReplaced:
+            text = QStringLiteral(
+                "Под именем %1 теперь другой файл, не тот, из которого открыт список. "
+                "Записать список поверх него?");
+            break;
+        case Kind::kChanged:
+            text = QStringLiteral(
+                "Файл %1 изменён другой программой после того, как список был открыт. "
+                "Записать список поверх этих изменений?");
+            break;
+        case Kind::kGone:
+            text = QStringLiteral(
+                "Файл %1 удалён или переименован другой программой после того, как список "
+                "был открыт. Записать список под этим именем?");
+            break;
+    }
+    QMessageBox box(QMessageBox::Warning, ApplicationTitle(), text.arg(name), QMessageBox::NoButton,
+                    parent);
+    QPushButton* over = box.addButton(QStringLiteral("Записать поверх"), QMessageBox::AcceptRole);
+    QPushButton* keep = box.addButton(QStringLiteral("Не сохранять"), QMessageBox::RejectRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    return box.clickedButton() == over;
+}
+
+}  // namespace
+
 void TForm2::BitBtn1Click() {
     RunGuarded([&] {
         // A cell still being edited belongs to the list that is saved.
@@ -253,10 +299,26 @@ void TForm2::BitBtn1Click() {
         }
         const QString name = Panel2->text();
         if (name.isEmpty()) return;
-        try {
-            table::SaveFilmFile(QFile::encodeName(name).toStdString(), StringGrid1->table());
-        } catch (...) {
-            ShowMessage(QStringLiteral("Ошибка сохранения в файл"));
+        const std::string path = QFile::encodeName(name).toStdString();
+        table::FileIdentity& origin = StringGrid1->filmModel()->origin();
+        // Nothing is written over another program's work without asking; the
+        // list stays open when the answer is no.
+        auto ifChanged = table::IfChanged::kRefuse;
+        for (;;) {
+            try {
+                table::SaveFilmFile(path, StringGrid1->table(), origin, ifChanged);
+            } catch (const table::SaveConflict& e) {
+                if (ifChanged == table::IfChanged::kRefuse && AskWriteOver(this, e.kind(), name)) {
+                    ifChanged = table::IfChanged::kOverwrite;
+                    continue;
+                }
+            } catch (const table::SaveBusy&) {
+                ShowMessage(QStringLiteral(
+                    "Список сохраняется другой программой. Попробуйте сохранить его позже."));
+            } catch (...) {
+                ShowMessage(QStringLiteral("Ошибка сохранения в файл"));
+            }
+            return;
         }
     });
 }

@@ -1,0 +1,663 @@
+// A save of a list that knows the file it came from: nothing another program
+// did to the file since is written over unasked, two saves take turns, and
+// neither a kill, a full disk nor a missing /proc costs the list.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AsUser.h"
+#include "FileReplace.h"
+#include "FilmFile.h"
+#include "FilmFileBytes.h"
+#include "FilmTable.h"
+#include "TempDir.h"
+#include "TestMount.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using table::FileChangedError;
+using table::FileIdentity;
+using table::FilmTable;
+using tabletest::Entries;
+using tabletest::kOldBytes;
+using tabletest::ReadBytes;
+using tabletest::TempDirTest;
+using tabletest::WriteBytes;
+using Kind = FileChangedError::Kind;
+
+const std::string kOtherBytes = "Other\r\nprogram\r\n2024\r\n1\r\nsomeone else\r\n3\r\n";
+
+FilmTable NewList() {
+    FilmTable t;
+    t.Initialise();
+    t.SetCells(1, 1, "\xD1\xF2\xE0\xEB\xEA\xE5\xF0");
+    t.SetCells(3, 1, "1979");
+    return t;
+}
+
+const std::string kNewBytes = table::FilmFileBytes(NewList());
+
+// The list loaded from `path`, with the file it came from in `from`, then
+// edited into NewList().
+FilmTable Loaded(const std::string& path, FileIdentity& from) {
+    FilmTable t;
+    t.Initialise();
+    EXPECT_TRUE(table::LoadFilmFile(path, t, from)) << path;
+    EXPECT_EQ(table::FilmFileBytes(t), ReadBytes(path));
+    t.SetCells(1, 1, "\xD1\xF2\xE0\xEB\xEA\xE5\xF0");
+    for (int c = 2; c <= 6; ++c) t.SetCells(c, 1, c == 3 ? "1979" : "");
+    return t;
+}
+
+// What a save of `t` to `path` threw: "" after a save, else its text; the
+// kind of a conflict in `kind`.
+std::string Save(const std::string& path, const FilmTable& t, FileIdentity& known,
+                 table::IfChanged ifChanged, std::optional<Kind>* kind = nullptr) {
+    try {
+        table::SaveFilmFile(path, t, known, ifChanged);
+    } catch (const table::SaveConflict& e) {
+        if (kind) *kind = e.kind();
+        return e.what();
+    } catch (const table::SaveError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// ---- What another program did between the load and the save ----
+
+struct Change {
+    const char* name;
+    // Does it to the file at `path` in folder `dir`.
+    std::function<void(const fs::path& dir, const fs::path& path)> act;
+    std::optional<Kind> kind;  // what the save finds; none: a plain save
+    // Where an answer "write over it" puts the new list (relative to dir).
+    const char* overwritten;
+};
+
+std::int64_t Nanoseconds(const struct timespec& t) {
+    return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
+void SetTimes(const fs::path& path, const struct stat& st) {
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+const Change kChanges[] = {
+    {"Nothing", [](const fs::path&, const fs::path&) {}, std::nullopt, "films.fff"},
+    {"ReplacedByRename",
+     [](const fs::path& dir, const fs::path& path) {
+         WriteBytes(dir / "new.fff", kOtherBytes);
+         fs::rename(dir / "new.fff", path);
+     },
+     Kind::kReplaced, "films.fff"},
+    {"RewrittenInPlace",
+     [](const fs::path&, const fs::path& path) { WriteBytes(path, kOtherBytes); }, Kind::kChanged,
+     "films.fff"},
+    // A program that puts the old time back still changes the inode's
+    // change time.
+    {"RewrittenSameSizeTimeRestored",
+     [](const fs::path&, const fs::path& path) {
+         struct stat st {};
+         ASSERT_EQ(::stat(path.c_str(), &st), 0);
+         std::string same = kOldBytes;
+         same[0] = 'o';
+         WriteBytes(path, same);
+         SetTimes(path, st);
+     },
+     Kind::kChanged, "films.fff"},
+    {"Removed", [](const fs::path&, const fs::path& path) { fs::remove(path); }, Kind::kGone,
+     "films.fff"},
+    // Another member of a shared folder swaps the name for a link to a
+    // private list of the user.
+    {"LinkPlanted",
+     [](const fs::path& dir, const fs::path& path) {
+         WriteBytes(dir / "precious.fff", kOtherBytes);
+         fs::create_symlink(dir / "precious.fff", dir / ".x");
+         fs::rename(dir / ".x", path);
+     },
+     Kind::kReplaced, "precious.fff"},
+};
+
+void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
+
+class SaveChangedTest : public TempDirTest, public ::testing::WithParamInterface<Change> {};
+
+TEST_P(SaveChangedTest, WritesNothingUnaskedAndOverWhenTold) {
+    const fs::path path = dir_ / "films.fff";
+    WriteBytes(path, kOldBytes);
+    FileIdentity known;
+    const FilmTable list = Loaded(path, known);
+    ASSERT_TRUE(known.known);
+    GetParam().act(dir_, path);
+    const auto before = Entries(dir_);
+    std::map<std::string, std::string> bytes;
+    for (const std::string& name : before) {
+        if (!fs::is_symlink(dir_ / name)) bytes[name] = ReadBytes(dir_ / name);
+    }
+
+    std::optional<Kind> kind;
+    const std::string error = Save(path, list, known, table::IfChanged::kRefuse, &kind);
+    if (!GetParam().kind) {
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(ReadBytes(path), kNewBytes);
+        EXPECT_EQ(known, table::IdentityOfFile(path.string())) << "the record is of the file saved";
+        return;
+    }
+    EXPECT_EQ(kind, GetParam().kind) << error;
+    EXPECT_EQ(Entries(dir_), before) << "a refused save left something behind";
+    for (const auto& [name, b] : bytes) EXPECT_EQ(ReadBytes(dir_ / name), b) << name;
+
+    // Refused again until told otherwise: the record stays that of the load.
+    EXPECT_NE(Save(path, list, known, table::IfChanged::kRefuse), "");
+    EXPECT_EQ(Save(path, list, known, table::IfChanged::kOverwrite), "");
+    EXPECT_EQ(ReadBytes(dir_ / GetParam().overwritten), kNewBytes);
+    EXPECT_EQ(known, table::IdentityOfFile(path.string()));
+    EXPECT_EQ(Save(path, list, known, table::IfChanged::kRefuse), "")
+        << "after writing over it, the file is the list's own";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, SaveChangedTest, ::testing::ValuesIn(kChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using SaveRecordTest = TempDirTest;
+
+// The first save of a new list makes the record; the next save is silent,
+// and a change after it is seen.
+TEST_F(SaveRecordTest, ANewListKnowsItsFileFromItsFirstSave) {
+    const std::string path = PathOf("films.fff");
+    FileIdentity known;
+    const FilmTable list = NewList();
+    ASSERT_EQ(Save(path, list, known, table::IfChanged::kRefuse), "");
+    EXPECT_TRUE(known.known);
+    EXPECT_EQ(known, table::IdentityOfFile(path));
+    ASSERT_EQ(Save(path, list, known, table::IfChanged::kRefuse), "")
+        << "our own save is no change";
+    ASSERT_EQ(Save(path, list, known, table::IfChanged::kRefuse), "");
+    WriteBytes(path, kOtherBytes);
+    std::optional<Kind> kind;
+    EXPECT_NE(Save(path, list, known, table::IfChanged::kRefuse, &kind), "");
+    EXPECT_EQ(kind, Kind::kChanged);
+    EXPECT_EQ(ReadBytes(path), kOtherBytes);
+}
+
+// On the road in place (a hard-linked list) the record follows the save too.
+TEST_F(SaveRecordTest, InPlaceSavesKeepTheRecordTrue) {
+    const fs::path path = dir_ / "films.fff";
+    WriteBytes(path, kOldBytes);
+    fs::create_hard_link(path, dir_ / "other.fff");
+    FileIdentity known;
+    const FilmTable list = Loaded(path, known);
+    const auto inode = fs::hard_link_count(path);
+    ASSERT_EQ(Save(path, list, known, table::IfChanged::kRefuse), "");
+    ASSERT_EQ(Save(path, list, known, table::IfChanged::kRefuse), "");
+    EXPECT_EQ(fs::hard_link_count(path), inode);
+    EXPECT_EQ(ReadBytes(dir_ / "other.fff"), kNewBytes);
+    EXPECT_EQ(Entries(dir_), (std::set<std::string>{"films.fff", "other.fff"}))
+        << "the copy of the old list must go once the new one is synced";
+}
+
+// ---- The name swapped just before the rename ----
+
+TEST_F(SaveRecordTest, ANameSwappedJustBeforeTheRenameIsNotReplaced) {
+    const fs::path path = dir_ / "films.fff";
+    WriteBytes(path, kOldBytes);
+    table::SetBeforeRenameHookForTest([&] {
+        WriteBytes(dir_ / "swap.fff", kOtherBytes);
+        fs::rename(dir_ / "swap.fff", path);
+    });
+    std::string error;
+    try {
+        table::SaveFilmFile(path.string(), NewList());
+    } catch (const table::SaveError& e) {
+        error = e.what();
+    }
+    table::SetBeforeRenameHookForTest({});
+    EXPECT_EQ(error, "cannot save " + path.string() + ": the file was replaced meanwhile");
+    EXPECT_EQ(ReadBytes(path), kOtherBytes);
+    EXPECT_EQ(Entries(dir_), std::set<std::string>{"films.fff"});
+}
+
+// ---- Without /proc, and with a path longer than the system's limit ----
+
+class SaveNoProcTest : public TempDirTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    void TearDown() override {
+        table::HideProcForTest(false);
+        TempDirTest::TearDown();
+    }
+};
+
+TEST_P(SaveNoProcTest, NewAndExistingFilesTakeTheRenameRoad) {
+    table::HideProcForTest(GetParam());
+    const std::string fresh = PathOf("fresh.fff");
+    ASSERT_NO_THROW(table::SaveFilmFile(fresh, NewList()));
+    EXPECT_EQ(ReadBytes(fresh), kNewBytes);
+    const fs::path old = dir_ / "old.fff";
+    WriteBytes(old, kOldBytes);
+    struct stat before {};
+    ASSERT_EQ(::stat(old.c_str(), &before), 0);
+    ASSERT_NO_THROW(table::SaveFilmFile(old.string(), NewList()));
+    struct stat after {};
+    ASSERT_EQ(::stat(old.c_str(), &after), 0);
+    EXPECT_EQ(ReadBytes(old), kNewBytes);
+    EXPECT_NE(after.st_ino, before.st_ino) << "the save went in place";
+    EXPECT_EQ(Entries(dir_), (std::set<std::string>{"fresh.fff", "old.fff"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Proc, SaveNoProcTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Hidden" : "There"; });
+
+// Removes folder `name` in the open folder `at` (closed here) with all in
+// it, a level at a time: no path grows past the system's limit.
+void RemoveTree(int at, const std::string& name) {
+    const int fd = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (fd >= 0) {
+        DIR* d = ::fdopendir(::dup(fd));
+        std::vector<std::string> names;
+        while (d) {
+            const dirent* e = ::readdir(d);
+            if (!e) break;
+            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+                names.push_back(e->d_name);
+        }
+        if (d) ::closedir(d);
+        for (const std::string& n : names) {
+            if (::unlinkat(fd, n.c_str(), 0) != 0) RemoveTree(::dup(fd), n);
+        }
+        ::close(fd);
+    }
+    ::unlinkat(at, name.c_str(), AT_REMOVEDIR);
+    ::close(at);
+}
+
+TEST_F(SaveRecordTest, APathLongerThanPathMaxIsSavedByRename) {
+    // Made a folder at a time relative to the last one: no call gets the
+    // whole path.
+    const std::string part(200, 'd');
+    int at = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(at, 0);
+    std::string path = dir_.string();
+    while (path.size() < 5000) {
+        ASSERT_EQ(::mkdirat(at, part.c_str(), 0700), 0) << std::strerror(errno);
+        const int next = ::openat(at, part.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(at);
+        ASSERT_GE(next, 0);
+        at = next;
+        path += "/" + part;
+    }
+    const int fd = ::openat(at, "films.fff", O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, kOldBytes.data(), kOldBytes.size()), ssize_t(kOldBytes.size()));
+    ::close(fd);
+    struct stat before {};
+    ASSERT_EQ(::fstatat(at, "films.fff", &before, 0), 0);
+    path += "/films.fff";
+
+    FileIdentity known;
+    ASSERT_EQ(Save(path, NewList(), known, table::IfChanged::kRefuse), "");
+    struct stat after {};
+    ASSERT_EQ(::fstatat(at, "films.fff", &after, 0), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "the long path took the road in place";
+    EXPECT_EQ(static_cast<std::size_t>(after.st_size), kNewBytes.size());
+    ASSERT_EQ(Save(path, NewList(), known, table::IfChanged::kRefuse), "");
+    ::close(at);
+    RemoveTree(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY), part);
+}
+
+// ---- Savers take turns ----
+
+TEST_F(SaveRecordTest, ASaveWaitsForAnotherAndThenReportsIt) {
+    const fs::path path = dir_ / "films.fff";
+    WriteBytes(path, kOldBytes);
+    // Another program's save, holding the file.
+    const int held = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &fl), 0) << std::strerror(errno);
+    table::SetLockWaitForTest(50);
+    bool busy = false;
+    try {
+        table::SaveFilmFile(path.string(), NewList());
+    } catch (const table::SaveBusy& e) {
+        busy = true;
+        EXPECT_STREQ(e.what(),
+                     ("cannot save " + path.string() + ": another program is saving it").c_str());
+    } catch (const table::SaveError& e) {
+        ADD_FAILURE() << e.what();
+    }
+    EXPECT_TRUE(busy);
+    EXPECT_EQ(ReadBytes(path), kOldBytes);
+    ::close(held);
+    table::SetLockWaitForTest(-1);
+    EXPECT_NO_THROW(table::SaveFilmFile(path.string(), NewList()))
+        << "the lock went with its owner";
+    EXPECT_EQ(ReadBytes(path), kNewBytes);
+}
+
+// A list of `rows` rows whose every field is `c`: any mix of two lists or a
+// torn one shows.
+FilmTable ListOf(char c, int rows) {
+    FilmTable t;
+    t.Initialise();
+    for (int r = 2; r <= rows; ++r) t.AddRow();
+    for (int r = 1; r <= rows; ++r) {
+        for (int col = 1; col <= 6; ++col) t.SetCells(col, r, std::string(40, c));
+    }
+    return t;
+}
+
+// Where two savers meet.
+struct SaverPlace {
+    const char* name;
+    bool linked;    // a hard-linked file: the road in place
+    bool hideProc;  // no nameless temporaries: named ones, as on FUSE
+};
+
+void PrintTo(const SaverPlace& p, std::ostream* os) { *os << p.name; }
+
+class TwoSaversTest : public TempDirTest, public ::testing::WithParamInterface<SaverPlace> {};
+
+// Two programs save different lists to one file while a third reads it:
+// every read is one whole list, no save fails for the other's sake, and
+// nothing is left beside the file.
+TEST_P(TwoSaversTest, AndAReaderNeverSeeATornList) {
+    const fs::path path = dir_ / "films.fff";
+    const std::string a = table::FilmFileBytes(ListOf('a', 10000));
+    const std::string b = table::FilmFileBytes(ListOf('b', 4500));
+    WriteBytes(path, a);
+    std::set<std::string> names{"films.fff"};
+    if (GetParam().linked) {
+        fs::create_hard_link(path, dir_ / "link.fff");
+        names.insert("link.fff");
+    }
+    constexpr int kRounds = 25;
+    pid_t savers[2];
+    for (int i = 0; i < 2; ++i) {
+        savers[i] = ::fork();
+        ASSERT_GE(savers[i], 0);
+        if (savers[i] == 0) {
+            table::HideProcForTest(GetParam().hideProc);
+            const FilmTable list = ListOf(i == 0 ? 'a' : 'b', i == 0 ? 10000 : 4500);
+            int failed = 0;
+            for (int r = 0; r < kRounds; ++r) {
+                try {
+                    table::SaveFilmFile(path.string(), list);
+                } catch (const table::SaveError&) {
+                    ++failed;
+                }
+            }
+            ::_exit(failed == 0 ? 0 : 1);
+        }
+    }
+    int torn = 0;
+    int reads = 0;
+    for (bool running = true; running; ++reads) {
+        FilmTable t;
+        if (!table::LoadFilmFile(path.string(), t)) ++torn;
+        const std::string now = table::FilmFileBytes(t);
+        if (now != a && now != b) ++torn;
+        int status = 0;
+        running = false;
+        for (pid_t& p : savers) {
+            if (p > 0 && ::waitpid(p, &status, WNOHANG) == p) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+                p = 0;
+            }
+            running = running || p > 0;
+        }
+    }
+    const std::string last = ReadBytes(path);
+    EXPECT_TRUE(last == a || last == b) << "the file is neither list";
+    if (GetParam().linked) {
+        EXPECT_EQ(ReadBytes(dir_ / "link.fff"), last);
+    }
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+    EXPECT_EQ(Entries(dir_), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, TwoSaversTest,
+                         ::testing::Values(SaverPlace{"HardLinkedInPlace", true, false},
+                                           SaverPlace{"RenameNamedTemporaries", false, true},
+                                           SaverPlace{"RenameNameless", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A shared group folder (root:team 2775) holds the list; while it is open,
+// another member of the group swaps its name for a link to the user's own
+// private list. The save finds another file there and writes nothing.
+TEST_F(SaveRecordTest, ALinkAnotherMemberPlantsInAGroupFolderIsNotWrittenThrough) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two users of one group";
+    constexpr uid_t kOwner = 4262;
+    constexpr uid_t kMember = 4263;
+    constexpr gid_t kTeam = 4360;
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    const fs::path shared = dir_ / "shared";
+    const fs::path home = dir_ / "home";
+    fs::create_directory(shared);
+    fs::create_directory(home);
+    ASSERT_EQ(::chown(shared.c_str(), 0, kTeam), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+    ASSERT_EQ(::chown(home.c_str(), kOwner, kOwner), 0);
+    ASSERT_EQ(::chmod(home.c_str(), 0700), 0);
+    const fs::path precious = home / "precious.fff";
+    WriteBytes(precious, kOtherBytes);
+    ASSERT_EQ(::chown(precious.c_str(), kOwner, kOwner), 0);
+    const fs::path list = shared / "list.fff";
+    WriteBytes(list, kOldBytes);
+    ASSERT_EQ(::chown(list.c_str(), kOwner, kTeam), 0);
+    ASSERT_EQ(::chmod(list.c_str(), 0664), 0);
+    FileIdentity known;
+    const FilmTable edited = Loaded(list.string(), known);
+
+    const auto planted = testsupport::RunAsUser({kMember, kMember, {kTeam}}, [&] {
+        const fs::path x = shared / ".x";
+        if (::symlink(precious.c_str(), x.c_str()) != 0) return std::string("symlink failed");
+        if (::rename(x.c_str(), list.c_str()) != 0) return std::string("rename failed");
+        return std::string();
+    });
+    if (!planted.ran) GTEST_SKIP() << planted.failure;
+    ASSERT_EQ(planted.reply, "");
+    const auto saved = testsupport::RunAsUser({kOwner, kOwner, {kTeam}}, [&] {
+        return Save(list.string(), edited, known, table::IfChanged::kRefuse);
+    });
+    if (!saved.ran) GTEST_SKIP() << saved.failure;
+    EXPECT_EQ(saved.reply, "cannot save " + list.string() + ": the name leads to another file");
+    EXPECT_EQ(ReadBytes(precious), kOtherBytes) << "the private list was written over";
+    EXPECT_EQ(Entries(home), std::set<std::string>{"precious.fff"});
+}
+
+// ---- The road in place when the disk fills ----
+
+struct InPlaceFault {
+    const char* name;
+    int error;
+    bool lasting;  // the put-back fails too
+};
+
+const InPlaceFault kInPlaceFaults[] = {
+    {"IoErrorOnce", EIO, false},
+    {"DiskFull", ENOSPC, true},
+    {"QuotaExceeded", EDQUOT, true},
+};
+
+void PrintTo(const InPlaceFault& f, std::ostream* os) { *os << f.name; }
+
+class SaveInPlaceFaultTest : public TempDirTest,
+                             public ::testing::WithParamInterface<InPlaceFault> {
+  protected:
+    void TearDown() override {
+        table::FailNthFileWriteForTest(0);
+        TempDirTest::TearDown();
+    }
+};
+
+TEST_P(SaveInPlaceFaultTest, NeverLosesTheOldList) {
+    const fs::path path = dir_ / "films.fff";
+    // Longer than the new list, so that a torn file shows its old tail.
+    const std::string old = table::FilmFileBytes(ListOf('o', 30000));
+    WriteBytes(path, old);
+    fs::create_hard_link(path, dir_ / "other.fff");
+    const FilmTable list = ListOf('n', 60000);
+    if (GetParam().lasting) {
+        table::FailFileWritesFromForTest(2, GetParam().error);
+    } else {
+        table::FailNthFileWriteForTest(2);
+    }
+    std::string error;
+    try {
+        table::SaveFilmFile(path.string(), list);
+    } catch (const table::SaveError& e) {
+        error = e.what();
+    }
+    table::FailNthFileWriteForTest(0);
+    ASSERT_NE(error, "");
+    EXPECT_NE(error.find(std::strerror(GetParam().error)), std::string::npos) << error;
+    const auto copies = table::LeftoverCopiesOf(path.string());
+    if (!GetParam().lasting) {
+        EXPECT_EQ(ReadBytes(path), old);
+        EXPECT_TRUE(copies.empty());
+        EXPECT_EQ(Entries(dir_), (std::set<std::string>{"films.fff", "other.fff"}));
+        return;
+    }
+    // The file is torn now; the old list is whole in the copy the error names.
+    ASSERT_EQ(copies.size(), 1u) << error;
+    EXPECT_NE(error.find("it is kept in " + copies[0]), std::string::npos) << error;
+    EXPECT_EQ(ReadBytes(copies[0]), old);
+    EXPECT_EQ(fs::path(copies[0]).parent_path(), dir_) << "the folder may be written: beside it";
+    // The next save leaves the copy alone: only the user removes it.
+    ASSERT_NO_THROW(table::SaveFilmFile(path.string(), list));
+    EXPECT_EQ(table::LeftoverCopiesOf(path.string()), copies);
+    EXPECT_EQ(ReadBytes(copies[0]), old);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SaveInPlaceFaultTest, ::testing::ValuesIn(kInPlaceFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A full disk fails the road in place before the first byte changes: room
+// for the new length is asked for first.
+TEST_F(SaveRecordTest, InPlaceOnAFullDiskFailsBeforeWritingAnything) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs";
+    const fs::path folder = dir_ / "small";
+    fs::create_directory(folder);
+    testsupport::TestMount small = testsupport::TestMount::Tmpfs(folder.string(), 256 * 1024);
+    if (!small.ok()) GTEST_SKIP() << small.why();
+    const fs::path path = folder / "films.fff";
+    const std::string old = table::FilmFileBytes(ListOf('o', 60));
+    WriteBytes(path, old);
+    fs::create_hard_link(path, folder / "other.fff");
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    std::string error;
+    try {
+        table::SaveFilmFile(path.string(), ListOf('n', 2000));  // about 500 KB
+    } catch (const table::SaveError& e) {
+        error = e.what();
+    }
+    EXPECT_NE(error.find(std::strerror(ENOSPC)), std::string::npos) << error;
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(Nanoseconds(after.st_mtim), Nanoseconds(before.st_mtim))
+        << "the file was written before the disk was found full";
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(Entries(folder), (std::set<std::string>{"films.fff", "other.fff"}));
+}
+
+// ---- Inode flags ----
+
+TEST_F(SaveRecordTest, InodeFlagsStayWithTheList) {
+    const fs::path path = dir_ / "films.fff";
+    WriteBytes(path, kOldBytes);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+        ::close(fd);
+        GTEST_SKIP() << "this file system has no inode flags: " << std::strerror(errno);
+    }
+    const int wanted = FS_SYNC_FL | FS_NODUMP_FL | FS_NOATIME_FL;  // chattr +S +d +A
+    int set = flags | wanted;
+    const bool ok = ::ioctl(fd, FS_IOC_SETFLAGS, &set) == 0;
+    ::close(fd);
+    if (!ok) GTEST_SKIP() << "cannot set +S +d +A here: " << std::strerror(errno);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    ASSERT_NO_THROW(table::SaveFilmFile(path.string(), NewList()));
+    const int after = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(after, 0);
+    int now = 0;
+    ASSERT_EQ(::ioctl(after, FS_IOC_GETFLAGS, &now), 0);
+    ::close(after);
+    EXPECT_EQ(now & wanted, wanted) << std::hex << now;
+    EXPECT_EQ(ReadBytes(path), kNewBytes);
+}
+
+// ---- Clean-up of leftovers ----
+
+TEST_F(SaveRecordTest, LeftoversALiveSaveHoldsStay) {
+    const fs::path path = dir_ / "films.fff";
+    WriteBytes(path, kOldBytes);
+    const fs::path live = dir_ / ".films.fff.filmbase-save-LIVE00";
+    const fs::path dead = dir_ / ".films.fff.filmbase-save-DEAD00";
+    WriteBytes(live, "half a list");
+    WriteBytes(dead, "left by a kill");
+    const int held = ::open(live.c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &fl), 0);
+    ASSERT_NO_THROW(table::SaveFilmFile(path.string(), NewList()));
+    ::close(held);
+    EXPECT_EQ(Entries(dir_), (std::set<std::string>{"films.fff", live.filename().string()}));
+    EXPECT_EQ(ReadBytes(live), "half a list");
+}
+
+// ---- setuid and setgid on the road in place ----
+
+TEST_F(SaveRecordTest, InPlaceKeepsSetIdBitsOfAnOwnerWhoIsNotRoot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    const fs::path path = dir_ / "films.fff";
+    WriteBytes(path, kOldBytes);
+    fs::create_hard_link(path, dir_ / "other.fff");
+    constexpr uid_t kOwner = 4252;
+    ASSERT_EQ(::chown(dir_.c_str(), kOwner, kOwner), 0);
+    ASSERT_EQ(::chown(path.c_str(), kOwner, kOwner), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 06750), 0);
+    const auto result = testsupport::RunAsUser({kOwner, kOwner, {}}, [&] {
+        try {
+            table::SaveFilmFile(path.string(), NewList());
+        } catch (const table::SaveError& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    });
+    if (!result.ran) GTEST_SKIP() << result.failure;
+    EXPECT_EQ(result.reply, "");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 06750u);
+    EXPECT_EQ(ReadBytes(dir_ / "other.fff"), kNewBytes);
+}
+
+}  // namespace
