@@ -47,38 +47,7 @@ void FailNthFileWriteForTest(int n) { writesUntilFault = n; }
 
 }  // namespace table
 
-#ifdef _WIN32
-
-// Windows keeps its names as UTF-16 and has its own way of replacing a file
-// while keeping its attributes; Qt's save file does that there.
-#include <QByteArray>
-#include <QFile>
-#include <QSaveFile>
-
-namespace table {
-
-void ReplaceFileContent(const std::string& path, const ContentWriter& write) {
-    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        throw std::runtime_error("cannot open " + path + ": " + file.errorString().toStdString());
-    }
-    write([&](std::string_view piece) {
-        if (FaultNow() || file.write(piece.data(), static_cast<qint64>(piece.size())) !=
-                              static_cast<qint64>(piece.size())) {
-            const std::string why = file.errorString().toStdString();
-            file.cancelWriting();
-            throw std::runtime_error("cannot write " + path + ": " + why);
-        }
-    });
-    if (!file.commit()) {
-        throw std::runtime_error("cannot save " + path + ": " + file.errorString().toStdString());
-    }
-}
-
-}  // namespace table
-
-#else
+// Windows has its own file, FileReplaceWin.cpp.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -652,5 +621,3 @@ void ReplaceFileContent(const std::string& path, const ContentWriter& write) {
 }
 
 }  // namespace table
-
-#endif
