@@ -35,6 +35,7 @@ build=$out/build
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH=/usr \
   -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DQT_ADDITIONAL_PACKAGES_PREFIX_PATH="$gtest" -DGTest_DIR="$gtest/lib/cmake/GTest" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh" \
   -DCMAKE_BUILD_TYPE=Release -DFILMBASE_BUILD_BENCH=OFF >"$out/configure.log" ||
   { cat "$out/configure.log" >&2; exit 1; }
 cmake --build "$build" --parallel "$jobs"

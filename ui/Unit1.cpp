@@ -5,6 +5,7 @@
 #include <QShowEvent>
 
 #include "CentreOnScreen.h"
+#include "CorePath.h"
 #include "DeleteFilmFile.h"
 #include "ListDialog.h"
 #include "Messages.h"
@@ -39,7 +40,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 void TForm1::PrepareTableWindow(const QString& s, quint8 mode) {
     TForm2& table = *Form2;
     if (mode == OpenMode::kRead || mode == OpenMode::kEdit) {
-        if (!table.StringGrid1->filmModel()->LoadFile(QFile::encodeName(s).toStdString())) {
+        if (!table.StringGrid1->filmModel()->LoadFile(CorePath(s))) {
             ShowMessage(QStringLiteral("Файл пуст"));
         }
     }
@@ -94,7 +95,7 @@ void TForm1::SpeedButton4Click() {
         const QString name = ChooseFile();
         if (name.isEmpty()) return;
         try {
-            table::DeleteFilmFile(QFile::encodeName(name).toStdString());
+            table::DeleteFilmFile(CorePath(name));
         } catch (...) {
             ShowMessage(QStringLiteral("не удаётся удалить файл"));
         }

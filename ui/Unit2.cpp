@@ -11,6 +11,7 @@
 #include <QUndoStack>
 #include <QWindow>
 
+#include "CorePath.h"
 #include "FilmFile.h"
 #include "FindBox.h"
 #include "ListDialog.h"
@@ -168,7 +169,7 @@ void TForm2::BitBtn1Click() {
         const QString name = Panel2->text();
         if (name.isEmpty()) return;
         try {
-            table::SaveFilmFile(QFile::encodeName(name).toStdString(), StringGrid1->table());
+            table::SaveFilmFile(CorePath(name), StringGrid1->table());
         } catch (...) {
             ShowMessage(QStringLiteral("Ошибка сохранения в файл"));
         }

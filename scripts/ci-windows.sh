@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# CI stage for Windows, under Wine: builds the Windows Qt (reused from the
+# cache when there), the program, its tests, the zip and the installer
+# (scripts/windows.sh); runs the core tests and the window tests under Wine
+# (offscreen, through ctest); then the real program and the installer
+# (scripts/windows-smoke.sh).
+# Usage: scripts/ci-windows.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+start=$(date +%s)
+
+bash scripts/windows.sh
+. scripts/wine-env.sh
+wine --version
+
+echo "== core and window tests under Wine (ctest runs each through wine)"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300
+
+bash scripts/windows-smoke.sh
+echo "ci-windows: done in $(($(date +%s) - start)) s"

@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# The real Windows program under Wine on Xvfb with openbox, as a user runs
+# it: the portable folder copied elsewhere, the main window, the table window
+# with a list opened for editing through Qt's file dialog, a cell typed over
+# in Russian, "Сохранить", "выход" and exit status 0; nothing written beside
+# the program or to the registry; then the installer silently in and out.
+# Screenshots go to build-windows/shots/. Needs scripts/windows.sh first.
+# Usage: scripts/windows-smoke.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+. scripts/wine-env.sh
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+dist=$out/filmbase-$version-win64
+shots=$out/shots
+mkdir -p "$shots"
+# The portable folder must bring every DLL it needs.
+unset WINEPATH
+
+echo "== the real program under Wine, Xvfb and openbox"
+. scripts/x11.sh
+app=
+sample_dir=$(mktemp -d /tmp/filmbase-wine.XXXXXX)
+cleanup() {
+  [[ -n $app ]] && kill "$app" 2>/dev/null
+  x11_stop
+  wineserver -k 2>/dev/null || true
+  rm -rf "$sample_dir"
+}
+trap cleanup EXIT
+x11_start --wm
+
+sample=$sample_dir/films.fff
+python3 - "$sample" <<'PY'
+import sys
+films = [
+    ("Солярис", "фантастика", "1972", "166", "Андрей Тарковский", "5"),
+    ("Брат", "драма", "1997", "100", "Алексей Балабанов", "4"),
+]
+with open(sys.argv[1], "wb") as f:
+    for film in films:
+        for field in film:
+            f.write(field.encode("cp1251") + b"\r\n")
+PY
+before=$(sha256sum "$sample" | cut -d' ' -f1)
+# The portable folder is run as a user would run it: from a copy anywhere.
+run=$sample_dir/portable
+cp -r "$dist" "$run"
+ls -R "$run" >"$sample_dir/before.txt"
+
+# Wine names the X windows of a program by its executable.
+wine_window() { # NAME-PATTERN
+  timeout 30 xdotool search --sync --onlyvisible --classname 'filmbase.exe' --name "$1" | head -n1
+}
+# Reg keys under HKCU\Software that the program could have made.
+qt_keys() { wine reg query 'HKCU\Software\QtProject' 2>/dev/null | grep -c . || true; }
+
+LANGUAGE=ru LANG=ru_RU.UTF-8 wine "$run/filmbase.exe" &
+app=$!
+main=$(wine_window '^База фильмов$') || { echo "windows-smoke: no main window" >&2; exit 1; }
+echo "main window: $main"
+xdotool mousemove 1000 750
+sleep 1
+import -window root "$shots/main.png"
+
+# "открыть для редактирования", then the list's name in Qt's file dialog.
+xdotool mousemove --window "$main" 124 164 click 1
+sleep 2
+xdotool type --delay 20 "$(winepath -w "$sample")"
+xdotool key Return
+table=$(wine_window '^Form2$') || { echo "windows-smoke: no table window" >&2; exit 1; }
+echo "table window: $table"
+sleep 1
+import -window root "$shots/table.png"
+
+# The first title's cell, typed over in Russian, then "Сохранить".
+eval "$(xdotool getwindowgeometry --shell "$table")"
+xdotool mousemove --window "$table" 60 60 click --repeat 2 1
+sleep 0.5
+xdotool key ctrl+a
+xdotool type --delay 30 'Сталкер'
+xdotool key Return
+sleep 0.5
+import -window root "$shots/typed.png"
+xdotool mousemove --window "$table" 45 $((HEIGHT - 20)) click 1
+sleep 2
+import -window root "$shots/saved.png"
+after=$(sha256sum "$sample" | cut -d' ' -f1)
+if [[ $before == "$after" ]]; then
+  echo "windows-smoke: the save did not change the list" >&2
+  exit 1
+fi
+python3 - "$sample" <<'PY'
+import sys
+lines = open(sys.argv[1], "rb").read().split(b"\r\n")
+assert lines[0].decode("cp1251") == "Сталкер", lines[:6]
+assert lines[6].decode("cp1251") == "Брат", lines[6:12]
+print("saved list: first title", lines[0].decode("cp1251"))
+PY
+
+# TODO: a list opened by argument (filmbase.exe LIST) once the program takes
+# one; then the installer's association is tested by opening through it.
+#   wine "$run/filmbase.exe" "$(winepath -w "$sample")" and wait for Form2.
+
+pid=$app
+app=
+code=0
+x11_quit "$pid" "$main" || code=$?
+[[ $code -eq 0 ]] || { echo "windows-smoke: exit status $code" >&2; exit 1; }
+echo "program: quit with status 0"
+
+ls -R "$run" >"$sample_dir/after.txt"
+diff "$sample_dir/before.txt" "$sample_dir/after.txt" ||
+  { echo "windows-smoke: the program wrote beside itself" >&2; exit 1; }
+if [[ $(qt_keys) -ne 0 ]]; then
+  echo "windows-smoke: the program wrote settings to HKCU\\Software\\QtProject" >&2
+  exit 1
+fi
+echo "program: nothing written beside it or to HKCU\\Software\\QtProject"
+
+echo "== the installer, silently in and out"
+setup=$out/filmbase-$version-win64-setup.exe
+appdata=$(winepath -u "$(wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')")
+programs=$(winepath -u "$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')")"/Microsoft/Windows/Start Menu/Programs"
+wine "$setup" /S
+wineserver -w
+installed=$appdata/Programs/filmbase
+[[ -f $installed/filmbase.exe && -f $installed/platforms/qwindows.dll && -f $installed/uninstall.exe ]] ||
+  { echo "windows-smoke: the installer did not install the program" >&2; exit 1; }
+[[ -f "$programs/База фильмов.lnk" ]] || { echo "windows-smoke: no Start-menu entry" >&2; exit 1; }
+wine reg query 'HKCU\Software\Classes\.fff' | grep -q filmbase.list ||
+  { echo "windows-smoke: no .fff association" >&2; exit 1; }
+wine reg query 'HKCU\Software\Classes\filmbase.list\shell\open\command' | grep -q 'filmbase.exe' ||
+  { echo "windows-smoke: the association opens nothing" >&2; exit 1; }
+echo "installer: program, Start-menu entry and .fff association in place"
+# The uninstaller copies itself away and returns at once; the copy runs on.
+wine "$installed/uninstall.exe" /S
+wineserver -w
+for _ in $(seq 50); do [[ -e $installed ]] || break; sleep 0.2; done
+[[ ! -e $installed ]] || { echo "windows-smoke: left after uninstalling:" >&2; find "$installed" >&2; exit 1; }
+[[ ! -e "$programs/База фильмов.lnk" ]] || { echo "windows-smoke: the Start-menu entry stayed" >&2; exit 1; }
+if wine reg query 'HKCU\Software\Classes\.fff' >/dev/null 2>&1 ||
+  wine reg query 'HKCU\Software\Classes\filmbase.list' >/dev/null 2>&1 ||
+  wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\filmbase' >/dev/null 2>&1; then
+  echo "windows-smoke: registry keys stayed after uninstalling" >&2
+  exit 1
+fi
+echo "installer: uninstalled without a trace"
