@@ -21,7 +21,7 @@ case "$what" in
   # source, the installer maker, icoutils for the .ico, and Wine with a
   # display, a window manager and screenshots for the trials.
   windows) pkgs+=(g++-mingw-w64-x86-64-posix mingw-w64-tools dpkg-dev ninja-build googletest
-    nsis icoutils zip unzip wine wine64 xvfb xauth xdotool x11-utils openbox imagemagick) ;;
+    nsis icoutils zip unzip wine wine64 fonts-wine xvfb xauth xdotool x11-utils xclip openbox imagemagick) ;;
   *) echo "usage: $0 [run|test|ci|windows]" >&2; exit 2 ;;
 esac
 

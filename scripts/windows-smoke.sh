@@ -48,16 +48,21 @@ run=$sample_dir/portable
 cp -r "$dist" "$run"
 ls -R "$run" >"$sample_dir/before.txt"
 
-# Wine names the X windows of a program by its executable.
-wine_window() { # NAME-PATTERN
-  timeout 30 xdotool search --sync --onlyvisible --classname 'filmbase.exe' --name "$1" | head -n1
+# Wine gives the X windows of a program its executable's name as WM_CLASS;
+# the main window is the one shown at start, the table window is "Form2" (a
+# title match on Cyrillic fails under LANG=C).
+main_window() {
+  timeout 30 xdotool search --sync --onlyvisible --classname '^filmbase\.exe$' | head -n1
+}
+table_window() {
+  timeout 30 xdotool search --sync --onlyvisible --name '^Form2$' | head -n1
 }
 # Reg keys under HKCU\Software that the program could have made.
 qt_keys() { wine reg query 'HKCU\Software\QtProject' 2>/dev/null | grep -c . || true; }
 
 LANGUAGE=ru LANG=ru_RU.UTF-8 wine "$run/filmbase.exe" &
 app=$!
-main=$(wine_window '^База фильмов$') || { echo "windows-smoke: no main window" >&2; exit 1; }
+main=$(main_window) || { echo "windows-smoke: no main window" >&2; exit 1; }
 echo "main window: $main"
 xdotool mousemove 1000 750
 sleep 1
@@ -68,19 +73,21 @@ xdotool mousemove --window "$main" 124 164 click 1
 sleep 2
 xdotool type --delay 20 "$(winepath -w "$sample")"
 xdotool key Return
-table=$(wine_window '^Form2$') || { echo "windows-smoke: no table window" >&2; exit 1; }
+table=$(table_window) || { echo "windows-smoke: no table window" >&2; exit 1; }
 echo "table window: $table"
 sleep 1
 import -window root "$shots/table.png"
 
-# The first title's cell, typed over in Russian, then "Сохранить".
+# The first title's cell, given a Russian title through the clipboard: Wine
+# reads the keyboard's map once, so neither xdotool's trick of mapping a
+# spare key to each letter in turn nor a second layout reaches it as
+# Cyrillic. Then "Сохранить".
 eval "$(xdotool getwindowgeometry --shell "$table")"
-xdotool mousemove --window "$table" 60 60 click --repeat 2 1
+printf 'Сталкер' | xclip -selection clipboard
+xdotool mousemove --window "$table" 150 61 click 1
 sleep 0.5
-xdotool key ctrl+a
-xdotool type --delay 30 'Сталкер'
-xdotool key Return
-sleep 0.5
+xdotool key ctrl+v
+sleep 1
 import -window root "$shots/typed.png"
 xdotool mousemove --window "$table" 45 $((HEIGHT - 20)) click 1
 sleep 2
@@ -102,6 +109,18 @@ PY
 # one; then the installer's association is tested by opening through it.
 #   wine "$run/filmbase.exe" "$(winepath -w "$sample")" and wait for Form2.
 
+# The table window is closed as a user closes it (Alt+F4), then the
+# program quits with "выход".
+xdotool windowactivate --sync "$table" 2>/dev/null || true
+xdotool key alt+F4
+for _ in $(seq 50); do
+  xdotool search --onlyvisible --name '^Form2$' >/dev/null 2>&1 || break
+  sleep 0.2
+done
+if xdotool search --onlyvisible --name '^Form2$' >/dev/null 2>&1; then
+  echo "windows-smoke: the table window did not close" >&2
+  exit 1
+fi
 pid=$app
 app=
 code=0

@@ -16,3 +16,8 @@ fi
 gccdir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 # The tests load Qt's and the compiler's DLLs from where they were built.
 export WINEPATH="$qt/bin;$gccdir;/usr/x86_64-w64-mingw32/lib"
+# The offscreen platform of the window tests draws with FreeType and finds
+# no fonts of its own on Windows; it is given Debian's DejaVu.
+export QT_QPA_FONTDIR='Z:\usr\share\fonts\truetype\dejavu'
+# The window tests see the windows in the style the program sets on Windows.
+export QT_STYLE_OVERRIDE=fusion

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFont>
 #include <QIcon>
 #include <QImageReader>
 #include <QLibraryInfo>
@@ -10,6 +11,10 @@
 
 #include "Unit1.h"
 #include "Unit2.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -24,6 +29,20 @@ QIcon ProgramIcon() {
     return icon;
 }
 
+#ifdef Q_OS_WIN
+// The family of the font Windows sets its message boxes in ("Segoe UI", or
+// "Tahoma" on older systems and Wine): a real family, where Qt's own default
+// is the alias "MS Shell Dlg 2", which its font matching does not resolve.
+QString DialogFontFamily() {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+        return QString::fromWCharArray(metrics.lfMessageFont.lfFaceName);
+    }
+    return QStringLiteral("Segoe UI");
+}
+#endif
+
 }  // namespace
 
 int RunFilmbase(int& argc, char** argv) {
@@ -33,6 +52,14 @@ int RunFilmbase(int& argc, char** argv) {
     // that entry's StartupWMClass.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.filmbase.Filmbase"));
     QApplication::setWindowIcon(ProgramIcon());
+#ifdef Q_OS_WIN
+    // The windows are drawn as on Linux: the native style fills a flat
+    // button under the pointer in a light colour its white text vanishes on,
+    // and paints fixed cells white. Their "Sans Serif" is no Windows font;
+    // the system's own dialog font stands for it there.
+    QApplication::setStyle(QStringLiteral("fusion"));
+    QFont::insertSubstitution(QStringLiteral("Sans Serif"), DialogFontFamily());
+#endif
     // Qt's own texts (dialog buttons and labels) in the user's language.
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
