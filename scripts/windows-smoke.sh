@@ -58,7 +58,14 @@ table_window() {
   timeout 30 xdotool search --sync --onlyvisible --name '^Form2$' | head -n1
 }
 # Reg keys under HKCU\Software that the program could have made.
-qt_keys() { wine reg query 'HKCU\Software\QtProject' 2>/dev/null | grep -c . || true; }
+qt_keys() {
+  local n=0
+  wine reg query 'HKCU\Software\QtProject' >/dev/null 2>&1 && n=1
+  wine reg query 'HKCU\Software' 2>/dev/null | grep -qi filmbase && n=$((n + 1))
+  echo "$n"
+}
+# What an earlier program left (a Qt program of the user's, an older build).
+wine reg delete 'HKCU\Software\QtProject' /f >/dev/null 2>&1 || true
 
 LANGUAGE=ru LANG=ru_RU.UTF-8 wine "$run/filmbase.exe" &
 app=$!
@@ -132,7 +139,7 @@ ls -R "$run" >"$sample_dir/after.txt"
 diff "$sample_dir/before.txt" "$sample_dir/after.txt" ||
   { echo "windows-smoke: the program wrote beside itself" >&2; exit 1; }
 if [[ $(qt_keys) -ne 0 ]]; then
-  echo "windows-smoke: the program wrote settings to HKCU\\Software\\QtProject" >&2
+  echo "windows-smoke: the program wrote to the registry (HKCU\\Software\\QtProject or a filmbase key)" >&2
   exit 1
 fi
 echo "program: nothing written beside it or to HKCU\\Software\\QtProject"

@@ -3,7 +3,9 @@
 ; association, and an uninstaller that removes exactly what was installed.
 ; scripts/windows.sh runs it with VERSION, SOURCE (the portable folder),
 ; OUTFILE and FILES (the generated lists of its files) defined.
-Unicode true
+; A 64-bit installer for the 64-bit program: it runs where the program runs
+; (a 64-bit Wine without its 32-bit half included).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
