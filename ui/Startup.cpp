@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStringList>
 #include <QTranslator>
 
 #include "Unit1.h"
@@ -30,16 +31,22 @@ QIcon ProgramIcon() {
 }
 
 #ifdef Q_OS_WIN
-// The family of the font Windows sets its message boxes in ("Segoe UI", or
-// "Tahoma" on older systems and Wine): a real family, where Qt's own default
-// is the alias "MS Shell Dlg 2", which its font matching does not resolve.
-QString DialogFontFamily() {
+// The fonts that stand for the windows' "Sans Serif", best first: the one
+// Windows sets its message boxes in ("Segoe UI"), unless that is the alias
+// "MS Shell Dlg", which Qt's font matching does not resolve; then the dialog
+// fonts of older systems; last DejaVu Sans, as on Linux, which a Wine
+// without Windows' fonts has.
+QStringList DialogFontFamilies() {
+    QStringList families;
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
-        return QString::fromWCharArray(metrics.lfMessageFont.lfFaceName);
+        const QString message = QString::fromWCharArray(metrics.lfMessageFont.lfFaceName);
+        if (!message.startsWith(QLatin1String("MS Shell Dlg"))) families << message;
     }
-    return QStringLiteral("Segoe UI");
+    families << QStringLiteral("Segoe UI") << QStringLiteral("Tahoma")
+             << QStringLiteral("Microsoft Sans Serif") << QStringLiteral("DejaVu Sans");
+    return families;
 }
 #endif
 
@@ -58,7 +65,7 @@ int RunFilmbase(int& argc, char** argv) {
     // and paints fixed cells white. Their "Sans Serif" is no Windows font;
     // the system's own dialog font stands for it there.
     QApplication::setStyle(QStringLiteral("fusion"));
-    QFont::insertSubstitution(QStringLiteral("Sans Serif"), DialogFontFamily());
+    QFont::insertSubstitutions(QStringLiteral("Sans Serif"), DialogFontFamilies());
 #endif
     // Qt's own texts (dialog buttons and labels) in the user's language.
     QTranslator qtTranslator;
