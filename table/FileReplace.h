@@ -16,11 +16,11 @@ using ContentSink = std::function<void(std::string_view)>;
 using ContentWriter = std::function<void(const ContentSink&)>;
 
 // Makes what `write` produces the content of the regular file at `path`, the
-// name as the operating system's bytes, or creates that file when it is
-// missing (on Windows the name is UTF-8, as Qt's encodeName gives it there). Anything but a regular file is refused and left alone. Throws
-// std::runtime_error on any failure (std::system_error for a failed system
-// call), and passes on what `write` throws; the file then holds its old
-// content and no temporary file is left.
+// name as the operating system's bytes (UTF-8 on Windows), or creates that
+// file when it is missing. Anything but a regular file is refused and left
+// alone. Throws std::runtime_error on any failure (std::system_error for a
+// failed system call), and passes on what `write` throws; the file then
+// holds its old content and no temporary file is left.
 void ReplaceFileContent(const std::string& path, const ContentWriter& write);
 
 // For tests: the `n`th write of file data from now on fails once as an I/O

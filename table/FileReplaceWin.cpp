@@ -148,7 +148,8 @@ class TempFile {
     // Writes the content, flushes it to the disk and closes the file.
     void Fill(const ContentWriter& write, const std::string& path) {
         WriteContent(handle_.get(), write, path);
-        if (!::FlushFileBuffers(handle_.get())) ThrowWin32(::GetLastError(), "cannot write " + path);
+        if (!::FlushFileBuffers(handle_.get()))
+            ThrowWin32(::GetLastError(), "cannot write " + path);
         handle_.reset();
     }
 

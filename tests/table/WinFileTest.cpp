@@ -79,6 +79,9 @@ struct FaultCase {
     int write;  // which write fails
 };
 
+// Names the case in the test's listing instead of its bytes.
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 class FailedWriteTest : public WinFileTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(FailedWriteTest, KeepsTheOldListWholeAndLeavesNoTemporary) {
