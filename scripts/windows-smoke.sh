@@ -82,7 +82,8 @@ xdotool type --delay 20 "$(winepath -w "$sample")"
 xdotool key Return
 table=$(table_window) || { echo "windows-smoke: no table window" >&2; exit 1; }
 echo "table window: $table"
-sleep 1
+# Until the file dialog has gone and the table is drawn (slow on 2 cores).
+sleep 3
 import -window root "$shots/table.png"
 
 # The first title's cell, given a Russian title through the clipboard: Wine
@@ -97,9 +98,14 @@ xdotool key ctrl+v
 sleep 1
 import -window root "$shots/typed.png"
 xdotool mousemove --window "$table" 45 $((HEIGHT - 20)) click 1
-sleep 2
+after=$before
+for _ in $(seq 50); do
+  after=$(sha256sum "$sample" | cut -d' ' -f1)
+  [[ $after != "$before" ]] && break
+  sleep 0.2
+done
+sleep 1
 import -window root "$shots/saved.png"
-after=$(sha256sum "$sample" | cut -d' ' -f1)
 if [[ $before == "$after" ]]; then
   echo "windows-smoke: the save did not change the list" >&2
   exit 1
