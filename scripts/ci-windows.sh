@@ -14,11 +14,19 @@ bash scripts/windows.sh
 . scripts/wine-env.sh
 wine --version
 
-echo "== core and window tests under Wine (ctest runs each through wine)"
+echo "== core tests under Wine"
+# Each test program runs once, whole: ctest would start Wine once per test
+# case, some 400 times.
+for t in table/filmtable_tests fuzz/fuzz_seed_replay robust/save_out_of_memory_test; do
+  echo "-- $t"
+  scripts/wine-run.sh "$build/tests/$t.exe" --gtest_brief=1
+done
+
+echo "== window tests under Wine, offscreen (ctest runs each through Wine)"
 # tst_palettes compares the colour of drawn text with the scheme's exactly;
 # Windows' glyph rendering under Wine leaves the brightest text pixel a shade
 # off (#fafcfe for #ffffff), so it runs on Linux only.
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300 -E '^ui\.tst_palettes$'
+ctest --test-dir "$build" -L ui --output-on-failure -j"$(nproc)" --timeout 300 -E '^ui\.tst_palettes$'
 
 bash scripts/windows-smoke.sh
 echo "ci-windows: done in $(($(date +%s) - start)) s"
