@@ -28,6 +28,10 @@ cleanup() {
   rm -rf "$sample_dir"
 }
 trap cleanup EXIT
+# A Wine server started before (by the offscreen tests) has its desktop on
+# no display; the program's windows need one on this display.
+wineserver -k 2>/dev/null || true
+wineserver -w
 x11_start --wm
 
 sample=$sample_dir/films.fff
@@ -82,8 +86,19 @@ xdotool type --delay 20 "$(winepath -w "$sample")"
 xdotool key Return
 table=$(table_window) || { echo "windows-smoke: no table window" >&2; exit 1; }
 echo "table window: $table"
-# Until the file dialog has gone and the table is drawn (slow on 2 cores).
-sleep 3
+# Until the table window is drawn: its file name panel is green. The first
+# file dialog of a fresh Wine prefix takes its time to go.
+left=$(xwininfo -id "$table" | sed -n 's/.*Absolute upper-left X: *//p')
+top=$(xwininfo -id "$table" | sed -n 's/.*Absolute upper-left Y: *//p')
+drawn=
+pixel=
+for _ in $(seq 120); do
+  pixel=$(import -window root -crop "1x1+$((left + 8))+$((top + 8))" +repage -depth 8 txt:- 2>/dev/null | tail -1)
+  if [[ $pixel == *"#008000"* ]]; then drawn=1; break; fi
+  sleep 0.5
+done
+[[ -n $drawn ]] || { import -window root "$shots/table.png"; echo "windows-smoke: the table window was not drawn ($pixel)" >&2; exit 1; }
+sleep 1
 import -window root "$shots/table.png"
 
 # The first title's cell, given a Russian title through the clipboard: Wine

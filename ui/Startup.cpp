@@ -66,6 +66,10 @@ int RunFilmbase(int& argc, char** argv) {
     // the system's own dialog font stands for it there.
     QApplication::setStyle(QStringLiteral("fusion"));
     QFont::insertSubstitutions(QStringLiteral("Sans Serif"), DialogFontFamilies());
+    // The file dialog and message boxes, in Qt's default font, likewise.
+    QFont dialogFont = QApplication::font();
+    dialogFont.setFamilies(DialogFontFamilies());
+    QApplication::setFont(dialogFont);
 #endif
     // Qt's own texts (dialog buttons and labels) in the user's language.
     QTranslator qtTranslator;
