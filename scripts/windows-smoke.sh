@@ -81,7 +81,8 @@ import -window root "$shots/main.png"
 
 # "открыть для редактирования", then the list's name in Qt's file dialog.
 xdotool mousemove --window "$main" 124 164 click 1
-sleep 2
+sleep 3
+import -window root "$shots/dialog.png"
 xdotool type --delay 20 "$(winepath -w "$sample")"
 xdotool key Return
 table=$(table_window) || { echo "windows-smoke: no table window" >&2; exit 1; }

@@ -117,11 +117,20 @@ TEST_F(WinFileTest, ReadOnlyFileIsRefusedAndKept) {
     EXPECT_EQ(Entries(dir_), std::set<std::string>{"list.fff"});
 }
 
-TEST_F(WinFileTest, ReplaceKeepsAttributesAndCreationTime) {
+TEST_F(WinFileTest, ReplaceKeepsAttributes) {
     const fs::path file = dir_ / "list.fff";
     WriteBytes(file, kOldBytes);
     const DWORD attrs = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
     ASSERT_TRUE(::SetFileAttributesW(Wide(file).c_str(), attrs));
+    EXPECT_EQ(SaveError(Utf8(file), OneRow()), "");
+    EXPECT_EQ(ReadBytes(file), kNewBytes);
+    EXPECT_EQ(::GetFileAttributesW(Wide(file).c_str()) & (attrs | FILE_ATTRIBUTE_READONLY), attrs);
+    EXPECT_EQ(Entries(dir_), std::set<std::string>{"list.fff"});
+}
+
+TEST_F(WinFileTest, ReplaceKeepsCreationTime) {
+    const fs::path file = dir_ / "list.fff";
+    WriteBytes(file, kOldBytes);
     // 1 January 2001, long before the save.
     FILETIME created{};
     SYSTEMTIME st{2001, 1, 1, 1, 12, 0, 0, 0};
@@ -135,17 +144,13 @@ TEST_F(WinFileTest, ReplaceKeepsAttributesAndCreationTime) {
     }
     WIN32_FILE_ATTRIBUTE_DATA data{};
     ASSERT_TRUE(::GetFileAttributesExW(Wide(file).c_str(), GetFileExInfoStandard, &data));
-    const bool keepsCreation = data.ftCreationTime.dwLowDateTime == created.dwLowDateTime &&
-                               data.ftCreationTime.dwHighDateTime == created.dwHighDateTime;
-
+    if (data.ftCreationTime.dwLowDateTime != created.dwLowDateTime ||
+        data.ftCreationTime.dwHighDateTime != created.dwHighDateTime) {
+        GTEST_SKIP() << "this file system keeps no creation time of its own (Wine on Linux "
+                        "has none to set), so its keeping cannot be seen here";
+    }
     EXPECT_EQ(SaveError(Utf8(file), OneRow()), "");
     EXPECT_EQ(ReadBytes(file), kNewBytes);
-    EXPECT_EQ(::GetFileAttributesW(Wide(file).c_str()) & (attrs | FILE_ATTRIBUTE_READONLY), attrs);
-    EXPECT_EQ(Entries(dir_), std::set<std::string>{"list.fff"});
-    if (!keepsCreation) {
-        GTEST_SKIP() << "this file system keeps no creation time of its own (Wine on Linux "
-                        "has none to set), so its keeping is not seen here";
-    }
     ASSERT_TRUE(::GetFileAttributesExW(Wide(file).c_str(), GetFileExInfoStandard, &data));
     EXPECT_EQ(data.ftCreationTime.dwLowDateTime, created.dwLowDateTime);
     EXPECT_EQ(data.ftCreationTime.dwHighDateTime, created.dwHighDateTime);
