@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian 12.
-# Usage: scripts/setup.sh [run|test|ci]   (default: run)
+# Usage: scripts/setup.sh [run|test|ci|windows]   (default: run)
 # As root it installs with apt-get; otherwise it prints the sudo command and fails.
 set -euo pipefail
 
@@ -17,7 +17,13 @@ case "$what" in
     xdotool x11-utils openbox python3 clang-14 clang-format
     libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file lintian librsvg2-bin binutils
     shared-mime-info xdg-utils libfile-mimeinfo-perl) ;;
-  *) echo "usage: $0 [run|test|ci]" >&2; exit 2 ;;
+  # Cross-building for Windows and testing there under Wine: the MinGW
+  # compiler, dpkg-dev for Qt's Debian source, Qt's host tools, GoogleTest's
+  # source, the installer maker, icoutils for the .ico, and Wine with a
+  # display, a window manager and screenshots for the trials.
+  windows) pkgs+=(g++-mingw-w64-x86-64-posix mingw-w64-tools dpkg-dev ninja-build googletest
+    nsis icoutils zip unzip wine wine64 fonts-wine xvfb xauth xdotool x11-utils xclip openbox imagemagick) ;;
+  *) echo "usage: $0 [run|test|ci|windows]" >&2; exit 2 ;;
 esac
 
 missing=()

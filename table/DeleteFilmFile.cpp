@@ -7,7 +7,33 @@
 
 #include "InOutError.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "WinPath.h"
+#endif
+
 namespace table {
+
+#ifdef _WIN32
+
+// Windows: the name in UTF-16 as the system has it, and its own read-only
+// attribute, which the system refuses to delete past as well.
+void DeleteFilmFile(const std::string& path) {
+    const std::wstring wide = WidePath(path);
+    if (wide.empty()) throw InOutError(InOutError::kInvalidFilename);
+    const DWORD attrs = ::GetFileAttributesW(wide.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) {
+        throw InOutError(InOutError::CodeForOpenError(ErrnoForWin32Error(::GetLastError()), path));
+    }
+    if (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+        throw InOutError(InOutError::kAccessDenied);
+    if (!::DeleteFileW(wide.c_str())) {
+        throw InOutError(InOutError::CodeForOpenError(ErrnoForWin32Error(::GetLastError()), path));
+    }
+}
+
+#else
 
 void DeleteFilmFile(const std::string& path) {
     namespace fs = std::filesystem;
@@ -32,5 +58,7 @@ void DeleteFilmFile(const std::string& path) {
         throw InOutError(InOutError::CodeForOpenError(errno, path));
     }
 }
+
+#endif
 
 }  // namespace table

@@ -93,52 +93,7 @@ void SetLockWaitForTest(int milliseconds) { lockWaitMs = milliseconds; }
 
 }  // namespace table
 
-#ifdef _WIN32
-
-// Windows keeps its names as UTF-16 and has its own way of replacing a file
-// while keeping its attributes; Qt's save file does that there.
-#include <QByteArray>
-#include <QFile>
-#include <QSaveFile>
-#include <vector>
-
-namespace table {
-
-void ReplaceFileContent(const std::string& path, const ContentWriter& write) {
-    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        throw std::runtime_error("cannot open " + path + ": " + file.errorString().toStdString());
-    }
-    write([&](std::string_view piece) {
-        if (FaultNow() != 0 || file.write(piece.data(), static_cast<qint64>(piece.size())) !=
-                                   static_cast<qint64>(piece.size())) {
-            const std::string why = file.errorString().toStdString();
-            file.cancelWriting();
-            throw std::runtime_error("cannot write " + path + ": " + why);
-        }
-    });
-    if (!file.commit()) {
-        throw std::runtime_error("cannot save " + path + ": " + file.errorString().toStdString());
-    }
-}
-
-// Not yet told apart on Windows: its save is today's, without the check.
-void ReplaceFileContent(const std::string& path, const ContentWriter& write, FileIdentity& known,
-                        IfChanged) {
-    ReplaceFileContent(path, write);
-    known = FileIdentity{};
-}
-
-FileIdentity IdentityOfFile(const std::string&) { return {}; }
-
-FileIdentity IdentityOfOpenFile(int) { return {}; }
-
-std::vector<std::string> LeftoverCopiesOf(const std::string&) { return {}; }
-
-}  // namespace table
-
-#else
+// Windows has its own file, FileReplaceWin.cpp.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -1131,5 +1086,3 @@ std::vector<std::string> LeftoverCopiesOf(const std::string& path) {
 }
 
 }  // namespace table
-
-#endif

@@ -65,11 +65,11 @@ class FileBusyError : public std::runtime_error {
 };
 
 // Makes what `write` produces the content of the regular file at `path`, the
-// name as the operating system's bytes, or creates that file when it is
-// missing. Anything but a regular file is refused and left alone. Throws
-// std::runtime_error on any failure (std::system_error for a failed system
-// call), and passes on what `write` throws; the file then holds its old
-// content and no temporary file is left.
+// name as the operating system's bytes (UTF-8 on Windows), or creates that
+// file when it is missing. Anything but a regular file is refused and left
+// alone. Throws std::runtime_error on any failure (std::system_error for a
+// failed system call), and passes on what `write` throws; the file then
+// holds its old content and no temporary file is left.
 void ReplaceFileContent(const std::string& path, const ContentWriter& write);
 
 // As above, checked against `known` first when it is known: a name that now

@@ -35,7 +35,13 @@ int InOutError::CodeForOpenError(int errnum, const std::string& path) {
             // The system says "no such file" for a missing folder too; the
             // file library tells the two apart, and so do we.
             std::error_code ec;
+#ifdef _WIN32
+            // The name is UTF-8 there, which a plain string is not taken as.
+            const std::filesystem::path p(
+                std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+#else
             const std::filesystem::path p(path);
+#endif
             const std::filesystem::path parent = p.parent_path();
             if (!parent.empty() && !std::filesystem::is_directory(parent, ec))
                 return kInvalidFilename;

@@ -172,6 +172,9 @@ TEST_F(SaveTest, ReplacesExistingFileAndCreatesMissingOne) {
     EXPECT_EQ(ReadBytes(fresh), table::FilmFileBytes(t));
 }
 
+// POSIX mode bits and symbolic links; what Windows keeps of a file is tested
+// in WinFileTest.
+#ifndef _WIN32
 class SavePermissionsTest : public TempDirTest, public ::testing::WithParamInterface<mode_t> {};
 
 TEST_P(SavePermissionsTest, ReplacingKeepsPermissionBits) {
@@ -209,6 +212,7 @@ TEST_F(SaveTest, SymbolicLinkIsFollowedAndStaysALink) {
     EXPECT_EQ(Entries(dir_), (std::set<std::string>{"link.fff", "real"}));
     EXPECT_EQ(Entries(dir_ / "real"), std::set<std::string>{"films.fff"});
 }
+#endif
 
 TEST_F(SaveTest, MissingFolderFails) {
     EXPECT_THROW(table::SaveFilmFile(PathOf("no/such/films.fff"), TwoRows()), table::SaveError);

@@ -217,6 +217,9 @@ class MainWindowTest : public QObject {
     void readFailureSaysFileIsEmptyAndGoesOn() {
         // Reading this file fails with an I/O error after it opened fine; the
         // link gives it the extension the dialog would otherwise append.
+#ifdef Q_OS_WIN
+        QSKIP("needs /proc and a symbolic link; a link made on Windows is a .lnk shortcut");
+#endif
         QFile probe("/proc/self/mem");
         if (!probe.open(QIODevice::ReadOnly)) QSKIP("no file here that opens but cannot be read");
         probe.close();

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFont>
 #include <QIcon>
 #include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStringList>
 #include <QTimer>
 #include <QTranslator>
 #include <cstdio>
@@ -14,6 +16,10 @@
 #include "app/CommandLine.h"
 #include "windows/Unit1.h"
 #include "windows/Unit2.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -27,6 +33,26 @@ QIcon ProgramIcon() {
     }
     return icon;
 }
+
+#ifdef Q_OS_WIN
+// The fonts that stand for the windows' "Sans Serif", best first: the one
+// Windows sets its message boxes in ("Segoe UI"), unless that is the alias
+// "MS Shell Dlg", which Qt's font matching does not resolve; then the dialog
+// fonts of older systems; last DejaVu Sans, as on Linux, which a Wine
+// without Windows' fonts has.
+QStringList DialogFontFamilies() {
+    QStringList families;
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+        const QString message = QString::fromWCharArray(metrics.lfMessageFont.lfFaceName);
+        if (!message.startsWith(QLatin1String("MS Shell Dlg"))) families << message;
+    }
+    families << QStringLiteral("Segoe UI") << QStringLiteral("Tahoma")
+             << QStringLiteral("Microsoft Sans Serif") << QStringLiteral("DejaVu Sans");
+    return families;
+}
+#endif
 
 }  // namespace
 
@@ -59,6 +85,18 @@ int RunFilmbase(int& argc, char** argv) {
     // that entry's StartupWMClass.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.filmbase.Filmbase"));
     QApplication::setWindowIcon(ProgramIcon());
+#ifdef Q_OS_WIN
+    // The windows are drawn as on Linux: the native style fills a flat
+    // button under the pointer in a light colour its white text vanishes on,
+    // and paints fixed cells white. Their "Sans Serif" is no Windows font;
+    // the system's own dialog font stands for it there.
+    QApplication::setStyle(QStringLiteral("fusion"));
+    QFont::insertSubstitutions(QStringLiteral("Sans Serif"), DialogFontFamilies());
+    // The file dialog and message boxes, in Qt's default font, likewise.
+    QFont dialogFont = QApplication::font();
+    dialogFont.setFamilies(DialogFontFamilies());
+    QApplication::setFont(dialogFont);
+#endif
     // Qt's own texts (dialog buttons and labels) in the user's language.
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),

@@ -4,6 +4,10 @@
 #include <QCompleter>
 #include <QSettings>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
 
 // Qt's own dialog reads its history, last folder and view from the user's Qt
@@ -22,12 +26,73 @@ void KeepNoDialogState() {
     (void)once;
 }
 
+#ifdef Q_OS_WIN
+// On Windows the dialog's settings are the registry's HKCU\Software\QtProject,
+// which the path above does not reach. While the dialog is being made (it
+// reads them) and destroyed (it writes them), this process's HKCU is a key
+// that no longer exists: reading it finds nothing and making anything in it
+// fails, on every version of Windows and under Wine. The key is volatile
+// (never on disk) and deleted at once, before anything can be put in it.
+class RegistryOutOfReach {
+  public:
+    RegistryOutOfReach() { Begin(); }
+    ~RegistryOutOfReach() { End(); }
+    RegistryOutOfReach(const RegistryOutOfReach&) = delete;
+    RegistryOutOfReach& operator=(const RegistryOutOfReach&) = delete;
+
+  protected:
+    void Begin() {
+        HKEY gone = nullptr;
+        const std::wstring name =
+            L"Software\\filmbase-gone-" + std::to_wstring(::GetCurrentProcessId());
+        if (::RegCreateKeyExW(HKEY_CURRENT_USER, name.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, &gone, nullptr) != ERROR_SUCCESS) {
+            return;
+        }
+        ::RegDeleteKeyW(HKEY_CURRENT_USER, name.c_str());
+        if (::RegOverridePredefKey(HKEY_CURRENT_USER, gone) == ERROR_SUCCESS) overridden_ = true;
+        ::RegCloseKey(gone);  // the override keeps a handle of its own
+    }
+    void End() {
+        if (overridden_) ::RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+        overridden_ = false;
+    }
+
+  private:
+    bool overridden_ = false;
+};
+
+// Qt's dialog with the registry out of its reach while it is made, given
+// its own widgets (which read the settings) and destroyed, and only then:
+// the base class made first and destroyed last brackets QFileDialog's own
+// constructor and destructor.
+class ListFileDialog : private RegistryOutOfReach, public QFileDialog {
+  public:
+    ListFileDialog(QWidget* parent, Options options) : QFileDialog(parent) {
+        setOptions(options);
+        End();
+    }
+    ~ListFileDialog() override { Begin(); }
+};
+#endif
+
+// Qt's own dialog (not the system's), with `options`.
+QFileDialog* NewFileDialog(QWidget* parent, QFileDialog::Options options) {
+#ifdef Q_OS_WIN
+    return new ListFileDialog(parent, options);
+#else
+    auto* dialog = new QFileDialog(parent);
+    dialog->setOptions(options);
+    return dialog;
+#endif
+}
+
 }  // namespace
 
 QFileDialog* MakeListDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
     KeepNoDialogState();
-    auto* dialog = new QFileDialog(parent);
-    dialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    QFileDialog* dialog =
+        NewFileDialog(parent, QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
     dialog->setAcceptMode(mode);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(QStringLiteral("база фильмов (*.fff)"));

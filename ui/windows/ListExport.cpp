@@ -4,6 +4,7 @@
 #include <QFileDialog>
 
 #include "FilmExport.h"
+#include "base/CorePath.h"
 #include "windows/ListDialog.h"
 
 namespace {
@@ -69,5 +70,5 @@ void ExportList(const QString& path, ExportKind kind, const table::FilmTable& ta
             content = table::FormatCsv(table, rows, {',', false});
             break;
     }
-    table::WriteExport(QFile::encodeName(path).toStdString(), content);
+    table::WriteExport(CorePath(path), content);
 }

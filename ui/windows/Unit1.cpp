@@ -5,6 +5,7 @@
 #include <QShowEvent>
 
 #include "DeleteFilmFile.h"
+#include "base/CorePath.h"
 #include "base/Messages.h"
 #include "ui_Unit1.h"
 #include "windows/CentreOnScreen.h"
@@ -80,7 +81,7 @@ void TForm1::SpeedButton4Click() {
         const QString name = ChooseFile();
         if (name.isEmpty()) return;
         try {
-            table::DeleteFilmFile(QFile::encodeName(name).toStdString());
+            table::DeleteFilmFile(CorePath(name));
         } catch (...) {
             ShowMessage(QStringLiteral("не удаётся удалить файл"));
         }

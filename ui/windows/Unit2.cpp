@@ -17,6 +17,7 @@
 
 #include "FileReplace.h"
 #include "FilmFile.h"
+#include "base/CorePath.h"
 #include "base/Messages.h"
 #include "ui_Unit2.h"
 #include "windows/FindBox.h"
@@ -227,7 +228,7 @@ QFileDialog* TForm2::SaveDialog1() {
 
 void TForm2::PrepareFor(const QString& path, quint8 mode) {
     if (mode == OpenMode::kRead || mode == OpenMode::kEdit) {
-        const std::string name = QFile::encodeName(path).toStdString();
+        const std::string name = CorePath(path);
         if (!StringGrid1->filmModel()->LoadFile(name)) {
             ShowMessage(QStringLiteral("Файл пуст"));
         }
@@ -299,7 +300,7 @@ void TForm2::BitBtn1Click() {
         }
         const QString name = Panel2->text();
         if (name.isEmpty()) return;
-        const std::string path = QFile::encodeName(name).toStdString();
+        const std::string path = CorePath(name);
         table::FileIdentity& origin = StringGrid1->filmModel()->origin();
         // Nothing is written over another program's work without asking; the
         // list stays open when the answer is no.

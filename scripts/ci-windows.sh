@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# CI stage for Windows, under Wine: builds the Windows Qt (reused from the
+# cache when there), the program, its tests, the zip and the installer
+# (scripts/windows.sh); runs the core tests and the window tests under Wine
+# (offscreen, through ctest); then the real program and the installer
+# (scripts/windows-smoke.sh).
+# Usage: scripts/ci-windows.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+start=$(date +%s)
+
+bash scripts/windows.sh
+. scripts/wine-env.sh
+wine --version
+
+echo "== core tests under Wine"
+# Each test program runs once, whole: ctest would start Wine once per test
+# case, some 400 times.
+for t in table/filmtable_tests fuzz/fuzz_seed_replay robust/save_out_of_memory_test; do
+  echo "-- $t"
+  scripts/wine-run.sh "$build/tests/$t.exe" --gtest_brief=1
+done
+
+echo "== window tests under Wine, offscreen (ctest runs each through Wine)"
+# tst_palettes compares the colour of drawn text with the scheme's exactly;
+# Windows' glyph rendering under Wine leaves the brightest text pixel a shade
+# off (#fafcfe for #ffffff), so it runs on Linux only.
+ctest --test-dir "$build" -L ui --output-on-failure -j"$(nproc)" --timeout 300 -E '^ui\.tst_palettes$'
+
+bash scripts/windows-smoke.sh
+echo "ci-windows: done in $(($(date +%s) - start)) s"
