@@ -134,9 +134,6 @@ assert lines[6].decode("cp1251") == "Брат", lines[6:12]
 print("saved list: first title", lines[0].decode("cp1251"))
 PY
 
-# TODO: a list opened by argument (filmbase.exe LIST) once the program takes
-# one; then the installer's association is tested by opening through it.
-#   wine "$run/filmbase.exe" "$(winepath -w "$sample")" and wait for Form2.
 
 # The table window is closed as a user closes it (Alt+F4), then the
 # program quits with "выход".
@@ -156,6 +153,30 @@ code=0
 x11_quit "$pid" "$main" || code=$?
 [[ $code -eq 0 ]] || { echo "windows-smoke: exit status $code" >&2; exit 1; }
 echo "program: quit with status 0"
+
+# A list named on the command line, as Explorer passes it: the main window
+# and the table window with it; closed again, the program quits with 0.
+open_and_quit() {  # how (for messages), then the command that starts it
+  local how=$1
+  shift
+  "$@" &
+  app=$!
+  main=$(main_window) || { echo "windows-smoke: $how: no main window" >&2; exit 1; }
+  table=$(table_window) || { echo "windows-smoke: $how: no table window" >&2; exit 1; }
+  echo "$how: main window $main and table window $table"
+  sleep 1
+  xdotool windowactivate --sync "$table" 2>/dev/null || true
+  xdotool key alt+F4
+  for _ in $(seq 50); do
+    xdotool search --onlyvisible --name '^Form2$' >/dev/null 2>&1 || break
+    sleep 0.2
+  done
+  local pid=$app code=0
+  app=
+  x11_quit "$pid" "$main" || code=$?
+  [[ $code -eq 0 ]] || { echo "windows-smoke: $how: exit status $code" >&2; exit 1; }
+}
+open_and_quit "list by argument" wine "$run/filmbase.exe" "$(winepath -w "$sample")"
 
 ls -R "$run" >"$sample_dir/after.txt"
 diff "$sample_dir/before.txt" "$sample_dir/after.txt" ||
@@ -181,6 +202,9 @@ wine reg query 'HKCU\Software\Classes\.fff' | grep -q filmbase.list ||
 wine reg query 'HKCU\Software\Classes\filmbase.list\shell\open\command' | grep -q 'filmbase.exe' ||
   { echo "windows-smoke: the association opens nothing" >&2; exit 1; }
 echo "installer: program, Start-menu entry and .fff association in place"
+# Opened as Explorer opens a list on a double click: through the association.
+open_and_quit "list through the association" wine start /unix "$sample"
+wineserver -w
 # The uninstaller copies itself away and returns at once; the copy runs on.
 wine "$installed/uninstall.exe" /S
 wineserver -w

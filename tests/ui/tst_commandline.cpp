@@ -14,8 +14,9 @@ class CommandLineTest : public QObject {
         QTest::addColumn<QString>("error");
         const QString here = QDir::currentPath();
         QTest::newRow("nothing") << QStringList{"filmbase"} << QString() << QString();
-        QTest::newRow("whole path")
-            << QStringList{"filmbase", "/tmp/a b/Фильмы.fff"} << "/tmp/a b/Фильмы.fff" << QString();
+        // A whole path as the system writes one ("C:/" on Windows).
+        const QString whole = QDir::rootPath() + "tmp/a b/Фильмы.fff";
+        QTest::newRow("whole path") << QStringList{"filmbase", whole} << whole << QString();
         QTest::newRow("relative name")
             << QStringList{"filmbase", "x/../list.fff"} << here + "/list.fff" << QString();
         QTest::newRow("a name after --")

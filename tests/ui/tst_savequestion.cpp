@@ -1,11 +1,14 @@
 // Save in the table window when another program changed the list's file
 // since it was opened: the question and both answers, a save that has to
 // wait for another, and a copy an unfinished save left, shown on opening.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <QFile>
 #include <QtTest>
+#include <cstdio>
 
 #include "FileReplace.h"
 #include "UiTestSupport.h"
@@ -33,7 +36,13 @@ void Apply(Change change, const QString& path) {
         case Change::kReplaced: {
             const QString other = path + ".new";
             WriteBytes(other, kOtherList);
-            QVERIFY(::rename(QFile::encodeName(other), QFile::encodeName(path)) == 0);
+#ifdef _WIN32
+            // Windows' rename does not replace: the old name goes first.
+            QVERIFY(QFile::remove(path) && QFile::rename(other, path));
+#else
+            QVERIFY(std::rename(QFile::encodeName(other).constData(),
+                                QFile::encodeName(path).constData()) == 0);
+#endif
             break;
         }
         case Change::kRewritten:
@@ -186,6 +195,9 @@ class SaveQuestionTest : public QObject {
     }
 
     void aSaveHeldByAnotherProgramIsReported() {
+#ifdef _WIN32
+        QSKIP("Windows has no save lock yet; the other program's hold is an OFD lock");
+#else
         ListInWindows list(kTwoFilms);
         QVERIFY2(list.dir.isValid(), "a temporary folder is needed");
         const int held = ::open(QFile::encodeName(list.path), O_RDWR | O_CLOEXEC);
@@ -213,11 +225,15 @@ class SaveQuestionTest : public QObject {
         QCOMPARE(seen.buttons, 1);
         QVERIFY(stillOpen);
         QCOMPARE(ReadBytes(list.path), kTwoFilms);
+#endif
     }
 
     // A save in place that could not put the old list back kept it in a
     // copy beside the file: opening the list says where it is, and it stays.
     void aCopyLeftByAnUnfinishedSaveIsShownOnOpening() {
+#ifdef _WIN32
+        QSKIP("a save on Windows puts the old list back from memory and keeps no copy");
+#else
         ListInWindows list(kTwoFilms);
         QVERIFY2(list.dir.isValid(), "a temporary folder is needed");
         const QString copy = list.dir.filePath(".films.fff.filmbase-old-Ab12Cd");
@@ -233,6 +249,7 @@ class SaveQuestionTest : public QObject {
                                 "список сохранён в файле %1")
                      .arg(copy));
         QCOMPARE(ReadBytes(copy), kOtherList);
+#endif
     }
 };
 

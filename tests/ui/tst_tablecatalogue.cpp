@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -10,6 +11,7 @@
 
 #include "FilmListGenerator.h"
 #include "UiTestSupport.h"
+#include "windows/ListPrint.h"
 
 namespace {
 
@@ -212,6 +214,11 @@ class TableCatalogueTest : public QObject {
     // "Печать…" through the print dialog to a PDF file: every row, and a
     // long field wrapped onto more pages rather than cut.
     void printToAPdfFile() {
+#ifdef Q_OS_WIN
+        QSKIP(
+            "Windows' print dialog is the system's own, which a test cannot fill in; "
+            "printListToAPdfWriter prints the same way without it");
+#endif
         try {
             testsupport::WriteGeneratedFilmList(FsPath(list_->path), 300);
         } catch (const std::exception& e) {
@@ -252,6 +259,30 @@ class TableCatalogueTest : public QObject {
         // A page of 9-point lines holds fewer than 80 rows; 3000 letters in a
         // sixth of a page's width take more than a page of their own.
         const int pages = PdfPages(first), longer = PdfPages(second);
+        QVERIFY2(pages >= 300 / 80, qPrintable(QString("300 rows on %1 pages").arg(pages)));
+        QVERIFY2(
+            longer >= pages + 1,
+            qPrintable(QString("%1 pages with the long field, %2 without").arg(longer).arg(pages)));
+    }
+
+    // The printing itself, on a PDF writer: every row on pages of their
+    // own size, a long field wrapped onto more of them.
+    void printListToAPdfWriter() {
+        table::FilmTable films;
+        films.Initialise();
+        films.SetRowCount(301);
+        for (int r = 1; r <= 300; ++r) films.SetCells(1, r, "Film " + std::to_string(r));
+        std::vector<int> rows(300);
+        for (int i = 0; i < 300; ++i) rows[std::size_t(i)] = i + 1;
+        auto print = [&](const QString& path) {
+            QPdfWriter pdf(path);
+            pdf.setPageSize(QPageSize(QPageSize::A4));
+            return PrintList(pdf, films, rows, "films.fff");
+        };
+        const int pages = print(list_->dir.filePath("plain.pdf"));
+        films.SetCells(2, 7, std::string(3000, 'W'));
+        const int longer = print(list_->dir.filePath("long.pdf"));
+        QCOMPARE(PdfPages(ReadBytes(list_->dir.filePath("plain.pdf"))), pages);
         QVERIFY2(pages >= 300 / 80, qPrintable(QString("300 rows on %1 pages").arg(pages)));
         QVERIFY2(
             longer >= pages + 1,
