@@ -136,23 +136,25 @@ PY
 
 
 # The table window is closed as a user closes it (Alt+F4), then the
-# program quits with "выход".
-xdotool windowactivate --sync "$table" 2>/dev/null || true
-xdotool key alt+F4
-for _ in $(seq 50); do
-  xdotool search --onlyvisible --name '^Form2$' >/dev/null 2>&1 || break
-  sleep 0.2
-done
-if xdotool search --onlyvisible --name '^Form2$' >/dev/null 2>&1; then
-  echo "windows-smoke: the table window did not close" >&2
-  exit 1
-fi
-pid=$app
-app=
-code=0
-x11_quit "$pid" "$main" || code=$?
-[[ $code -eq 0 ]] || { echo "windows-smoke: exit status $code" >&2; exit 1; }
-echo "program: quit with status 0"
+# program quits with "выход" and exit status 0.
+close_and_quit() {  # what (for messages)
+  xdotool windowactivate --sync "$table" 2>/dev/null || true
+  xdotool key alt+F4
+  for _ in $(seq 50); do
+    xdotool search --onlyvisible --name '^Form2$' >/dev/null 2>&1 || break
+    sleep 0.2
+  done
+  if xdotool search --onlyvisible --name '^Form2$' >/dev/null 2>&1; then
+    echo "windows-smoke: $1: the table window did not close" >&2
+    exit 1
+  fi
+  local pid=$app code=0
+  app=
+  x11_quit "$pid" "$main" || code=$?
+  [[ $code -eq 0 ]] || { echo "windows-smoke: $1: exit status $code" >&2; exit 1; }
+  echo "$1: quit with status 0"
+}
+close_and_quit program
 
 # A list named on the command line, as Explorer passes it: the main window
 # and the table window with it; closed again, the program quits with 0.
@@ -165,16 +167,7 @@ open_and_quit() {  # how (for messages), then the command that starts it
   table=$(table_window) || { echo "windows-smoke: $how: no table window" >&2; exit 1; }
   echo "$how: main window $main and table window $table"
   sleep 1
-  xdotool windowactivate --sync "$table" 2>/dev/null || true
-  xdotool key alt+F4
-  for _ in $(seq 50); do
-    xdotool search --onlyvisible --name '^Form2$' >/dev/null 2>&1 || break
-    sleep 0.2
-  done
-  local pid=$app code=0
-  app=
-  x11_quit "$pid" "$main" || code=$?
-  [[ $code -eq 0 ]] || { echo "windows-smoke: $how: exit status $code" >&2; exit 1; }
+  close_and_quit "$how"
 }
 open_and_quit "list by argument" wine "$run/filmbase.exe" "$(winepath -w "$sample")"
 
@@ -203,8 +196,10 @@ wine reg query 'HKCU\Software\Classes\filmbase.list\shell\open\command' | grep -
   { echo "windows-smoke: the association opens nothing" >&2; exit 1; }
 echo "installer: program, Start-menu entry and .fff association in place"
 # Opened as Explorer opens a list on a double click: through the association.
+# "start" hands the file to the program and returns: the program's own end
+# is waited for through the Wine server, for a minute at most.
 open_and_quit "list through the association" wine start /unix "$sample"
-wineserver -w
+timeout 60 wineserver -w || { echo "windows-smoke: the program opened through the association did not end" >&2; exit 1; }
 # The uninstaller copies itself away and returns at once; the copy runs on.
 wine "$installed/uninstall.exe" /S
 wineserver -w

@@ -46,9 +46,8 @@ void AppendCsvField(std::string& out, std::string_view field, const CsvOptions& 
     out += '"';
 }
 
-void AppendHtmlText(std::string& out, std::string_view cp1251) {
-    std::string utf8;
-    AppendUtf8(utf8, cp1251);
+// UTF-8 text with the signs HTML reads as markup escaped.
+void AppendEscaped(std::string& out, std::string_view utf8) {
     for (const char c : utf8) {
         switch (c) {
             case '&':
@@ -67,6 +66,12 @@ void AppendHtmlText(std::string& out, std::string_view cp1251) {
                 out += c;
         }
     }
+}
+
+void AppendHtmlText(std::string& out, std::string_view cp1251) {
+    std::string utf8;
+    AppendUtf8(utf8, cp1251);
+    AppendEscaped(out, utf8);
 }
 
 }  // namespace
@@ -91,24 +96,7 @@ std::string FormatHtml(const FilmTable& table, const std::vector<int>& rows,
                        const std::string& title) {
     std::string out =
         "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
-    for (const char c : title) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
+    AppendEscaped(out, title);
     out += "</title>\n</head>\n<body>\n<table border=\"1\">\n<thead>\n<tr>";
     for (int c = 1; c < FilmTable::kColCount; ++c) {
         out += "<th>";
