@@ -23,3 +23,15 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+// And the nothrow forms (std::stable_sort's buffer is one), which would
+// otherwise come from the sanitizer's runtime and be freed by the delete
+// above: a mismatch it reports.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (FailThisAllocation(size)) return nullptr;
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }

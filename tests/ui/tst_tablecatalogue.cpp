@@ -1,5 +1,7 @@
 // What catalogue programs do with a list: sort it by a column heading,
 // print it, export it.
+#include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -11,6 +13,7 @@
 
 #include "FilmListGenerator.h"
 #include "UiTestSupport.h"
+#include "windows/FindBox.h"
 #include "windows/ListPrint.h"
 
 namespace {
@@ -287,6 +290,92 @@ class TableCatalogueTest : public QObject {
         QVERIFY2(
             longer >= pages + 1,
             qPrintable(QString("%1 pages with the long field, %2 without").arg(longer).arg(pages)));
+    }
+
+    // "только совпадающие строки": only the rows holding the text are shown,
+    // numbered by their places; editing, adding a row, find, sort and copy
+    // go on in them; Save writes every row; unticking or closing the box
+    // shows all again, and so does the next showing.
+    void onlyMatchingRowsAreShown() {
+        ModalScript script;
+        QStringList seen;
+        QString copied, foundAt, pasteNote;
+        InTableWindow(script, [&](TForm2* f) {
+            TStringGrid* g = f->StringGrid1;
+            auto look = [&](const QString& what) {
+                QStringList rows;
+                for (int r = 1; r < g->ShownRowCount(); ++r) {
+                    rows << g->ShownCells(0, r) + " " + g->ShownCells(1, r);
+                }
+                seen << what + ": " + rows.join('|');
+            };
+            f->FindClick();
+            f->findBox()->edit()->setText("с");  // in "Солярис" and "Сталкер", not the hedgehog
+            f->findBox()->onlyMatchesBox()->setChecked(true);
+            look("ticked");
+            f->findBox()->edit()->setText("сталкер");
+            look("typed on");
+            FocusGrid(f);
+            g->setCurrentIndex(g->model()->index(0, 1));
+            QTest::keyClick(g, Qt::Key_F2);
+            for (const QChar ch : QStringLiteral("Драма")) {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+                QApplication::sendEvent(QApplication::focusWidget(), &key);
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_COMPARE(QApplication::focusWidget(), g);
+            f->Button1->click();  // a new row is shown
+            look("row added");
+            g->setCurrentIndex(g->model()->index(0, 0));
+            QTest::keyClick(g, Qt::Key_C, Qt::ControlModifier);
+            copied = QGuiApplication::clipboard()->text();
+            QGuiApplication::clipboard()->setText("x\ty\n");
+            pasteNote = g->PasteBlock();
+            g->setCurrentIndex(g->model()->index(1, 0));
+            f->findBox()->edit()->setText("сталкер");
+            FocusGrid(f);
+            QTest::keyClick(g, Qt::Key_F3);
+            foundAt = QString::number(g->currentIndex().row());
+            ClickHeading(g, 1);  // the shown rows stay the same films
+            look("sorted");
+            f->BitBtn1->click();
+            f->findBox()->onlyMatchesBox()->setChecked(false);
+            look("unticked");
+            f->findBox()->onlyMatchesBox()->setChecked(true);
+            look("ticked again");
+            f->findBox()->hide();
+            look("box closed");
+        });
+        InTableWindow(script, [&](TForm2* f) {
+            QStringList rows;
+            for (int r = 1; r < f->StringGrid1->ShownRowCount(); ++r) {
+                rows << f->StringGrid1->ShownCells(1, r);
+            }
+            seen << "next showing: " + rows.join('|') +
+                        (f->findBox()->onlyMatchesBox()->isChecked() ? " (ticked)" : "");
+        });
+        Form1->openf(list_->path, OpenMode::kEdit);
+        Form1->openf(list_->path, OpenMode::kEdit);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(seen, (QStringList{
+                           "ticked: 1 Солярис|2 Сталкер",
+                           "typed on: 2 Сталкер",
+                           "row added: 2 Сталкер|4 ",
+                           "sorted: 3 Сталкер|4 ",
+                           "unticked: 1 Ёжик в тумане|2 Солярис|3 Сталкер|4 ",
+                           "ticked again: 3 Сталкер",
+                           "box closed: 1 Ёжик в тумане|2 Солярис|3 Сталкер|4 ",
+                           "next showing: Ёжик в тумане|Солярис|Сталкер|",
+                       }));
+        QCOMPARE(copied.trimmed(), "Сталкер");
+        QCOMPARE(pasteNote, "Вставка блока недоступна, пока показаны только совпадающие строки.");
+        QCOMPARE(foundAt, "0");
+        // Save wrote every row, the hidden ones too, in the order of the sort,
+        // with the edit made in a shown row.
+        const QByteArray saved = ReadBytes(list_->path);
+        QByteArray stalker = kStalker;
+        stalker.replace("\r\n\r\n1979", "\r\n\xC4\xF0\xE0\xEC\xE0\r\n1979");  // "Драма"
+        QCOMPARE(saved, kHedgehog + kSolaris + stalker + "\r\n\r\n\r\n\r\n\r\n\r\n");
     }
 
   private:

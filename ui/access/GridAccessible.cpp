@@ -49,7 +49,7 @@ class GridCell : public QAccessibleInterface, public QAccessibleTableCellInterfa
     GridCell(TStringGrid* grid, int row, int col) : grid_(grid), row_(row), col_(col) {}
 
     bool isValid() const override {
-        return grid_ && row_ < grid_->RowCount() && col_ < grid_->ColCount();
+        return grid_ && row_ < grid_->ShownRowCount() && col_ < grid_->ColCount();
     }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
@@ -63,7 +63,7 @@ class GridCell : public QAccessibleInterface, public QAccessibleTableCellInterfa
 
     QString text(QAccessible::Text t) const override {
         if (!isValid()) return {};
-        if (t == QAccessible::Name || t == QAccessible::Value) return grid_->Cells(col_, row_);
+        if (t == QAccessible::Name || t == QAccessible::Value) return grid_->ShownCells(col_, row_);
         if (t == QAccessible::Description && row_ == 0 && col_ == 0) {
             return kCornerDescription;
         }
@@ -171,9 +171,9 @@ class GridTable : public QAccessibleWidget, public QAccessibleTableInterface {
         return cell;
     }
     int columnCount() const override { return grid()->ColCount(); }
-    int rowCount() const override { return grid()->RowCount(); }
+    int rowCount() const override { return grid()->ShownRowCount(); }
     QString columnDescription(int column) const override { return grid()->Cells(column, 0); }
-    QString rowDescription(int row) const override { return grid()->Cells(0, row); }
+    QString rowDescription(int row) const override { return grid()->ShownCells(0, row); }
     int selectedCellCount() const override {
         return int(grid()->selectionModel()->selectedIndexes().size());
     }

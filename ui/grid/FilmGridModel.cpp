@@ -69,7 +69,19 @@ void FilmGridModel::ReorderRows(const std::vector<int>& order) {
     // screen, as a spreadsheet's does, over other films now.
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     try {
+        // The rows shown stay the same films, at their new places.
+        std::vector<int> shown;
+        if (filtered_) {
+            std::vector<int> place(order.size());
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                place.at(std::size_t(order[i] - 1)) = int(i + 1);
+            }
+            shown.reserve(shown_.size());
+            for (const int r : shown_) shown.push_back(place[std::size_t(r - 1)]);
+            std::sort(shown.begin(), shown.end());
+        }
         table_.ReorderRows(order);
+        if (filtered_) shown_.swap(shown);
     } catch (...) {
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
         throw;
@@ -101,12 +113,36 @@ void FilmGridModel::SetCellBytes(int col, int row, std::string_view bytes) {
         emit cornerChanged();
     } else if (row == 0) {
         emit headerDataChanged(Qt::Horizontal, col - 1, col - 1);
+    } else if (const int shown = ModelRow(row); shown < 0) {
+        return;  // a hidden row: nothing on screen changes
     } else if (col == 0) {
-        emit headerDataChanged(Qt::Vertical, row - 1, row - 1);
+        emit headerDataChanged(Qt::Vertical, shown, shown);
     } else {
-        const QModelIndex i = index(row - 1, col - 1);
+        const QModelIndex i = index(shown, col - 1);
         emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
     }
+}
+
+int FilmGridModel::ModelRow(int row) const {
+    if (row < 1 || row >= table_.RowCount()) return -1;
+    if (!filtered_) return row - 1;
+    const auto at = std::lower_bound(shown_.begin(), shown_.end(), row);
+    return at != shown_.end() && *at == row ? int(at - shown_.begin()) : -1;
+}
+
+void FilmGridModel::ShowOnly(std::vector<int> rows) {
+    beginResetModel();
+    shown_ = std::move(rows);
+    filtered_ = true;
+    endResetModel();
+}
+
+void FilmGridModel::ShowAll() {
+    if (!filtered_) return;
+    beginResetModel();
+    shown_ = {};
+    filtered_ = false;
+    endResetModel();
 }
 
 void FilmGridModel::SetBlock(int col, int row, const std::vector<std::vector<std::string>>& cells) {
@@ -120,9 +156,16 @@ void FilmGridModel::SetBlock(int col, int row, const std::vector<std::vector<std
     }
     if (width == 0) return;
     // One signal for the block: a paste of thousands of rows would otherwise
-    // have the views repaint and re-ask for each cell.
-    emit dataChanged(index(row - 1, col - 1),
-                     index(row - 1 + int(cells.size()) - 1, col - 1 + int(width) - 1),
+    // have the views repaint and re-ask for each cell. Only its rows shown
+    // are on screen.
+    int first = row - 1, last = row - 1 + int(cells.size()) - 1;
+    if (filtered_) {
+        const int end = row + int(cells.size());
+        first = int(std::lower_bound(shown_.begin(), shown_.end(), row) - shown_.begin());
+        last = int(std::lower_bound(shown_.begin(), shown_.end(), end) - shown_.begin()) - 1;
+        if (last < first) return;
+    }
+    emit dataChanged(index(first, col - 1), index(last, col - 1 + int(width) - 1),
                      {Qt::DisplayRole, Qt::EditRole});
 }
 
@@ -133,23 +176,41 @@ int FilmGridModel::AddRows(int count) {
     // Room first, so that adding the rows cannot fail once the views are
     // told they are coming.
     table_.ReserveRows(std::size_t(count));
+    // An added row is shown, whatever the find box keeps.
+    if (filtered_) shown_.reserve(shown_.size() + std::size_t(count));
     const int first = rowCount();
+    const int tableFirst = table_.RowCount();
     beginInsertRows({}, first, first + count - 1);
     for (int i = 0; i < count; ++i) table_.AddRow();
+    if (filtered_) {
+        for (int i = 0; i < count; ++i) shown_.push_back(tableFirst + i);
+    }
     endInsertRows();
     return count;
 }
 
 void FilmGridModel::DropLastRows(int count) {
-    count = std::clamp(count, 0, rowCount() - 1);  // row 1 always stays
-    if (count == 0) return;
     const int now = table_.RowCount();
+    count = std::clamp(count, 0, now - 2);  // row 1 always stays
+    if (count == 0) return;
+    if (filtered_) {
+        // The shown rows among those dropped are the last ones shown.
+        const int kept =
+            int(std::lower_bound(shown_.begin(), shown_.end(), now - count) - shown_.begin());
+        const int gone = int(shown_.size()) - kept;
+        if (gone > 0) beginRemoveRows({}, kept, kept + gone - 1);
+        table_.SetRowCount(now - count);
+        shown_.resize(std::size_t(kept));
+        if (gone > 0) endRemoveRows();
+        return;
+    }
     beginRemoveRows({}, now - 1 - count, now - 2);
     table_.SetRowCount(now - count);
     endRemoveRows();
 }
 
 void FilmGridModel::SetRowCount(int n) {
+    ShowAll();
     const int now = table_.RowCount();
     const int wanted = std::max(n, 2);
     if (wanted > now) {
@@ -180,7 +241,11 @@ void FilmGridModel::InModelReset(const std::function<void()>& change) {
 
 void FilmGridModel::Initialise() {
     origin_ = {};
-    InModelReset([this] { table_.Initialise(); });
+    InModelReset([this] {
+        table_.Initialise();
+        shown_ = {};
+        filtered_ = false;
+    });
     emit cornerChanged();
 }
 
@@ -189,7 +254,11 @@ void FilmGridModel::AddRow() { AddRows(1); }
 void FilmGridModel::Reset() {
     AllowDeferredReport();
     origin_ = {};
-    InModelReset([this] { table_.Reset(); });
+    InModelReset([this] {
+        table_.Reset();
+        shown_ = {};
+        filtered_ = false;
+    });
     SetSorted(0, false);
 }
 
@@ -197,7 +266,11 @@ bool FilmGridModel::Load(const std::function<bool(table::FilmTable&)>& fill) {
     AllowDeferredReport();
     origin_ = {};
     bool ok = false;
-    InModelReset([&] { ok = fill(table_); });
+    InModelReset([&] {
+        shown_ = {};
+        filtered_ = false;
+        ok = fill(table_);
+    });
     SetSorted(0, false);  // a list comes in the order of its file
     return ok;
 }
@@ -216,7 +289,8 @@ bool FilmGridModel::IsCell(const QModelIndex& index) const {
 }
 
 int FilmGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : table_.RowCount() - 1;
+    if (parent.isValid()) return 0;
+    return filtered_ ? int(shown_.size()) : table_.RowCount() - 1;
 }
 
 int FilmGridModel::columnCount(const QModelIndex& parent) const {
@@ -226,7 +300,7 @@ int FilmGridModel::columnCount(const QModelIndex& parent) const {
 QVariant FilmGridModel::data(const QModelIndex& index, int role) const {
     try {
         if (!IsCell(index)) return {};
-        const std::string_view bytes = table_.Cells(index.column() + 1, index.row() + 1);
+        const std::string_view bytes = table_.Cells(index.column() + 1, TableRow(index.row()));
         switch (role) {
             case Qt::DisplayRole:
                 // Drawing a cell lays out all of its text; a long one would
@@ -262,7 +336,7 @@ bool FilmGridModel::SetEditedBytes(const QModelIndex& index, std::string after) 
     if (!IsCell(index)) return false;
     if (table::FilmTable::HoldsForbiddenByte(after)) return false;
     const int col = index.column() + 1;
-    const int row = index.row() + 1;
+    const int row = TableRow(index.row());
     std::string before(table_.Cells(col, row));
     if (before == after) return true;
     SetCellBytes(col, row, after);
@@ -281,7 +355,7 @@ QVariant FilmGridModel::headerData(int section, Qt::Orientation orientation, int
             return DecodePrefix(table_.Cells(section + 1, 0), kDisplayChars);
         }
         if (section >= rowCount()) return {};
-        return DecodePrefix(table_.Cells(0, section + 1), kDisplayChars);
+        return DecodePrefix(table_.Cells(0, TableRow(section)), kDisplayChars);
     } catch (...) {
         ReportAfterEvent();
         return {};

@@ -85,6 +85,21 @@ class FilmGridModel : public QAbstractTableModel {
     bool sortDescending() const { return sortDescending_; }
     // Marks the rows as sorted by `col` (0 for none), for the heading's arrow.
     void SetSorted(int col, bool descending);
+    // Shows only the data rows `rows` (ascending; others hidden), as the
+    // find box's "только совпадающие строки" asks; model row r is then
+    // table row rows[r]. Every row is still in the table and is saved.
+    void ShowOnly(std::vector<int> rows);
+    // Shows every row again.
+    void ShowAll();
+    // Whether every row is shown.
+    bool ShowsAll() const { return !filtered_; }
+    // The table row model row `row` shows.
+    int TableRow(int row) const {
+        return filtered_ ? shown_[static_cast<std::size_t>(row)] : row + 1;
+    }
+    // The model row showing table row `row`; -1 when it is hidden or there
+    // is none.
+    int ModelRow(int row) const;
     // Lowers the table's row limit (for tests).
     void LowerRowLimit(int maxDataRows) { table_.LowerRowLimit(maxDataRows); }
     // Length of a cell in characters (one byte each in the file).
@@ -130,4 +145,7 @@ class FilmGridModel : public QAbstractTableModel {
     int sortColumn_ = 0;
     bool sortDescending_ = false;
     table::FileIdentity origin_;
+    // The table rows shown, ascending, while only some are.
+    std::vector<int> shown_;
+    bool filtered_ = false;
 };

@@ -112,15 +112,30 @@ TStringGrid::FindResult TStringGrid::Find(const QString& text, bool caseSensitiv
     const QModelIndex at = currentIndex();
     // Without a current cell the search starts before the first field (from
     // the header row) or after the last (from a row past the end).
-    const int col = at.isValid() ? at.column() + 1 : 0;
-    const int row = at.isValid() ? at.row() + 1 : (forward ? 0 : RowCount());
-    const std::optional<table::FoundCell> found =
-        forward ? find.Next(table(), col, row) : find.Previous(table(), col, row);
-    if (!found) return FindResult::NotFound;
-    const QModelIndex cell = model_->index(found->row - 1, found->col - 1);
-    setCurrentIndex(cell);
-    scrollTo(cell);
-    return found->wrapped ? FindResult::Wrapped : FindResult::Found;
+    int col = at.isValid() ? at.column() + 1 : 0;
+    int row = at.isValid() ? model_->TableRow(at.row()) : (forward ? 0 : RowCount());
+    // Only shown rows count while the find box keeps some rows: a match in
+    // a hidden one is passed over, until the search comes round to where it
+    // first stopped.
+    bool wrapped = false;
+    std::optional<table::FoundCell> first;
+    for (;;) {
+        const std::optional<table::FoundCell> found =
+            forward ? find.Next(table(), col, row) : find.Previous(table(), col, row);
+        if (!found || (first && found->col == first->col && found->row == first->row)) {
+            return FindResult::NotFound;
+        }
+        if (!first) first = found;
+        wrapped = wrapped || found->wrapped;
+        if (const int shown = model_->ModelRow(found->row); shown >= 0) {
+            const QModelIndex cell = model_->index(shown, found->col - 1);
+            setCurrentIndex(cell);
+            scrollTo(cell);
+            return wrapped ? FindResult::Wrapped : FindResult::Found;
+        }
+        col = found->col;
+        row = found->row;
+    }
 }
 
 void TStringGrid::CopyBlock() {
@@ -139,10 +154,14 @@ void TStringGrid::CopyBlock() {
     const int r0 = block.top() + 1;
     const int c1 = block.right() + 1;
     const int r1 = block.bottom() + 1;
-    const std::string text = table::FormatCellBlock(table(), c0, r0, c1, r1);
+    // The rows as shown: hidden ones between them are left out.
+    const table::CellSource cell = [this](int c, int r) {
+        return table().Cells(c, model_->TableRow(r - 1));
+    };
+    const std::string text = table::FormatCellBlock(c0, r0, c1, r1, cell);
     // The HTML table beside the text lets a spreadsheet take the cells as
     // they are instead of asking how to split the text.
-    const std::string html = table::FormatCellBlockHtml(table(), c0, r0, c1, r1);
+    const std::string html = table::FormatCellBlockHtml(c0, r0, c1, r1, cell);
     auto* data = new QMimeData;
     data->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
     data->setHtml(QString::fromUtf8(html.data(), qsizetype(html.size())));
@@ -156,6 +175,14 @@ QString TStringGrid::PasteBlock() {
     const QString text = QGuiApplication::clipboard()->text();
     const table::CellBlockRows rows = table::ParseCellBlock(Utf16(text));
     if (rows.empty()) return {};
+    // A block goes into rows one under the other; with rows hidden between
+    // them it would fill rows nobody sees.
+    if (!model_->ShowsAll()) {
+        const QString note =
+            QStringLiteral("Вставка блока недоступна, пока показаны только совпадающие строки.");
+        ShowCellNote(viewport(), visualRect(currentIndex()), note);
+        return note;
+    }
     const QModelIndex at = currentIndex();
     const int col = at.isValid() ? at.column() + 1 : 1;
     const int row = at.isValid() ? at.row() + 1 : 1;
@@ -230,12 +257,17 @@ void TStringGrid::commitEdit() {
 }
 
 std::vector<int> TStringGrid::ShownRows() const {
-    std::vector<int> rows;
-    rows.reserve(static_cast<std::size_t>(RowCount() - 1));
-    for (int r = 1; r < RowCount(); ++r) {
-        if (!isRowHidden(r - 1)) rows.push_back(r);
-    }
+    std::vector<int> rows(static_cast<std::size_t>(model_->rowCount()));
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = model_->TableRow(int(i));
     return rows;
+}
+
+int TStringGrid::ShownRowCount() const { return model_->rowCount() + 1; }
+
+QString TStringGrid::ShownCells(int col, int row) const {
+    if (row <= 0) return Cells(col, row);
+    if (row > model_->rowCount()) return {};
+    return Cells(col, model_->TableRow(row - 1));
 }
 
 void TStringGrid::SortByColumn(int col) {

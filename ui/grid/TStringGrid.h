@@ -57,6 +57,11 @@ class TStringGrid : public QTableView {
     void commitEdit();
     // The data rows shown, in the order shown (for print and export).
     std::vector<int> ShownRows() const;
+    // Rows shown, the header row included (what screen readers are told).
+    int ShownRowCount() const;
+    // Cell `col` of shown row `row` (0 the header row, 1 the first row
+    // shown) as text; empty outside.
+    QString ShownCells(int col, int row) const;
     // Sorts the rows by film field column `col` (1 to 6), ascending, or
     // descending when they are sorted ascending by it already, as one step of
     // the history (a click on the column's heading).

@@ -13,6 +13,7 @@ FindBox::FindBox(QWidget* window)
     : QWidget(window, Qt::Tool),
       edit_(new QLineEdit(this)),
       caseBox_(new QCheckBox(QStringLiteral("с учётом регистра"), this)),
+      onlyMatches_(new QCheckBox(QStringLiteral("только совпадающие строки"), this)),
       next_(new QPushButton(QStringLiteral("Далее"), this)),
       previous_(new QPushButton(QStringLiteral("Назад"), this)),
       note_(new QLabel(this)) {
@@ -23,9 +24,10 @@ FindBox::FindBox(QWidget* window)
     layout->addWidget(new QLabel(QStringLiteral("Найти:"), this), 0, 0);
     layout->addWidget(edit_, 0, 1, 1, 2);
     layout->addWidget(caseBox_, 1, 0, 1, 3);
-    layout->addWidget(note_, 2, 0, 1, 3);
-    layout->addWidget(previous_, 3, 1);
-    layout->addWidget(next_, 3, 2);
+    layout->addWidget(onlyMatches_, 2, 0, 1, 3);
+    layout->addWidget(note_, 3, 0, 1, 3);
+    layout->addWidget(previous_, 4, 1);
+    layout->addWidget(next_, 4, 2);
     note_->setMinimumWidth(
         note_->fontMetrics().horizontalAdvance(QStringLiteral("поиск продолжен с начала")));
     setFixedWidth(sizeHint().width() + 40);
@@ -33,12 +35,32 @@ FindBox::FindBox(QWidget* window)
     connect(next_, &QPushButton::clicked, this, [this] { emit findRequested(true); });
     connect(previous_, &QPushButton::clicked, this, [this] { emit findRequested(false); });
     connect(edit_, &QLineEdit::returnPressed, this, [this] { emit findRequested(true); });
-    connect(edit_, &QLineEdit::textChanged, this, [this] { note_->clear(); });
+    connect(edit_, &QLineEdit::textChanged, this, [this] {
+        note_->clear();
+        if (onlyMatches_->isChecked()) emit filterChanged();
+    });
+    connect(caseBox_, &QCheckBox::toggled, this, [this] {
+        if (onlyMatches_->isChecked()) emit filterChanged();
+    });
+    connect(onlyMatches_, &QCheckBox::toggled, this, &FindBox::filterChanged);
 }
 
 QString FindBox::text() const { return edit_->text(); }
 
 bool FindBox::caseSensitive() const { return caseBox_->isChecked(); }
+
+bool FindBox::onlyMatches() const { return onlyMatches_->isChecked() && isVisible(); }
+
+void FindBox::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Closing the box shows every row again.
+    if (onlyMatches_->isChecked()) emit filterChanged();
+}
+
+void FindBox::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (onlyMatches_->isChecked()) emit filterChanged();
+}
 
 void FindBox::ShowNote(const QString& note) { note_->setText(note); }
 
@@ -47,6 +69,7 @@ QString FindBox::note() const { return note_->text(); }
 void FindBox::Reset() {
     edit_->clear();
     caseBox_->setChecked(false);
+    onlyMatches_->setChecked(false);
     note_->clear();
 }
 

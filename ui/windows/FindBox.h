@@ -22,6 +22,9 @@ class FindBox : public QWidget {
     QString text() const;
     // Whether "с учётом регистра" is ticked.
     bool caseSensitive() const;
+    // Whether "только совпадающие строки" is ticked and the box is open:
+    // the table then shows only the rows holding the text.
+    bool onlyMatches() const;
     // Shows a note under the buttons ("не найдено"); empty clears it.
     void ShowNote(const QString& note);
     // The note shown.
@@ -35,19 +38,26 @@ class FindBox : public QWidget {
     // The parts, for tests.
     QLineEdit* edit() const { return edit_; }
     QCheckBox* caseBox() const { return caseBox_; }
+    QCheckBox* onlyMatchesBox() const { return onlyMatches_; }
     QPushButton* nextButton() const { return next_; }
     QPushButton* previousButton() const { return previous_; }
 
   signals:
     // The next (`forward`) or previous match is asked for.
     void findRequested(bool forward);
+    // What the table shows may have changed: the text, the case box or
+    // "только совпадающие строки" changed, or the box opened or closed.
+    void filterChanged();
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     QLineEdit* edit_;
     QCheckBox* caseBox_;
+    QCheckBox* onlyMatches_;
     QPushButton* next_;
     QPushButton* previous_;
     QLabel* note_;

@@ -17,6 +17,9 @@
 
 #include "FileReplace.h"
 #include "FilmFile.h"
+#include "FilmFilter.h"
+#include "FilmFind.h"
+#include "base/CellCodec.h"
 #include "base/CorePath.h"
 #include "base/Messages.h"
 #include "ui_Unit2.h"
@@ -105,6 +108,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     connect(AddWindowCommand(QString(), QKeySequence(Qt::SHIFT | Qt::Key_F3)), &QAction::triggered,
             this, [this] { FindAgain(false); });
     connect(findBox_, &FindBox::findRequested, this, &TForm2::FindAgain);
+    connect(findBox_, &FindBox::filterChanged, this, &TForm2::FilterRows);
     PopupMenu1->addAction(findAction_);
     PopupMenu1->addSeparator();
     PopupMenu1->addActions({StringGrid1->undoAction(), StringGrid1->redoAction()});
@@ -147,6 +151,21 @@ QAction* TForm2::AddWindowCommand(const QString& text, const QKeySequence& key) 
 }
 
 void TForm2::FindClick() { findBox_->Open(); }
+
+void TForm2::FilterRows() {
+    RunGuarded([&] {
+        StringGrid1->commitEdit();
+        FilmGridModel* model = StringGrid1->filmModel();
+        if (!findBox_->onlyMatches() || findBox_->text().isEmpty()) {
+            model->ShowAll();
+        } else {
+            const table::FilmFind find(Utf16(findBox_->text()), findBox_->caseSensitive());
+            model->ShowOnly(table::MatchingRows(StringGrid1->table(), find));
+        }
+        // The view was reset: the first row shown is the current one.
+        if (model->rowCount() > 0) StringGrid1->setCurrentIndex(model->index(0, 0));
+    });
+}
 
 QString TForm2::ListTitle() const {
     const QString path = Panel2->text();

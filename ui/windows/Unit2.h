@@ -58,6 +58,9 @@ class TForm2 : public QDialog {
     void FormClose();
     // Opens the find box (Ctrl+F, "Найти…").
     void FindClick();
+    // Shows only the rows holding the find box's text while its "только
+    // совпадающие строки" is ticked and it is open, else every row.
+    void FilterRows();
     // Prints the shown rows through the print dialog ("Печать…", Ctrl+P).
     void PrintClick();
     // Writes the shown rows to a CSV file or an HTML page the user names
