@@ -249,8 +249,17 @@ void SortByKey(std::vector<Keyed>& keyed, std::size_t begin, std::size_t end) {
 // the key holds, a longer text is keyed again on its next letters, and the
 // fields decide what the letters' ranks cannot (case, "ё", leading zeros);
 // a run of one field over and over is left as it is.
-void SortRuns(const FilmTable& table, int col, bool numeric, bool descending,
-              std::vector<Keyed>& keyed, std::size_t first, std::size_t last, std::size_t depth) {
+// What the refinement of equal keys needs of each row, gathered in the first
+// pass over the column, in row order: its field, and the key of the field's
+// letters after the first key's (a second read of the text in sorted order
+// would miss the cache at every row).
+struct Column {
+    std::vector<std::string_view> fields;  // by row - 1
+    std::vector<Key> next;                 // by row - 1
+};
+
+void SortRuns(const Column& column, bool numeric, bool descending, std::vector<Keyed>& keyed,
+              std::size_t first, std::size_t last, std::size_t depth) {
     for (std::size_t begin = first; begin < last;) {
         std::size_t end = begin + 1;
         while (end < last && keyed[end].high == keyed[begin].high &&
@@ -261,30 +270,33 @@ void SortRuns(const FilmTable& table, int col, bool numeric, bool descending,
             begin = end;
             continue;
         }
-        const std::string_view one = table.Cells(col, keyed[begin].row);
+        const std::string_view one = column.fields[std::size_t(keyed[begin].row - 1)];
         bool same = true, longer = false;
         const std::size_t keyEnd = (depth + 1) * kKeyLetters;
         const bool text = depth > 0 || KeyOf(one, numeric).high >> 62 == 1;
         for (std::size_t i = begin; i < end; ++i) {
-            const std::string_view field = table.Cells(col, keyed[i].row);
+            const std::string_view field = column.fields[std::size_t(keyed[i].row - 1)];
             same = same && field == one;
             longer = longer || field.size() > keyEnd;
         }
         if (!same && text && longer) {
             for (std::size_t i = begin; i < end; ++i) {
+                const std::size_t r = std::size_t(keyed[i].row - 1);
                 const Key key =
-                    TurnedRound(KeyOf(table.Cells(col, keyed[i].row), numeric, keyEnd), descending);
+                    depth == 0 ? column.next[r]
+                               : TurnedRound(KeyOf(column.fields[r], numeric, keyEnd), descending);
                 keyed[i].high = key.high;
                 keyed[i].low = key.low;
             }
             SortByKey(keyed, begin, end);
-            SortRuns(table, col, numeric, descending, keyed, begin, end, depth + 1);
+            SortRuns(column, numeric, descending, keyed, begin, end, depth + 1);
         } else if (!same) {
             std::stable_sort(keyed.begin() + static_cast<std::ptrdiff_t>(begin),
                              keyed.begin() + static_cast<std::ptrdiff_t>(end),
                              [&](const Keyed& x, const Keyed& y) {
-                                 const int c = CompareFilmFields(table.Cells(col, x.row),
-                                                                 table.Cells(col, y.row), numeric);
+                                 const int c = CompareFilmFields(
+                                     column.fields[std::size_t(x.row - 1)],
+                                     column.fields[std::size_t(y.row - 1)], numeric);
                                  return descending ? c > 0 : c < 0;
                              });
         }
@@ -300,31 +312,49 @@ std::vector<int> SortedRowOrder(const FilmTable& table, int col, bool descending
     const int rows = table.RowCount() - 1;
     std::vector<Keyed> keyed;
     keyed.reserve(static_cast<std::size_t>(rows));
+    Column column;
+    column.fields.reserve(static_cast<std::size_t>(rows));
+    column.next.resize(static_cast<std::size_t>(rows));
     for (int r = 1; r <= rows; ++r) {
-        const Key key = TurnedRound(KeyOf(table.Cells(col, r), numeric), descending);
+        const std::string_view field = table.Cells(col, r);
+        const Key key = TurnedRound(KeyOf(field, numeric), descending);
         keyed.push_back({key.high, key.low, r});
+        column.fields.push_back(field);
+        if (key.high >> 62 != 2 && field.size() > kKeyLetters) {
+            column.next[std::size_t(r - 1)] =
+                TurnedRound(KeyOf(field, numeric, kKeyLetters), descending);
+        }
     }
     // A stable radix sort on the key's bytes, lowest first, leaves rows of
-    // equal keys in row order. A byte that is the same in every key (most
-    // of them in a column of years) costs one count and no pass.
+    // equal keys in row order. All sixteen bytes are counted in one read of
+    // the keys; a byte that is the same in every key (most of them in a
+    // column of years) costs no pass.
+    std::vector<std::array<std::size_t, 256>> counts(16);
+    for (const Keyed& k : keyed) {
+        for (int b = 0; b < 8; ++b) {
+            ++counts[std::size_t(b)][(k.low >> (8 * b)) & 0xFF];
+            ++counts[std::size_t(8 + b)][(k.high >> (8 * b)) & 0xFF];
+        }
+    }
     std::vector<Keyed> spare(keyed.size());
     for (int pass = 0; pass < 16; ++pass) {
-        const bool low = pass < 8;
-        const int shift = 8 * (pass % 8);
-        auto byteOf = [&](const Keyed& k) {
-            return static_cast<std::size_t>(((low ? k.low : k.high) >> shift) & 0xFF);
-        };
-        std::array<std::size_t, 257> start{};
-        for (const Keyed& k : keyed) ++start[byteOf(k) + 1];
-        if (std::any_of(start.begin() + 1, start.end(),
+        auto& start = counts[std::size_t(pass)];
+        if (std::any_of(start.begin(), start.end(),
                         [&](std::size_t n) { return n == keyed.size(); })) {
             continue;
         }
-        for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-        for (const Keyed& k : keyed) spare[start[byteOf(k)]++] = k;
+        std::size_t at = 0;
+        for (std::size_t& n : start) {
+            const std::size_t here = n;
+            n = at;
+            at += here;
+        }
+        const bool low = pass < 8;
+        const int shift = 8 * (pass % 8);
+        for (const Keyed& k : keyed) spare[start[((low ? k.low : k.high) >> shift) & 0xFF]++] = k;
         keyed.swap(spare);
     }
-    SortRuns(table, col, numeric, descending, keyed, 0, keyed.size(), 0);
+    SortRuns(column, numeric, descending, keyed, 0, keyed.size(), 0);
     std::vector<int> order;
     order.reserve(keyed.size());
     for (const Keyed& k : keyed) order.push_back(k.row);
