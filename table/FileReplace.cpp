@@ -861,14 +861,18 @@ class KeptCopy {
     std::string Make(const Target& t, const std::string& dirPath, const std::string& old) {
         std::string why;
         if (UsableFolder(t.dir)) {
-            why = TryIn(t.dir, dirPath, TempPrefix(t.base, NameMax(t.dir), kCopyMark), old);
+            // Written as a save's temporary: one a kill cut short is cleaned
+            // up by the next save, never shown to the user as a copy.
+            why = TryIn(t.dir, dirPath, TempPrefix(t.base, NameMax(t.dir), kCopyMark),
+                        TempPrefix(t.base, NameMax(t.dir)), old);
             if (why.empty()) return {};
         }
         for (const std::string& folder : PrivateCopyFolders()) {
             if (!MakeFolders(folder)) continue;
             Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!dir) continue;
-            why = TryIn(dir.get(), folder, PrivateCopyPrefix(t.st), old);
+            why = TryIn(dir.get(), folder, PrivateCopyPrefix(t.st),
+                        "writing-" + PrivateCopyPrefix(t.st), old);
             if (why.empty()) return {};
         }
         return why.empty() ? std::string("no folder for a copy of it") : why;
@@ -881,17 +885,21 @@ class KeptCopy {
     }
 
   private:
+    // Writes the copy under a name starting `writing`, locked while it is
+    // written, and gives it a name starting `prefix`, the one the next open
+    // looks for, only once it is whole and synced.
     std::string TryIn(int dir, const std::string& dirPath, const std::string& prefix,
-                      const std::string& old) {
+                      const std::string& writing, const std::string& old) {
         Fd fd;
-        std::string name;
+        std::string temp;
         for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
-            name = prefix + RandomChars();
-            fd.reset(::openat(dir, name.c_str(),
+            temp = writing + RandomChars();
+            fd.reset(::openat(dir, temp.c_str(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             if (!fd && errno != EEXIST) break;
         }
         if (!fd) return std::string("cannot make a copy of it: ") + std::strerror(errno);
+        (void)TryLock(fd.get());  // another save's clean-up passes a locked one by
         // Written without the test fault: that one counts the list's writes.
         const char* data = old.data();
         std::size_t left = old.size();
@@ -909,9 +917,23 @@ class KeptCopy {
             at += n;
         }
         if (!err && ::fsync(fd.get()) != 0) err = errno;
+        std::string name;
+        if (!err) {
+            // A link, so that no other file of that name is ever replaced;
+            // a rename where the file system has no links.
+            err = EEXIST;
+            for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+                name = prefix + RandomChars();
+                err = ::linkat(dir, temp.c_str(), dir, name.c_str(), 0) == 0 ? 0 : errno;
+                if (err == EPERM || err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS) {
+                    err = ::renameat(dir, temp.c_str(), dir, name.c_str()) == 0 ? 0 : errno;
+                }
+            }
+        }
+        ::unlinkat(dir, temp.c_str(), 0);
         if (!err && ::fsync(dir) != 0 && errno != EINVAL) err = errno;
         if (err) {
-            ::unlinkat(dir, name.c_str(), 0);
+            if (!name.empty()) ::unlinkat(dir, name.c_str(), 0);
             return std::string("cannot make a copy of it: ") + std::strerror(err);
         }
         if (dir_.get() < 0) dir_.reset(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
@@ -941,6 +963,9 @@ void WriteInPlace(const Target& t, const std::string& dirPath, const ContentWrit
         ThrowErrno(errno, "cannot write " + t.path);
     }
 #endif
+    // What a killed save left: a temporary, or a copy cut short (a copy
+    // gets its kept name only once it is whole).
+    if (UsableFolder(t.dir)) RemoveLeftovers(t.dir, TempPrefix(t.base, NameMax(t.dir)));
     KeptCopy copy;
     if (const std::string why = copy.Make(t, dirPath, old); !why.empty()) {
         throw std::runtime_error("cannot save " + t.path + " in place: " + why);
