@@ -195,11 +195,15 @@ wine reg query 'HKCU\Software\Classes\.fff' | grep -q filmbase.list ||
 wine reg query 'HKCU\Software\Classes\filmbase.list\shell\open\command' | grep -q 'filmbase.exe' ||
   { echo "windows-smoke: the association opens nothing" >&2; exit 1; }
 echo "installer: program, Start-menu entry and .fff association in place"
-# Opened as Explorer opens a list on a double click: through the association.
-# "start" hands the file to the program and returns: the program's own end
-# is waited for through the Wine server, for a minute at most.
-open_and_quit "list through the association" wine start /unix "$sample"
-timeout 60 wineserver -w || { echo "windows-smoke: the program opened through the association did not end" >&2; exit 1; }
+# Opened as Explorer opens a list on a double click: with the command the
+# association names, the list's name put for "%1". (Wine's own "start" does
+# not look in HKCU\Software\Classes, where a per-user install puts it, so
+# the command is read and run here as Windows would run it.)
+command=$(wine reg query 'HKCU\Software\Classes\filmbase.list\shell\open\command' /ve |
+  sed -n 's/.*REG_SZ *//p' | tr -d '\r')
+[[ $command == *'"%1"'* ]] || { echo "windows-smoke: the association's command takes no file: $command" >&2; exit 1; }
+registered=$(sed -n 's/^"\([^"]*\)".*/\1/p' <<<"$command")
+open_and_quit "list through the association's command" wine "$registered" "$(winepath -w "$sample")"
 # The uninstaller copies itself away and returns at once; the copy runs on.
 wine "$installed/uninstall.exe" /S
 wineserver -w
