@@ -380,8 +380,11 @@ class HostileFilesTest : public QObject {
         grower_ = std::thread([this, name = QFile::encodeName(path)] {
             const int fd = ::open(name.constData(), O_WRONLY | O_APPEND);
             const std::string block(1 << 20, '\n');
-            // At most 1 GB, should the load never end.
-            for (int i = 0; growing_ && fd >= 0 && i < 1024; ++i) {
+            // At most 96 MB, should the load never end: 16 million empty
+            // rows, below the row limit however late the list is opened (a
+            // slow machine opened it past 480 MB, over the limit, and got
+            // "Файл пуст" for the rows it could not take).
+            for (int i = 0; growing_ && fd >= 0 && i < 96; ++i) {
                 if (::write(fd, block.data(), block.size()) <= 0) break;
             }
             if (fd >= 0) ::close(fd);
