@@ -221,6 +221,9 @@ class TableWindowTest : public QObject {
         ModalScript script;
         InTableWindow(script, [](TForm2* f) {
             TStringGrid* g = f->StringGrid1;
+            // Keys go to the focus, which a window has only once active: a
+            // loaded machine may run this step before that.
+            FocusGrid(f);
             const QModelIndex cell = g->model()->index(0, 1);
             g->setCurrentIndex(cell);
             for (const QChar ch : QStringLiteral("Драма")) {  // typing opens the editor
