@@ -55,12 +55,31 @@ ls -R "$run" >"$sample_dir/before.txt"
 # Wine gives the X windows of a program its executable's name as WM_CLASS;
 # the main window is the one shown at start, the table window is "Form2" (a
 # title match on Cyrillic fails under LANG=C).
+# Asked again and again rather than with --sync: a window that goes while
+# xdotool walks the tree (Wine's own, short-lived ones) ends its search with
+# an X error and no answer.
+find_window() {  # xdotool search arguments
+  local win=
+  for _ in $(seq 150); do
+    win=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -n1) || true
+    [[ -n $win ]] && { echo "$win"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+# The program's window that is not the table window (both have its class).
 main_window() {
-  timeout 30 xdotool search --sync --onlyvisible --classname '^filmbase\.exe$' | head -n1
+  local win name
+  for _ in $(seq 150); do
+    for win in $(xdotool search --onlyvisible --classname '^filmbase\.exe$' 2>/dev/null); do
+      name=$(xdotool getwindowname "$win" 2>/dev/null) || continue
+      [[ $name != Form2 ]] && { echo "$win"; return 0; }
+    done
+    sleep 0.2
+  done
+  return 1
 }
-table_window() {
-  timeout 30 xdotool search --sync --onlyvisible --name '^Form2$' | head -n1
-}
+table_window() { find_window --name '^Form2$'; }
 # Reg keys under HKCU\Software that the program could have made.
 qt_keys() {
   local n=0
