@@ -1020,7 +1020,12 @@ void CreateFresh(const std::string& path, const Located& loc, const ContentWrite
 void Replace(const std::string& path, const ContentWriter& write, FileIdentity* known,
              IfChanged ifChanged) {
     const bool check = known && known->known && ifChanged == IfChanged::kRefuse;
-    for (int attempt = 0;; ++attempt) {
+    // Each save by rename puts a new file at the name, so a save that waited
+    // for another may find the name moved on and start again, as often as
+    // the other saves; it gives up, busy, only when the usual wait is over.
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(lockWaitMs >= 0 ? lockWaitMs : 3000);
+    for (;;) {
         Located loc;
         FileIdentity saved;
         if (!Locate(path, loc)) {
@@ -1047,8 +1052,8 @@ void Replace(const std::string& path, const ContentWriter& write, FileIdentity* 
         struct stat there {};
         if (::fstatat(loc.dir.get(), loc.base.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
             !SameFile(there, loc.st)) {
-            if (attempt < 20) continue;
-            throw std::runtime_error("cannot save " + path + ": the file keeps being replaced");
+            if (std::chrono::steady_clock::now() < until) continue;
+            throw FileBusyError("cannot save " + path + ": another program keeps saving it");
         }
         if (::fstat(fd, &loc.st) != 0) ThrowErrno(errno, "cannot open " + path);
         if (check) {

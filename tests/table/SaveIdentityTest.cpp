@@ -12,12 +12,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AsUser.h"
@@ -397,14 +400,22 @@ TEST_P(TwoSaversTest, AndAReaderNeverSeeATornList) {
         ASSERT_GE(savers[i], 0);
         if (savers[i] == 0) {
             table::HideProcForTest(GetParam().hideProc);
+            // A lock is not fair: back to back, one saver can take it again
+            // before the other, polling, sees it free. On a loaded machine
+            // (a sanitizer build beside other tests) that passed the usual
+            // few seconds of waiting. A person's saves come with a pause;
+            // here each waits as long as it takes, and pauses a moment.
+            table::SetLockWaitForTest(60'000);
             const FilmTable list = ListOf(i == 0 ? 'a' : 'b', i == 0 ? 10000 : 4500);
             int failed = 0;
             for (int r = 0; r < kRounds; ++r) {
                 try {
                     table::SaveFilmFile(path.string(), list);
-                } catch (const table::SaveError&) {
+                } catch (const table::SaveError& e) {
+                    std::fprintf(stderr, "save %d of saver %d: %s\n", r, i, e.what());
                     ++failed;
                 }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
             ::_exit(failed == 0 ? 0 : 1);
         }
