@@ -35,9 +35,13 @@ constexpr char kLf = '\n';
 std::function<void()> readHook;
 constexpr char kEof = '\x1A';  // Ctrl+Z
 
-// Owns the bytes of a film file while it is read: applies the line rules to
-// them in place, moving each line's text down over the line ends before it,
-// so that the buffer becomes the table's text; hands the table whole rows.
+// Owns the bytes of a film file while it is read and applies the line rules
+// to them. They go to the table as they are: a row of six lines each ended
+// by CR LF, as the film files are, is handed over as its place in the text
+// and its six lengths. Any other row (a lone CR or LF, a Ctrl+Z, a field too
+// long for the compact record, the end of the file within a row) has its
+// text moved down over the line ends within its own bytes, and is handed
+// over field by field.
 class FilmFileLoader {
   public:
     // `buf` (malloc'ed, `size` bytes) goes to `table` at once, which must
@@ -53,16 +57,16 @@ class FilmFileLoader {
         try {
             Run();
         } catch (...) {
-            table_.FinishLoad(w_);
+            table_.FinishLoad(size_);
             throw;
         }
-        table_.FinishLoad(w_);
+        table_.FinishLoad(size_);
     }
 
   private:
     // The first CR, LF or Ctrl+Z at or after `from`, or size_. Bytes at or
     // after the read position are never written, so a block's mask stays
-    // true while the text moves down behind it.
+    // true while a row's text moves down behind it.
     std::size_t NextSpecial(std::size_t from) {
         while (from < size_) {
             const std::size_t block = from - from % linemask::kBlock;
@@ -80,9 +84,10 @@ class FilmFileLoader {
     bool AtEnd() const { return p_ >= size_ || buf_[p_] == kEof; }
 
     // Reads one line: its text, with every CR dropped, up to an LF, a Ctrl+Z
-    // or the end. A Ctrl+Z is consumed and the rest of its physical line
-    // skipped; an LF is consumed. The skip stops short of a second Ctrl+Z, so
-    // that the end-of-file test after the line still sees it.
+    // or the end, moved down to w_. A Ctrl+Z is consumed and the rest of its
+    // physical line skipped; an LF is consumed. The skip stops short of a
+    // second Ctrl+Z, so that the end-of-file test after the line still sees
+    // it.
     void ReadLine() {
         for (;;) {
             const std::size_t stop = NextSpecial(p_);
@@ -120,39 +125,56 @@ class FilmFileLoader {
         }
     }
 
-    // Room for every row up front, counted from the line ends, so that the
-    // rows are not copied as they come. Each row but the last takes six
-    // lines, and without a Ctrl+Z each line one LF.
-    void Reserve() {
-        const linemask::LineCount count = linemask::CountLines(buf_, size_);
-        if (count.ctrlZ) return;
-        const std::size_t lf = count.lf;
-        // A little room beyond that keeps the first rows added after loading
-        // a long list from copying all of it; pages never touched cost no
-        // memory. Without the room the rows still load, growing as they go.
-        const std::size_t loaded = lf / FilmTable::kFieldCount + 1;
-        (void)table_.ReserveLoadedRows(loaded + loaded / 16 + 16);
+    // Room for the rows up front, so that they are not moved as they come.
+    // Counting the line ends first would cost a pass over the whole file;
+    // a guess of one row in 32 bytes covers the film lists there are, and
+    // the room never written costs no memory. A list of shorter rows grows
+    // as it goes.
+    void Reserve() { (void)table_.ReserveLoadedRows(size_ / 32 + 16); }
+
+    // A row of six CR LF lines, each shorter than the record's limit, from
+    // p_: handed to the table and true, or false with nothing done.
+    bool PlainRow() {
+        FilmTable::FieldLengths lengths{};
+        std::size_t p = p_;
+        for (std::size_t f = 0; f < lengths.size(); ++f) {
+            const std::size_t stop = NextSpecial(p);
+            if (stop + 1 >= size_ || buf_[stop] != '\r' || buf_[stop + 1] != kLf ||
+                stop - p >= FilmTable::kLongField) {
+                return false;
+            }
+            lengths[f] = static_cast<std::uint8_t>(stop - p);
+            p = stop + 2;
+        }
+        table_.AppendLoadedRow(p_, lengths);
+        p_ = p;
+        return true;
+    }
+
+    // Any other row from p_, by the line rules, its text moved down within
+    // its own bytes.
+    void OddRow() {
+        FilmTable::FieldStarts starts{};
+        FilmTable::FieldSizes sizes{};
+        w_ = p_;
+        for (std::size_t f = 0; f < starts.size(); ++f) {
+            starts[f] = w_;
+            ReadLine();
+            sizes[f] = w_ - starts[f];
+            if (sizes[f] > std::numeric_limits<std::uint32_t>::max()) {
+                // The row keeps the fields read before; the others stay
+                // empty.
+                for (std::size_t g = f; g < starts.size(); ++g) starts[g] = sizes[g] = 0;
+                table_.AppendLoadedFields(starts, sizes);
+                throw std::length_error("field too long");
+            }
+        }
+        table_.AppendLoadedFields(starts, sizes);
     }
 
     void Run() {
         for (;;) {
-            const std::size_t base = w_;
-            FilmTable::FieldEnds ends{};
-            for (std::size_t f = 0; f < ends.size(); ++f) {
-                ReadLine();
-                const std::size_t len = w_ - base;
-                if (len > std::numeric_limits<std::uint32_t>::max()) {
-                    // The row keeps the fields read before; the others stay
-                    // empty.
-                    const std::uint32_t kept = f ? ends[f - 1] : 0;
-                    std::fill(ends.begin() + static_cast<std::ptrdiff_t>(f), ends.end(), kept);
-                    w_ = base + kept;
-                    table_.AppendLoadedRow(base, ends);
-                    throw std::length_error("row too long");
-                }
-                ends[f] = static_cast<std::uint32_t>(len);
-            }
-            table_.AppendLoadedRow(base, ends);
+            if (!PlainRow()) OddRow();
             if (AtEnd()) return;
         }
     }
@@ -161,7 +183,7 @@ class FilmFileLoader {
     char* buf_;
     std::size_t size_;
     std::size_t p_ = 0;  // next byte to read
-    std::size_t w_ = 0;  // end of the text kept so far
+    std::size_t w_ = 0;  // end of the odd row's text moved down so far
     std::size_t maskBlock_ = std::numeric_limits<std::size_t>::max();
     std::uint64_t mask_ = 0;
 };

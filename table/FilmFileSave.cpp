@@ -20,8 +20,11 @@ std::size_t RowBytes(const FilmTable& table, int row, FilmTable::Fields& fields)
     return table.RowFields(row, fields) + 2 * fields.size();
 }
 
-// Produces the file's bytes in pieces of about `chunk` bytes; a row longer
-// than that is one piece of its own size.
+// Lines that follow each other in memory as the file has them (rows loaded
+// and never touched, most of all) go to the sink as one piece, straight from
+// the table, when they are long enough to be worth a write of their own;
+// shorter runs and rows kept otherwise are gathered in pieces of about
+// `chunk` bytes. A row longer than that is one piece of its own size.
 template <typename Sink>
 void WriteFilmBytes(const FilmTable& table, std::size_t chunk, Sink&& sink) {
     // A plain buffer filled with memcpy: appending to a string checks and
@@ -29,19 +32,51 @@ void WriteFilmBytes(const FilmTable& table, std::size_t chunk, Sink&& sink) {
     std::unique_ptr<char[]> buf(new char[chunk]);
     std::size_t capacity = chunk;
     std::size_t used = 0;
+    const auto flush = [&] {
+        if (used > 0) sink(std::string_view(buf.get(), used));
+        used = 0;
+    };
+    // Room for `need` more bytes in the buffer.
+    const auto room = [&](std::size_t need) {
+        if (used + need <= capacity) return;
+        flush();
+        if (need > capacity) {
+            buf.reset();
+            buf.reset(new char[need]);
+            capacity = need;
+        }
+    };
+    const char* runBegin = nullptr;
+    std::size_t runSize = 0;
+    const auto endRun = [&] {
+        if (runSize == 0) return;
+        if (runSize >= chunk / 4) {
+            flush();
+            sink(std::string_view(runBegin, runSize));
+        } else {
+            room(runSize);
+            std::memcpy(buf.get() + used, runBegin, runSize);
+            used += runSize;
+        }
+        runSize = 0;
+    };
     FilmTable::Fields fields;
     const int rows = table.RowCount();
     for (int r = 1; r < rows; ++r) {
-        const std::size_t need = RowBytes(table, r, fields);
-        if (used + need > capacity) {
-            if (used > 0) sink(std::string_view(buf.get(), used));
-            used = 0;
-            if (need > capacity) {
-                buf.reset();
-                buf.reset(new char[need]);
-                capacity = need;
+        const std::string_view lines = table.RowLines(r);
+        if (lines.data() != nullptr) {
+            if (runSize > 0 && runBegin + runSize == lines.data()) {
+                runSize += lines.size();
+                continue;
             }
+            endRun();
+            runBegin = lines.data();
+            runSize = lines.size();
+            continue;
         }
+        endRun();
+        const std::size_t need = RowBytes(table, r, fields);
+        room(need);
         char* out = buf.get() + used;
         for (const std::string_view f : fields) {
             if (!f.empty()) std::memcpy(out, f.data(), f.size());
@@ -51,7 +86,8 @@ void WriteFilmBytes(const FilmTable& table, std::size_t chunk, Sink&& sink) {
         }
         used += need;
     }
-    if (used > 0) sink(std::string_view(buf.get(), used));
+    endRun();
+    flush();
 }
 
 }  // namespace

@@ -25,12 +25,22 @@ constexpr std::array<std::string_view, FilmTable::kColCount> kHeaders = {
 constexpr int kNumberBlock = 1024;
 constexpr int kNumberSlot = 10;  // digits of the largest int
 
+// A field's line end, as the file and the records have it.
+constexpr std::size_t kLineEnd = 2;
+
 bool IsForbidden(char c) { return c == '\r' || c == '\n' || c == '\x1A'; }
 
+std::string WithoutForbidden(std::string_view text) {
+    std::string clean;
+    clean.reserve(text.size());
+    std::remove_copy_if(text.begin(), text.end(), std::back_inserter(clean), IsForbidden);
+    return clean;
+}
+
 // Room for `n` elements, growing by half again at least, as push_back would,
-// so that rows added one at a time are not copied every time.
-template <typename T>
-void Grow(std::vector<T>& v, std::size_t n) {
+// so that elements added one at a time are not moved every time.
+template <typename V>
+void Grow(V& v, std::size_t n) {
     if (n <= v.capacity()) return;
     v.reserve(std::max(n, v.capacity() + v.capacity() / 2));
 }
@@ -39,7 +49,55 @@ void Grow(std::vector<T>& v, std::size_t n) {
 
 void FilmTable::FreeDeleter::operator()(char* p) const noexcept { std::free(p); }
 
-FilmTable::FilmTable() { AppendEmptyRows(1, false); }
+FilmTable::FilmTable() {
+    side_.resize(1);
+    arena_.Clear(1);
+    AppendEmptyRows(1, false);
+}
+
+std::uint64_t FilmTable::Address(const RowState& s) noexcept {
+    std::uint64_t a = 0;
+    for (std::size_t i = 0; i < sizeof s.at; ++i) a |= std::uint64_t{s.at[i]} << (8 * i);
+    return a & ~(std::uint64_t{kNumberedBit} << 32);
+}
+
+void FilmTable::SetNumbered(std::size_t r, bool numbered) noexcept {
+    rows_[r].at[4] = std::uint8_t((rows_[r].at[4] & ~kNumberedBit) | (numbered ? kNumberedBit : 0));
+}
+
+void FilmTable::Put(std::size_t r, const RowState& s) noexcept {
+    const bool numbered = Numbered(r);
+    rows_[r] = s;
+    SetNumbered(r, numbered);
+}
+
+FilmTable::RowState FilmTable::Record(std::uint64_t address, const FieldLengths& lengths) noexcept {
+    RowState s{};
+    for (std::size_t i = 0; i < sizeof s.at; ++i) s.at[i] = std::uint8_t(address >> (8 * i));
+    std::copy(lengths.begin(), lengths.end(), s.len);
+    return s;
+}
+
+FilmTable::RowState FilmTable::SideRecord(std::size_t index) noexcept {
+    FieldLengths marker{};
+    marker[0] = kSideRow;
+    return Record(index, marker);
+}
+
+const char* FilmTable::At(std::uint64_t address) const noexcept {
+    if (address <= textSize_) return text_.get() + address;
+    return arena_.At(address);
+}
+
+std::string_view FilmTable::Field(const RowState& s, std::size_t f) const noexcept {
+    if (s.len[0] == kSideRow) {
+        const SideRow& e = side_[Address(s)];
+        return {At(e.start[f]), e.size[f]};
+    }
+    std::uint64_t a = Address(s);
+    for (std::size_t i = 0; i < f; ++i) a += s.len[i] + kLineEnd;
+    return {At(a), s.len[f]};
+}
 
 std::string_view FilmTable::HeaderText(int col) {
     if (col < 0 || col >= kColCount) return {};
@@ -53,26 +111,37 @@ void FilmTable::CheckIndex(int col, int row) const {
     }
 }
 
+void FilmTable::CheckRows(int first, std::size_t count) const {
+    if (first < 1 || std::size_t(first - 1) > rows_.size() ||
+        count > rows_.size() - std::size_t(first - 1)) {
+        throw std::out_of_range("rows " + std::to_string(first) + " to " +
+                                std::to_string(std::size_t(first) + count - 1) +
+                                " are outside the table");
+    }
+}
+
 void FilmTable::ReserveRows(std::size_t more) {
-    const std::size_t rows = rowBase_.size() + more;
+    const std::size_t rows = rows_.size() + more;
     if (more > static_cast<std::size_t>(maxDataRows_) ||
         rows > static_cast<std::size_t>(maxDataRows_)) {
         throw std::length_error("too many rows");
     }
-    // Capacity alone changes here, which no reader sees: a failure at the
-    // second or third array leaves every row as it was.
-    Grow(rowBase_, rows);
-    Grow(fieldEnd_, rows * kFieldCount);
-    Grow(rowFlags_, rows);
+    // Capacity alone changes here, which no reader sees.
+    Grow(rows_, rows);
 }
 
 void FilmTable::AppendEmptyRows(std::size_t count, bool numbered) {
     ReserveRows(count);
     // Within the capacity just made sure of, nothing below allocates.
-    const std::size_t rows = rowBase_.size() + count;
-    rowBase_.resize(rows, textSize_);
-    fieldEnd_.resize(rows * kFieldCount, 0);
-    rowFlags_.resize(rows, numbered ? kNumbered : 0);
+    RowState empty = SideRecord(0);
+    if (numbered) empty.at[4] |= kNumberedBit;
+    rows_.resize(rows_.size() + count, empty);
+}
+
+void FilmTable::AppendRecord(const RowState& s) {
+    ReserveRows(1);
+    rows_.push_back(s);
+    SetNumbered(rows_.size() - 1, true);
 }
 
 void FilmTable::LowerRowLimit(int maxDataRows) {
@@ -81,31 +150,15 @@ void FilmTable::LowerRowLimit(int maxDataRows) {
 
 void FilmTable::SetRowCount(int n) {
     const std::size_t rows = static_cast<std::size_t>(std::max(n, 2) - 1);
-    if (rows > rowBase_.size()) {
-        AppendEmptyRows(rows - rowBase_.size(), false);
+    if (rows > rows_.size()) {
+        AppendEmptyRows(rows - rows_.size(), false);
         return;
     }
-    if (rows == rowBase_.size()) return;
-    for (std::size_t r = rows; r < rowBase_.size(); ++r) {
-        if (rowFlags_[r] & kEdited) {
-            for (int c = 0; c < kColCount; ++c) edits_.erase(Key(c, static_cast<int>(r + 1)));
-        }
+    if (rows == rows_.size()) return;
+    for (auto it = numberEdits_.begin(); it != numberEdits_.end();) {
+        it = (std::size_t(it->first) > rows) ? numberEdits_.erase(it) : std::next(it);
     }
-    rowBase_.resize(rows);
-    fieldEnd_.resize(rows * kFieldCount);
-    rowFlags_.resize(rows);
-    // Text past the last row is dead; drop it so that rows added later start
-    // empty and the memory is given back.
-    const std::size_t live = rowBase_.back() + fieldEnd_.back();
-    if (live < textSize_) {
-        textSize_ = live;
-        if (live == 0) {
-            text_.reset();
-        } else if (char* p = static_cast<char*>(std::realloc(text_.get(), live))) {
-            (void)text_.release();
-            text_.reset(p);
-        }
-    }
+    rows_.resize(rows);
 }
 
 std::string_view FilmTable::NumberText(int row) const {
@@ -126,71 +179,42 @@ std::string_view FilmTable::NumberText(int row) const {
 }
 
 void FilmTable::ReorderRows(const std::vector<int>& order) {
-    const std::size_t n = rowBase_.size();
+    const std::size_t n = rows_.size();
     if (order.size() != n) throw std::invalid_argument("the order does not name every row");
     // Everything that allocates comes first, so that a failure leaves the
     // table as it was.
-    std::vector<int> place(n, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        const int row = order[i];
-        if (row < 1 || static_cast<std::size_t>(row) > n ||
-            place[static_cast<std::size_t>(row - 1)]) {
+    std::vector<bool> seen(n, false);
+    for (const int row : order) {
+        if (row < 1 || static_cast<std::size_t>(row) > n || seen[std::size_t(row - 1)]) {
             throw std::invalid_argument("the order names a row twice or one that is not there");
         }
-        place[static_cast<std::size_t>(row - 1)] = static_cast<int>(i + 1);
+        seen[std::size_t(row - 1)] = true;
     }
-    std::vector<std::uint64_t> base(n);
-    std::vector<std::uint32_t> ends(fieldEnd_.size());
-    std::vector<std::uint8_t> flags(n);
-    std::vector<std::uint64_t> moved;
-    moved.reserve(edits_.size());
-    for (const auto& edit : edits_) {
-        if (edit.first % kColCount != 0) moved.push_back(edit.first);
-    }
-    std::vector<decltype(edits_)::node_type> nodes;
-    nodes.reserve(moved.size());
-
+    std::vector<RowState> sorted;
+    sorted.reserve(rows_.capacity());
+    sorted.resize(n);
+    // The records move; the bytes they point at stay where they are, and so
+    // do views of them. The number column belongs to the places.
+    for (std::size_t i = 0; i < n; ++i) sorted[i] = rows_[std::size_t(order[i] - 1)];
     for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t from = static_cast<std::size_t>(order[i] - 1);
-        base[i] = rowBase_[from];
-        std::copy_n(fieldEnd_.begin() + static_cast<std::ptrdiff_t>(from * kFieldCount),
-                    kFieldCount, ends.begin() + static_cast<std::ptrdiff_t>(i * kFieldCount));
-        // The number cell belongs to the place; a written one keeps its mark.
-        flags[i] = rowFlags_[i] & kNumbered;
-        if ((rowFlags_[i] & kEdited) && edits_.count(Key(0, static_cast<int>(i + 1)))) {
-            flags[i] |= kEdited;
-        }
+        const bool numbered = Numbered(i);
+        std::swap(rows_[i], sorted[i]);
+        SetNumbered(i, numbered);
     }
-    // Written fields are moved as nodes, so that their strings, and views
-    // of them, stay where they are. Reinserting as many nodes as were taken
-    // out needs no more buckets than the map has.
-    for (const std::uint64_t key : moved) {
-        auto node = edits_.extract(key);
-        const int row = static_cast<int>(key / kColCount);
-        const int col = static_cast<int>(key % kColCount);
-        const int to = place[static_cast<std::size_t>(row - 1)];
-        node.key() = Key(col, to);
-        flags[static_cast<std::size_t>(to - 1)] |= kEdited;
-        nodes.push_back(std::move(node));
-    }
-    for (auto& node : nodes) edits_.insert(std::move(node));
-    rowBase_.swap(base);
-    fieldEnd_.swap(ends);
-    rowFlags_.swap(flags);
 }
 
 std::string_view FilmTable::Cells(int col, int row) const {
     if (col < 0 || col >= kColCount || row < 0 || row >= RowCount()) return {};
     if (row == 0) return header_[static_cast<std::size_t>(col)];
     const std::size_t r = static_cast<std::size_t>(row - 1);
-    if (rowFlags_[r] & kEdited) {
-        const auto it = edits_.find(Key(col, row));
-        if (it != edits_.end()) return it->second;
+    if (col == 0) {
+        if (!numberEdits_.empty()) {
+            const auto it = numberEdits_.find(row);
+            if (it != numberEdits_.end()) return it->second;
+        }
+        return Numbered(r) ? NumberText(row) : std::string_view{};
     }
-    if (col == 0) return (rowFlags_[r] & kNumbered) ? NumberText(row) : std::string_view{};
-    const std::size_t f = r * kFieldCount + static_cast<std::size_t>(col - 1);
-    const std::uint32_t begin = (col == 1) ? 0 : fieldEnd_[f - 1];
-    return {text_.get() + rowBase_[r] + begin, fieldEnd_[f] - begin};
+    return Field(rows_[r], std::size_t(col - 1));
 }
 
 bool FilmTable::HoldsForbiddenByte(std::string_view text) {
@@ -206,90 +230,166 @@ bool FilmTable::HoldsForbiddenByte(std::string_view text) {
 
 void FilmTable::SetCells(int col, int row, std::string_view text) {
     CheckIndex(col, row);
-    std::string clean;
-    if (HoldsForbiddenByte(text)) {
-        clean.reserve(text.size());
-        std::remove_copy_if(text.begin(), text.end(), std::back_inserter(clean), IsForbidden);
-    } else {
-        clean.assign(text);
-    }
-    if (row == 0) {
-        header_[static_cast<std::size_t>(col)] = std::move(clean);
-        return;
-    }
-    const std::size_t r = static_cast<std::size_t>(row - 1);
-    const std::uint64_t key = Key(col, row);
-    if (col == 0) {
+    if (row == 0 || col == 0) {
+        std::string clean = HoldsForbiddenByte(text) ? WithoutForbidden(text) : std::string(text);
+        if (row == 0) {
+            header_[static_cast<std::size_t>(col)] = std::move(clean);
+            return;
+        }
+        const std::size_t r = static_cast<std::size_t>(row - 1);
         // The usual number needs no storage of its own.
-        if (clean == std::to_string(row)) {
-            rowFlags_[r] |= kNumbered;
-            edits_.erase(key);
+        if (clean == std::to_string(row) || clean.empty()) {
+            numberEdits_.erase(row);
+            SetNumbered(r, !clean.empty());
             return;
         }
-        if (clean.empty()) {
-            rowFlags_[r] &= static_cast<std::uint8_t>(~kNumbered);
-            edits_.erase(key);
-            return;
-        }
-    } else if (Cells(col, row) == clean) {
+        numberEdits_[row] = std::move(clean);
+        SetNumbered(r, false);
         return;
     }
-    // The flags change only once the text is stored, which may run out of
-    // memory.
-    edits_[key] = std::move(clean);
-    if (col == 0) rowFlags_[r] &= static_cast<std::uint8_t>(~kNumbered);
-    rowFlags_[r] |= kEdited;
+    if (!HoldsForbiddenByte(text) && Cells(col, row) == text) return;
+    Put(std::size_t(row - 1), StageRow(row, col, &text, 1));
+}
+
+FilmTable::RowState FilmTable::WriteRow(const Fields& fields) {
+    // Every field is shorter than kLongField here.
+    std::size_t total = 0;
+    for (const std::string_view f : fields) total += f.size() + kLineEnd;
+    // Written as a file's six lines, so that a save hands them on as they
+    // stand. The fields may lie in the arena themselves; it never moves.
+    std::uint64_t address = 0;
+    char* out = arena_.Allocate(total, address);
+    FieldLengths lengths{};
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        if (!fields[f].empty()) std::memcpy(out, fields[f].data(), fields[f].size());
+        out += fields[f].size();
+        *out++ = '\r';
+        *out++ = '\n';
+        lengths[f] = std::uint8_t(fields[f].size());
+    }
+    return Record(address, lengths);
+}
+
+FilmTable::RowState FilmTable::StageRow(int row, int col, const std::string_view* fields,
+                                        std::size_t count) {
+    CheckIndex(col, row);
+    if (row == 0 || col == 0 || count > std::size_t(kColCount - col)) {
+        throw std::out_of_range("fields from " + std::to_string(col) + ", " +
+                                std::to_string(row) + " are not film fields of the table");
+    }
+    const RowState& now = rows_[std::size_t(row - 1)];
+    SideRow spans{};
+    Fields row6;
+    for (std::size_t f = 0; f < row6.size(); ++f) {
+        row6[f] = Field(now, f);
+        if (now.len[0] == kSideRow) {
+            spans.start[f] = side_[Address(now)].start[f];
+        } else {
+            spans.start[f] = Address(now);
+            for (std::size_t i = 0; i < f; ++i) spans.start[f] += now.len[i] + kLineEnd;
+        }
+        spans.size[f] = row6[f].size();
+    }
+    std::array<std::string, kFieldCount> cleaned;
+    bool compact = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t f = std::size_t(col - 1) + i;
+        row6[f] = fields[i];
+        if (HoldsForbiddenByte(row6[f])) {
+            cleaned[f] = WithoutForbidden(row6[f]);
+            row6[f] = cleaned[f];
+        }
+    }
+    for (const std::string_view f : row6) compact = compact && f.size() < kLongField;
+    if (compact) return WriteRow(row6);
+
+    // A long field: each new field goes into the arena on its own, and the
+    // others stay where they are, however long.
+    Grow(side_, side_.size() + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t f = std::size_t(col - 1) + i;
+        const std::string_view text = row6[f];
+        spans.size[f] = text.size();
+        spans.start[f] = 0;
+        if (text.empty()) continue;
+        char* out = arena_.Allocate(text.size(), spans.start[f]);
+        std::memcpy(out, text.data(), text.size());
+    }
+    side_.push_back(spans);
+    return SideRecord(side_.size() - 1);
+}
+
+std::vector<FilmTable::RowState> FilmTable::RowStates(int first, int count) const {
+    CheckRows(first, std::size_t(std::max(count, 0)));
+    const RowState* from = rows_.data() + (first - 1);
+    return std::vector<RowState>(from, from + std::max(count, 0));
+}
+
+void FilmTable::PutRows(int first, const std::vector<RowState>& states) {
+    CheckRows(first, states.size());
+    for (std::size_t i = 0; i < states.size(); ++i) Put(std::size_t(first - 1) + i, states[i]);
 }
 
 std::size_t FilmTable::RowFields(int row, Fields& out) const {
-    const std::size_t r = static_cast<std::size_t>(row - 1);
-    if (rowFlags_[r] & kEdited) {
-        std::size_t total = 0;
-        for (int c = 1; c < kColCount; ++c) {
-            out[static_cast<std::size_t>(c - 1)] = Cells(c, row);
-            total += out[static_cast<std::size_t>(c - 1)].size();
+    const RowState& s = rows_[static_cast<std::size_t>(row - 1)];
+    std::size_t total = 0;
+    if (s.len[0] == kSideRow) {
+        const SideRow& e = side_[Address(s)];
+        for (std::size_t f = 0; f < out.size(); ++f) {
+            out[f] = std::string_view(At(e.start[f]), e.size[f]);
+            total += e.size[f];
         }
         return total;
     }
-    // Straight from the loaded text: a save reads every field once, and the
-    // checks and look-ups of Cells() would cost more than the copying.
-    const char* base = text_.get() + rowBase_[r];
-    const std::uint32_t* ends = fieldEnd_.data() + r * kFieldCount;
-    std::uint32_t begin = 0;
+    // A save reads every field once: straight from the record, without the
+    // checks and look-ups of Cells().
+    const char* p = At(Address(s));
     for (std::size_t f = 0; f < out.size(); ++f) {
-        out[f] = std::string_view(base + begin, ends[f] - begin);
-        begin = ends[f];
+        out[f] = std::string_view(p, s.len[f]);
+        p += s.len[f] + kLineEnd;
+        total += s.len[f];
     }
-    return begin;
+    return total;
+}
+
+std::string_view FilmTable::RowLines(int row) const {
+    const RowState& s = rows_[static_cast<std::size_t>(row - 1)];
+    if (s.len[0] == kSideRow) return {};
+    std::size_t total = kFieldCount * kLineEnd;
+    for (const std::uint8_t n : s.len) total += n;
+    return {At(Address(s)), total};
 }
 
 void FilmTable::StartLoad(char* text, std::size_t size) {
     text_.reset(text);
     textSize_ = size;
-    rowBase_.clear();
-    fieldEnd_.clear();
-    rowFlags_.clear();
-    edits_.clear();
+    rows_.clear();
+    numberEdits_.clear();
+    side_.resize(1);  // never empty, so this allocates nothing
+    side_[0] = SideRow{};
+    arena_.Clear(std::uint64_t{size} + 1);
 }
 
 bool FilmTable::ReserveLoadedRows(std::size_t rows) noexcept {
     // More than the limit never load; room for them would be wasted.
     rows = std::min(rows, static_cast<std::size_t>(maxDataRows_));
     try {
-        rowBase_.reserve(rows);
-        fieldEnd_.reserve(rows * kFieldCount);
-        rowFlags_.reserve(rows);
+        rows_.reserve(rows);
         return true;
     } catch (const std::exception&) {
         return false;
     }
 }
 
-void FilmTable::AppendLoadedRow(std::uint64_t base, const FieldEnds& ends) {
+void FilmTable::AppendLoadedRow(std::uint64_t base, const FieldLengths& lengths) {
+    AppendRecord(Record(base, lengths));
+}
+
+void FilmTable::AppendLoadedFields(const FieldStarts& starts, const FieldSizes& sizes) {
     ReserveRows(1);
-    rowBase_.push_back(base);
-    fieldEnd_.insert(fieldEnd_.end(), ends.begin(), ends.end());
-    rowFlags_.push_back(kNumbered);
+    Grow(side_, side_.size() + 1);
+    side_.push_back(SideRow{starts, sizes});
+    AppendRecord(SideRecord(side_.size() - 1));
 }
 
 void FilmTable::FinishLoad(std::size_t size) {
@@ -297,16 +397,17 @@ void FilmTable::FinishLoad(std::size_t size) {
     textSize_ = size;
     // StartLoad kept the arrays' capacity, at least one row, so this cannot
     // run out of memory.
-    if (rowBase_.empty()) AppendEmptyRows(1, true);
+    if (rows_.size() == 0) AppendEmptyRows(1, true);
     if (size == 0) {
         text_.reset();
     } else if (shrink) {
-        // The line ends squeezed out are given back.
         if (char* p = static_cast<char*>(std::realloc(text_.get(), size))) {
             (void)text_.release();
             text_.reset(p);
         }
     }
+    // The room guessed for the rows is kept: never written, it costs no
+    // memory, and giving it back would copy the records.
 }
 
 void FilmTable::Initialise() {
@@ -318,7 +419,7 @@ void FilmTable::Initialise() {
 }
 
 bool FilmTable::AddRow() {
-    if (rowBase_.size() >= static_cast<std::size_t>(maxDataRows_)) return false;
+    if (rows_.size() >= static_cast<std::size_t>(maxDataRows_)) return false;
     AppendEmptyRows(1, true);
     return true;
 }
@@ -326,21 +427,21 @@ bool FilmTable::AddRow() {
 void FilmTable::Reset() {
     // Everything the reset table holds is made before the old content goes,
     // so that running out of memory leaves the table as it was.
-    std::unordered_map<std::uint64_t, std::string> edits;
     const std::string_view number = Cells(0, 1);
     const bool numbered = number == "1";
-    if (!numbered && !number.empty()) edits.emplace(Key(0, 1), std::string(number));
-    std::vector<std::uint64_t> rowBase(1, 0);
-    std::vector<std::uint32_t> fieldEnd(kFieldCount, 0);
-    std::vector<std::uint8_t> rowFlags(1, numbered ? kNumbered : (number.empty() ? 0 : kEdited));
+    std::unordered_map<int, std::string> numberEdits;
+    if (!numbered && !number.empty()) numberEdits.emplace(1, std::string(number));
+    std::vector<RowState> rows(1, SideRecord(0));
+    if (numbered) rows[0].at[4] |= kNumberedBit;
+    std::vector<SideRow> side(1);
     // Give the memory of a large list back at once rather than keeping it for
     // the next one.
     text_.reset();
     textSize_ = 0;
-    rowBase_.swap(rowBase);
-    fieldEnd_.swap(fieldEnd);
-    rowFlags_.swap(rowFlags);
-    edits_.swap(edits);
+    rows_.swap(rows);
+    numberEdits_.swap(numberEdits);
+    side_.swap(side);
+    arena_.Clear(1);
     // Blocks for the numbers of a long list are no longer needed.
     for (auto it = numberBlocks_.begin(); it != numberBlocks_.end();) {
         it = (it->first == 0) ? std::next(it) : numberBlocks_.erase(it);

@@ -10,29 +10,40 @@
 #include <unordered_map>
 #include <vector>
 
+#include "TextArena.h"
+
 namespace table {
 
 // The in-memory film list. Cells hold Windows-1251 bytes exactly as loaded or
 // set; they are never decoded here. A cell never holds CR, LF or Ctrl+Z.
 //
-// The table owns its storage and its layout: the loaded text of all rows back
-// to back, the field ends of each row, and the cells written since. Loading
-// hands it whole rows and reading for a save gets a row's six fields; neither
-// sees how they are kept.
+// The table owns its storage and its layout: the file's bytes as read, CR LF
+// and all, with a compact record a row saying where its fields lie; fields
+// written since live in an append-only arena the records point into as well.
+// Loading hands it whole rows and reading for a save gets a row's six fields
+// or its lines as they stand; neither sees how they are kept.
 //
-// A view returned by RowFields() stays valid until the next call of a
-// non-const member function. One returned by Cells() for a film field
-// (columns 1 to 6 of a data row) lasts longer: until that cell is written,
-// or the table is loaded, reset or cut short, whatever is done to other cells
-// and however many rows are added; an editor may work on it in place.
+// A view returned by RowFields() or RowLines() stays valid until the next
+// call of a non-const member function. One returned by Cells() for a film
+// field (columns 1 to 6 of a data row) lasts longer: until that cell is
+// written, or the table is loaded, reset or cut short, whatever is done to
+// other cells and however many rows are added; an editor may work on it in
+// place.
 class FilmTable {
   public:
     // Number of columns: the row number and six film fields.
     static constexpr int kColCount = 7;
     // Number of film fields a row holds (columns 1 to 6).
     static constexpr int kFieldCount = kColCount - 1;
-    // Where each film field of a loaded row ends, counted from the row's start.
-    using FieldEnds = std::array<std::uint32_t, kFieldCount>;
+    // The lengths of a loaded row's six fields, each followed by CR LF in
+    // the loaded text; each below kLongField.
+    using FieldLengths = std::array<std::uint8_t, kFieldCount>;
+    // Where a loaded field's text starts in the loaded text.
+    using FieldStarts = std::array<std::uint64_t, kFieldCount>;
+    // The lengths of a loaded row's six fields, of any size.
+    using FieldSizes = std::array<std::uint64_t, kFieldCount>;
+    // The shortest field a row's compact record cannot hold the length of.
+    static constexpr std::size_t kLongField = 255;
     // The six film fields of a row, columns 1 to 6.
     using Fields = std::array<std::string_view, kFieldCount>;
 
@@ -49,7 +60,7 @@ class FilmTable {
     // Always 7.
     int ColCount() const { return kColCount; }
     // Rows including the header row; at least 2.
-    int RowCount() const { return static_cast<int>(rowBase_.size()) + 1; }
+    int RowCount() const { return static_cast<int>(rows_.size()) + 1; }
     // Grows with empty rows (number cell empty too) or drops rows at the end;
     // values below 2 are raised to 2. Throws std::length_error beyond the
     // row limit.
@@ -93,52 +104,101 @@ class FilmTable {
     // The six film fields of data row `row` (1 to RowCount() - 1) into `out`;
     // returns their total length.
     std::size_t RowFields(int row, Fields& out) const;
+    // The six lines of data row `row` exactly as a save writes them (each
+    // field followed by CR LF) when the table holds them so, as it does for
+    // most rows of a list loaded from its file and for pasted ones; else an
+    // empty view with no data. Rows whose lines follow each other in memory
+    // can be written in one piece.
+    std::string_view RowLines(int row) const;
+
+    // Where a data row's film fields are, as a small value: what the table's
+    // history keeps to put rows back as they were. It stays good until the
+    // table is loaded or reset.
+    struct RowState {
+        std::uint8_t at[5];
+        std::uint8_t len[kFieldCount];
+    };
+    // The states of data rows `first` to `first + count - 1`. Throws
+    // std::out_of_range outside the table, std::bad_alloc.
+    std::vector<RowState> RowStates(int first, int count) const;
+    // Data row `row` with its film fields from column `col` on replaced by
+    // `fields` (at most 7 - col of them; the others as they are), made aside:
+    // the table shows none of it until PutRows. CR, LF and Ctrl+Z are
+    // dropped from the fields. Throws std::out_of_range outside the table and
+    // std::bad_alloc, with the table as it was.
+    RowState StageRow(int row, int col, const std::string_view* fields, std::size_t count);
+    // Puts `states` (from RowStates or StageRow) into data rows `first` on;
+    // the number column stays as it is. Throws std::out_of_range when the
+    // rows are not all there, before changing any.
+    void PutRows(int first, const std::vector<RowState>& states);
 
     // Bulk loading, in this order: StartLoad, ReserveLoadedRows,
-    // AppendLoadedRow for each row, FinishLoad. The text is written by the
-    // loader in place; each row's fields lie back to back in it.
+    // AppendLoadedRow or AppendLoadedFields for each row, FinishLoad. The
+    // loader may rewrite a row's bytes in place before handing it over.
 
     // Drops every data row and edit and takes `text` (`size` bytes, malloc'ed,
     // owned from now on) as the loaded text. The header row stays.
     void StartLoad(char* text, std::size_t size);
-    // Room for `rows` rows ahead, so that the rows are not copied as they
+    // Room for `rows` rows ahead, so that the rows are not moved as they
     // come; false when there is not memory enough, which loading survives.
     bool ReserveLoadedRows(std::size_t rows) noexcept;
-    // Appends a numbered row whose text starts at `base` in the loaded text.
-    // Throws std::length_error beyond the row limit, and std::bad_alloc, with
-    // the table unchanged.
-    void AppendLoadedRow(std::uint64_t base, const FieldEnds& ends);
+    // Appends a numbered row whose six lines start at `base` in the loaded
+    // text, each field followed by CR LF. Throws std::length_error beyond the
+    // row limit, and std::bad_alloc, with the table unchanged.
+    void AppendLoadedRow(std::uint64_t base, const FieldLengths& lengths);
+    // Appends a numbered row whose fields lie anywhere in the loaded text;
+    // throws as AppendLoadedRow.
+    void AppendLoadedFields(const FieldStarts& starts, const FieldSizes& sizes);
     // Keeps the first `size` bytes of the loaded text, giving the rest back,
     // and gives a table left without rows its one empty row.
     void FinishLoad(std::size_t size);
 
   private:
-    enum RowFlag : std::uint8_t { kNumbered = 1, kEdited = 2 };
+    // A record whose first length is this keeps its fields in side_, at the
+    // index its address holds.
+    static constexpr std::uint8_t kSideRow = 255;
+    // The bit of a record's last address byte that says the row's number
+    // cell shows its own index; it belongs to the place, not to the fields.
+    static constexpr std::uint8_t kNumberedBit = 0x80;
+    // Where a row's fields are when the record cannot say: any length, any
+    // place. Entry 0 is the empty row.
+    struct SideRow {
+        FieldStarts start;
+        FieldSizes size;
+    };
 
-    std::uint64_t Key(int col, int row) const {
-        return static_cast<std::uint64_t>(row) * kColCount + static_cast<std::uint64_t>(col);
-    }
+    static std::uint64_t Address(const RowState& s) noexcept;
+    static RowState Record(std::uint64_t address, const FieldLengths& lengths) noexcept;
+    static RowState SideRecord(std::size_t index) noexcept;
+    const char* At(std::uint64_t address) const noexcept;
+    std::string_view Field(const RowState& s, std::size_t f) const noexcept;
     void CheckIndex(int col, int row) const;
+    void CheckRows(int first, std::size_t count) const;
     void AppendEmptyRows(std::size_t count, bool numbered);
+    void AppendRecord(const RowState& s);
+    bool Numbered(std::size_t r) const noexcept { return rows_[r].at[4] & kNumberedBit; }
+    void SetNumbered(std::size_t r, bool numbered) noexcept;
+    void Put(std::size_t r, const RowState& s) noexcept;
     std::string_view NumberText(int row) const;
+    RowState WriteRow(const Fields& fields);
 
     std::array<std::string, kColCount> header_;
     struct FreeDeleter {
         void operator()(char* p) const noexcept;
     };
-    // Loaded film text, all fields of all rows back to back (malloc'ed, so
-    // that a finished load can give its unused tail back with realloc).
+    // The loaded file's bytes (malloc'ed, so that a load that stopped early
+    // can give its unused tail back with realloc); addresses 0 to textSize_.
     std::unique_ptr<char, FreeDeleter> text_;
     std::size_t textSize_ = 0;
-    // Where each data row's text starts in text_ (row r at index r - 1).
-    std::vector<std::uint64_t> rowBase_;
-    // End of each film field relative to its row's base; field f of row r at
-    // index (r - 1) * 6 + (f - 1). A field starts where the previous one ends.
-    std::vector<std::uint32_t> fieldEnd_;
-    // RowFlag bits a data row.
-    std::vector<std::uint8_t> rowFlags_;
-    // Cells written after loading, by Key(); looked up only for kEdited rows.
-    std::unordered_map<std::uint64_t, std::string> edits_;
+    // A record a data row (row r at index r - 1), with its number flag.
+    std::vector<RowState> rows_;
+    // Number cells written with other text, by row.
+    std::unordered_map<int, std::string> numberEdits_;
+    // Rows the records cannot describe; only ever appended to until the
+    // table is loaded or reset, so that the history's states stay good.
+    std::vector<SideRow> side_;
+    // Fields written after loading, at addresses above the loaded text.
+    TextArena arena_;
     // Decimal row numbers, made on demand in blocks that never move.
     mutable std::unordered_map<int, std::string> numberBlocks_;
     int maxDataRows_ = kMaxDataRows;

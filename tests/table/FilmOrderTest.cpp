@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Cp1251.h"
+#include "FilmFileBytes.h"
 #include "FilmOrder.h"
 #include "FilmTable.h"
 
@@ -142,17 +143,20 @@ TEST(ReorderRowsTest, FieldsMoveNumbersStay) {
 TEST(ReorderRowsTest, LoadedRowsMove) {
     table::FilmTable t;
     t.Initialise();
-    std::string text = "bb11aa22";
-    char* owned = static_cast<char*>(std::malloc(text.size()));
-    std::memcpy(owned, text.data(), text.size());
-    t.StartLoad(owned, text.size());
-    t.AppendLoadedRow(0, {2, 4, 4, 4, 4, 4});
-    t.AppendLoadedRow(4, {2, 4, 4, 4, 4, 4});
-    t.FinishLoad(text.size());
-    t.ReorderRows({2, 1});
-    EXPECT_EQ(Column(t, 1), (std::vector<std::string>{"aa", "bb"}));
-    EXPECT_EQ(Column(t, 2), (std::vector<std::string>{"22", "11"}));
-    EXPECT_EQ(Column(t, 0), (std::vector<std::string>{"1", "2"}));
+    // Two rows as a film file has them, and one ended by LF alone, which
+    // the table keeps another way.
+    table::LoadFilmBytes("bb\r\n11\r\n\r\n\r\n\r\n\r\naa\r\n22\r\n\r\n\r\n\r\n\r\n"
+                         "cc\n33\n\n\n\n\n",
+                         t);
+    t.ReorderRows({3, 2, 1});
+    EXPECT_EQ(Column(t, 1), (std::vector<std::string>{"cc", "aa", "bb"}));
+    EXPECT_EQ(Column(t, 2), (std::vector<std::string>{"33", "22", "11"}));
+    EXPECT_EQ(Column(t, 0), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(table::FilmFileBytes(t),
+              "cc\r\n33\r\n\r\n\r\n\r\n\r\naa\r\n22\r\n\r\n\r\n\r\n\r\n"
+              "bb\r\n11\r\n\r\n\r\n\r\n\r\n");
+    t.ReorderRows({3, 2, 1});
+    EXPECT_EQ(Column(t, 1), (std::vector<std::string>{"bb", "aa", "cc"}));
 }
 
 TEST(ReorderRowsTest, BadOrdersAreRefusedAndChangeNothing) {

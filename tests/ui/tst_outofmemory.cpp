@@ -82,12 +82,12 @@ class OutOfMemoryTest : public QObject {
         fixture_.reset();
     }
 
-    // Add row grows three arrays; running out at any of them adds nothing.
+    // Add row grows the rows' records now and then; running out at any
+    // growth adds nothing.
     void addRowLeavesTheTableAsItWas_data() {
         QTest::addColumn<int>("skipped");
-        QTest::newRow("first array") << 0;
-        QTest::newRow("second array") << 1;
-        QTest::newRow("third array") << 2;
+        QTest::newRow("first growth") << 0;
+        QTest::newRow("second growth") << 1;
     }
     void addRowLeavesTheTableAsItWas() {
         QFETCH(int, skipped);
