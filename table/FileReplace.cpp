@@ -1017,6 +1017,23 @@ void CreateFresh(const std::string& path, const Located& loc, const ContentWrite
     saved = IdentityOfFd(temp.fd());
 }
 
+// The old file, once the rename has put the new one at its name, is freed by
+// the system when its last descriptor closes: for a large list that takes a
+// good part of the time the writing did. The save is complete and safe on
+// disk by then, so the close is left to a thread of its own and the save
+// returns. A small file, or no thread to be had, is closed here.
+void CloseReplaced(Fd old, const struct stat& st) {
+    constexpr off_t kWorthAThread = off_t{4} << 20;
+    if (st.st_size < kWorthAThread || st.st_nlink > 1) return;
+    try {
+        const int fd = old.get();
+        std::thread closer([fd] { ::close(fd); });
+        (void)old.release();
+        closer.detach();
+    } catch (const std::system_error&) {
+    }
+}
+
 void Replace(const std::string& path, const ContentWriter& write, FileIdentity* known,
              IfChanged ifChanged) {
     const bool check = known && known->known && ifChanged == IfChanged::kRefuse;
@@ -1068,7 +1085,11 @@ void Replace(const std::string& path, const ContentWriter& write, FileIdentity* 
             }
         }
         const Target t{path, fd, loc.st, loc.dir.get(), loc.base, check};
-        if (!ReplaceByRename(t, write, saved)) WriteInPlace(t, loc.dirPath, write, saved);
+        if (ReplaceByRename(t, write, saved)) {
+            CloseReplaced(std::move(loc.file), loc.st);
+        } else {
+            WriteInPlace(t, loc.dirPath, write, saved);
+        }
         if (known) *known = saved;
         return;
     }
