@@ -315,7 +315,16 @@ std::vector<int> SortedRowOrder(const FilmTable& table, int col, bool descending
     Column column;
     column.fields.reserve(static_cast<std::size_t>(rows));
     column.next.resize(static_cast<std::size_t>(rows));
+    // After a sort the rows' fields lie all over memory, and waiting for
+    // each in turn took most of the time: the field some rows ahead is asked
+    // for while this one is keyed.
+    constexpr int kAhead = 16;
     for (int r = 1; r <= rows; ++r) {
+        if (r + kAhead <= rows) {
+#if defined(__GNUC__)
+            __builtin_prefetch(table.Cells(col, r + kAhead).data());
+#endif
+        }
         const std::string_view field = table.Cells(col, r);
         const Key key = TurnedRound(KeyOf(field, numeric), descending);
         keyed.push_back({key.high, key.low, r});
