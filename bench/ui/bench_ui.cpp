@@ -140,13 +140,13 @@ class UiBench : public QObject {
     void findNothingAgainstLoad() {
         EnsureOpen();
         const std::string path = QFile::encodeName(path_).toStdString();
-        const double load = FastestMs([&] { grid()->filmModel()->LoadFile(path); });
-        Form2->findBox()->edit()->setText(QStringLiteral("Нет такого фильма"));
+        const double load = FastestMs([&] { grid()->FilmModel()->LoadFile(path); });
+        Form2->Finder()->TextField()->setText(QStringLiteral("Нет такого фильма"));
         const double find = FastestMs([&] {
             grid()->setCurrentIndex(grid()->model()->index(0, 0));
             Form2->FindAgain(true);
         });
-        QCOMPARE(Form2->findBox()->note(), QStringLiteral("не найдено"));
+        QCOMPARE(Form2->Finder()->Note(), QStringLiteral("не найдено"));
         qInfo("load %.1f ms, find matching nothing %.1f ms: find / load %.3f (target <= 1)", load,
               find, find / load);
     }
@@ -162,7 +162,7 @@ class UiBench : public QObject {
     void undoRedoOneStep() {
         QFETCH(QString, step);
         EnsureOpen();
-        QUndoStack* history = grid()->history();
+        QUndoStack* history = grid()->History();
         history->clear();
         if (step == "edit") {
             // Qt Test runs the function again for more iterations: each run
@@ -199,12 +199,12 @@ class UiBench : public QObject {
         EnsureOpen();
         QGuiApplication::clipboard()->setText(BlockText());
         grid()->setCurrentIndex(grid()->model()->index(600'000, 0));
-        const int steps = grid()->history()->count();
+        const int steps = grid()->History()->count();
         QBENCHMARK {
             grid()->PasteBlock();
             QCoreApplication::processEvents();
         }
-        QVERIFY(grid()->history()->count() > steps);
+        QVERIFY(grid()->History()->count() > steps);
     }
 
     void resetOnClosing() {
@@ -323,7 +323,7 @@ class UiBench : public QObject {
             QTest::keyClick(editor, Qt::Key_Return);
             QCoreApplication::processEvents();
         }
-        QVERIFY2(grid.table().Cells(1, 1).size() > std::size_t(titleBytes), "the edit was taken");
+        QVERIFY2(grid.Table().Cells(1, 1).size() > std::size_t(titleBytes), "the edit was taken");
     }
 
   private:
@@ -341,8 +341,8 @@ class UiBench : public QObject {
         std::string bytes = titleBytes ? std::string(titleBytes, 'a') : std::string("Solaris");
         for (std::size_t i = 0; i < titleBytes; i += 7) bytes[i] = ' ';
         bytes += "\r\nDrama\r\n1972\r\n166\r\nTarkovsky\r\n5\r\n";
-        grid.filmModel()->Initialise();
-        grid.filmModel()->Load([&](table::FilmTable& t) {
+        grid.FilmModel()->Initialise();
+        grid.FilmModel()->Load([&](table::FilmTable& t) {
             table::LoadFilmBytes(std::move(bytes), t);
             return true;
         });

@@ -24,7 +24,7 @@ QByteArray Cp1251(const char* latin1) { return QByteArray(latin1); }
 // editor open.
 struct OpenEditor {
     explicit OpenEditor(const QString& title) {
-        grid.filmModel()->Initialise();
+        grid.FilmModel()->Initialise();
         if (!title.isEmpty()) grid.SetCells(1, 1, title);
         editor = EditFirstTitle(grid);
     }
@@ -34,7 +34,7 @@ struct OpenEditor {
 
 // The title cell's bytes.
 QByteArray TitleBytes(const TStringGrid& grid) {
-    const std::string_view b = grid.table().Cells(1, 1);
+    const std::string_view b = grid.Table().Cells(1, 1);
     return QByteArray(b.data(), qsizetype(b.size()));
 }
 
@@ -117,7 +117,7 @@ class CellEditorTest : public QObject {
             QVERIFY2(QToolTip::text().startsWith("Часть текста изменена"),
                      qPrintable(QToolTip::text()));
         }
-        open.grid.commitEdit();
+        open.grid.CommitEdit();
         QCOMPARE(TitleBytes(open.grid), beforeBytes + bytes);
     }
 
@@ -225,7 +225,7 @@ class CellEditorTest : public QObject {
         const QString last = noted.at(1).at(0).toString();
         QVERIFY2(last.contains("«é» → «e»") && last.contains("опущены знаки"), qPrintable(last));
         QTRY_COMPARE(QToolTip::text(), last);
-        open.grid.commitEdit();
+        open.grid.CommitEdit();
         QCOMPARE(open.grid.Cells(1, 1), "oke");
         // A new edit starts with a clean slate, and the old note goes.
         QWidget* again = EditFirstTitle(open.grid);
@@ -276,7 +276,7 @@ class CellEditorTest : public QObject {
         QCOMPARE(editor->CellText().size(), longText.size());
         QVERIFY2(editor->LaidOutParagraphs() < longText.size() / LongCellEditor::kSegmentChars,
                  "only the paragraphs in view are laid out");
-        open.grid.commitEdit();
+        open.grid.CommitEdit();
         QCOMPARE(open.grid.Cells(1, 1), longText);
     }
 
@@ -339,7 +339,7 @@ class CellEditorTest : public QObject {
 
     void headingsAreNotEditable() {
         TStringGrid grid;
-        grid.filmModel()->Initialise();
+        grid.FilmModel()->Initialise();
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
         // A double click on a heading opens no editor and changes nothing.

@@ -103,13 +103,13 @@ class FilmGridModelTest : public QObject {
 
     void gridCellsAddressTheWholeTable() {
         TStringGrid grid;
-        grid.filmModel()->Initialise();
+        grid.FilmModel()->Initialise();
         QCOMPARE(grid.ColCount(), 7);
         QCOMPARE(grid.RowCount(), 2);
         QCOMPARE(grid.Cells(0, 0), "№");
         QCOMPARE(grid.Cells(6, 0), "Оценка");
         QCOMPARE(grid.Cells(0, 1), "1");
-        QSignalSpy headers(grid.filmModel(), &QAbstractItemModel::headerDataChanged);
+        QSignalSpy headers(grid.FilmModel(), &QAbstractItemModel::headerDataChanged);
         QVERIFY(grid.SetCells(1, 0, "Имя"));
         QCOMPARE(grid.model()->headerData(0, Qt::Horizontal).toString(), "Имя");
         QCOMPARE(headers.count(), 1);
@@ -180,7 +180,7 @@ class FilmGridModelTest : public QObject {
             QVERIFY2(line.size() <= 81, qPrintable("tooltip line too long: " + line));
         }
         QVERIFY(!model.data(model.index(0, 1), Qt::ToolTipRole).isValid());
-        QVERIFY2(table::FilmFileBytes(model.table()) == bytes, "the file gets the cell whole");
+        QVERIFY2(table::FilmFileBytes(model.Table()) == bytes, "the file gets the cell whole");
     }
 
     // At the row limit Add row does nothing and tells the views nothing;

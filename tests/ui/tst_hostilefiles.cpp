@@ -343,8 +343,8 @@ class HostileFilesTest : public QObject {
                 g->edit(cell);
                 QApplication::processEvents();
                 g->viewport()->repaint();
-                g->commitEdit();
-                const std::string_view bytes = g->table().Cells(1, 3);
+                g->CommitEdit();
+                const std::string_view bytes = g->Table().Cells(1, 3);
                 return QStringList{
                     QString::number(g->RowCount()),
                     bytes == std::string_view(field.constData(), size_t(field.size()))
@@ -357,7 +357,7 @@ class HostileFilesTest : public QObject {
             // A lower limit stands in for the real one, whose 80 million rows
             // would take gigabytes; the real one is checked on its own.
             constexpr int kLimit = 1000;
-            Form2->StringGrid1->filmModel()->LowerRowLimit(kLimit);
+            Form2->StringGrid1->FilmModel()->LowerRowLimit(kLimit);
             QByteArray bytes;
             for (int r = 1; r <= kLimit + 5; ++r)
                 bytes += "t" + QByteArray::number(r) + "\n\n\n\n\n\n";

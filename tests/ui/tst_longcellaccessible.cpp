@@ -49,8 +49,8 @@ constexpr Pos kMB = 1024 * 1024;
 // A shown grid whose row 1 title holds `bytes`, its editor open.
 struct OpenEditor {
     explicit OpenEditor(const QByteArray& bytes) {
-        grid.filmModel()->Initialise();
-        grid.filmModel()->SetCellBytes(1, 1, std::string_view(bytes.constData(), bytes.size()));
+        grid.FilmModel()->Initialise();
+        grid.FilmModel()->SetCellBytes(1, 1, std::string_view(bytes.constData(), bytes.size()));
         editor = qobject_cast<LongCellEditor*>(EditFirstTitle(grid));
         if (!editor) return;
         iface = QAccessible::queryAccessibleInterface(editor);
@@ -59,7 +59,7 @@ struct OpenEditor {
     }
     // The title cell's bytes.
     QByteArray TitleBytes() const {
-        const std::string_view b = grid.table().Cells(1, 1);
+        const std::string_view b = grid.Table().Cells(1, 1);
         return QByteArray(b.data(), qsizetype(b.size()));
     }
     TStringGrid grid;
@@ -715,7 +715,7 @@ class LongCellAccessibleTest : public QObject {
                      open.text->text(0, 40) == CellText(0, 40),
                  "one undo takes the edit back");
         open.editor->redo();
-        open.grid.commitEdit();
+        open.grid.CommitEdit();
         QVERIFY2(open.TitleBytes() == after, "the cell holds the edited bytes");
     }
 

@@ -54,8 +54,8 @@ QByteArray Bytes(std::string_view b) { return QByteArray(b.data(), qsizetype(b.s
 // and its editor open.
 struct OpenLongCell {
     explicit OpenLongCell(std::string fileBytes) {
-        grid.filmModel()->Initialise();
-        grid.filmModel()->Load([&](table::FilmTable& t) {
+        grid.FilmModel()->Initialise();
+        grid.FilmModel()->Load([&](table::FilmTable& t) {
             table::LoadFilmBytes(std::move(fileBytes), t);
             return true;
         });
@@ -64,7 +64,7 @@ struct OpenLongCell {
         if (editor) editor->setFocus();
     }
     // The title cell's bytes as the table holds them.
-    QByteArray Title() const { return Bytes(grid.table().Cells(1, 1)); }
+    QByteArray Title() const { return Bytes(grid.Table().Cells(1, 1)); }
     // Waits until the editor is gone (closed editors are deleted later).
     bool Closed() {
         return QTest::qWaitFor([this] { return editor.isNull(); }, 2000);
@@ -286,7 +286,7 @@ class LongCellEditorTest : public QObject {
         const std::string before = LongTitle();
         OpenLongCell open(Film(before));
         QVERIFY2(open.editor, "a long title opens in the long cell editor");
-        QSignalSpy edited(open.grid.filmModel(), &FilmGridModel::cellEdited);
+        QSignalSpy edited(open.grid.FilmModel(), &FilmGridModel::cellEdited);
         open.editor->SetCursorPosition(at < 0 ? open.editor->Size() : at);
         Type(open.editor, typed);
         if (key) Press(open.editor, {key, modifiers});
@@ -698,7 +698,7 @@ class LongCellEditorTest : public QObject {
         QVERIFY(e);
         // An edit of the grid's before, which the editor's keys leave alone.
         QVERIFY(open.grid.model()->setData(open.grid.model()->index(0, 1), "Comedy"));
-        QCOMPARE(open.grid.history()->count(), 1);
+        QCOMPARE(open.grid.History()->count(), 1);
         e->SetCursorPosition(8);
         Type(e, "Nostalghia ");
         const std::string typed = e->CellBytes();
@@ -715,7 +715,7 @@ class LongCellEditorTest : public QObject {
         QTest::keyClick(e, Qt::Key_Return);
         QVERIFY(open.Closed());
         QCOMPARE(open.Title(), Bytes(typed));
-        QVERIFY2(open.grid.history()->count() == 2, "the edit is one step of the grid's history");
+        QVERIFY2(open.grid.History()->count() == 2, "the edit is one step of the grid's history");
     }
 
     // Typing after a move, or after a deletion, is a step of its own, even
@@ -1005,8 +1005,8 @@ class LongCellEditorTest : public QObject {
         OpenLongCell open(Film(before));
         LongCellEditor* e = open.editor;
         QVERIFY(e);
-        const char* const where = open.grid.table().Cells(1, 1).data();
-        QSignalSpy edited(open.grid.filmModel(), &FilmGridModel::cellEdited);
+        const char* const where = open.grid.Table().Cells(1, 1).data();
+        QSignalSpy edited(open.grid.FilmModel(), &FilmGridModel::cellEdited);
         // Moves and selections alone change nothing.
         QTest::keyClick(e, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClick(e, Qt::Key_Home, Qt::ControlModifier);
@@ -1020,9 +1020,9 @@ class LongCellEditorTest : public QObject {
         QTest::keyClick(e, Qt::Key(key));
         QVERIFY(open.Closed());
         QVERIFY2(edited.isEmpty(), "no edit is told");
-        QVERIFY2(open.grid.table().Cells(1, 1).data() == where, "the cell's bytes were not moved");
+        QVERIFY2(open.grid.Table().Cells(1, 1).data() == where, "the cell's bytes were not moved");
         QCOMPARE(open.Title(), Bytes(before));
-        QVERIFY2(open.grid.history()->count() == 0, "nothing to undo in the grid");
+        QVERIFY2(open.grid.History()->count() == 0, "nothing to undo in the grid");
     }
 
     // The editor shows the table's own bytes; when rows are removed, which
@@ -1050,9 +1050,9 @@ class LongCellEditorTest : public QObject {
         e->SetCursorPosition(8);
         if (typedBefore) Type(e, "Ivan ");
         if (how == "drop") {
-            open.grid.filmModel()->DropLastRows(1);
+            open.grid.FilmModel()->DropLastRows(1);
         } else {
-            open.grid.filmModel()->SetRowCount(3);
+            open.grid.FilmModel()->SetRowCount(3);
         }
         QCOMPARE(open.grid.RowCount(), 3);
         QVERIFY2(!open.editor.isNull() && QApplication::focusWidget() == e,
@@ -1205,7 +1205,7 @@ class LongCellEditorTest : public QObject {
         // The offscreen platform gives the grid's window back its activation
         // when the menu goes, which ends the edit there; the text stays.
         QCOMPARE(
-            open.editor ? open.editor->CellBytes() : std::string(open.grid.table().Cells(1, 1)),
+            open.editor ? open.editor->CellBytes() : std::string(open.grid.Table().Cells(1, 1)),
             typed ? "x" + before : before);
     }
 };

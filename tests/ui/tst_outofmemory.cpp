@@ -62,7 +62,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 QByteArray Bytes(const TStringGrid* grid) {
-    return QByteArray::fromStdString(table::FilmFileBytes(grid->table()));
+    return QByteArray::fromStdString(table::FilmFileBytes(grid->Table()));
 }
 
 }  // namespace

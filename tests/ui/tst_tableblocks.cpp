@@ -1,7 +1,9 @@
 // Blocks between the table window and spreadsheets: copy as tab-separated
 // UTF-8, Ctrl+A, and paste of a spreadsheet's block into each mode, with the
 // saved bytes checked.
+#include <QCheckBox>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QToolTip>
@@ -9,6 +11,7 @@
 #include <QtTest>
 
 #include "UiTestSupport.h"
+#include "windows/FindBox.h"
 
 namespace {
 
@@ -23,7 +26,7 @@ void SelectBlock(TStringGrid* g, int c0, int r0, int c1, int r1) {
 // A new list's grid, shown and active, with row 1's title current; false
 // when the window did not become active.
 bool ShowGrid(TStringGrid& grid) {
-    grid.filmModel()->Initialise();
+    grid.FilmModel()->Initialise();
     grid.resize(700, 400);
     grid.show();
     grid.activateWindow();
@@ -64,6 +67,10 @@ class TableBlocksTest : public QObject {
                                 << QByteArray(
                                        "Солярис\tФантастика\t1972\t166\tТарковский\t5\n"
                                        "\"Ста\"\"лкер\tи\"\t\t1979\t163\t\t№1\n");
+        // With only the matching rows shown, Ctrl+A takes the shown films
+        // alone: what it copies is what the user sees selected.
+        QTest::newRow("Ctrl+A of the matching rows")
+            << "all shown" << QByteArray("Сталкер\t\t1979\t163\t\t№1\n");
     }
     void copyAsTabSeparatedUtf8() {
         QFETCH(QString, what);
@@ -77,6 +84,13 @@ class TableBlocksTest : public QObject {
             if (what == "cell") g->setCurrentIndex(g->model()->index(0, 4));
             if (what == "all") {
                 QVERIFY(g->SetCells(1, 2, "Ста\"лкер\tи"));
+                QTest::keyClick(g, Qt::Key_A, Qt::ControlModifier);
+            }
+            if (what == "all shown") {
+                f->FindClick();
+                f->Finder()->TextField()->setText("сталкер");
+                f->Finder()->OnlyMatchesBox()->setChecked(true);
+                FocusGrid(f);
                 QTest::keyClick(g, Qt::Key_A, Qt::ControlModifier);
             }
             QGuiApplication::clipboard()->setText("old");
@@ -136,7 +150,7 @@ class TableBlocksTest : public QObject {
                 QString::fromUtf8("А\tБ\r\nC\tD\tE\tF\tG\r\n😀x\té\r\n"));
             note = g->PasteBlock();
             shown = GridRows(g);
-            steps = g->history()->count();
+            steps = g->History()->count();
             if (f->BitBtn1->isVisible()) f->BitBtn1->click();
         });
         if (mode == OpenMode::kCreate) script.AcceptFile(path);
@@ -256,7 +270,7 @@ class TableBlocksTest : public QObject {
     // removal for the appended rows.
     void pasteIsOneModelChange() {
         TStringGrid grid;
-        grid.filmModel()->Initialise();
+        grid.FilmModel()->Initialise();
         QString block;
         for (int i = 0; i < 5000; ++i) block += QString("Фильм %1\tДрама\t1999\r\n").arg(i);
         QGuiApplication::clipboard()->setText(block);
@@ -270,12 +284,12 @@ class TableBlocksTest : public QObject {
         QCOMPARE(grid.Cells(0, 5000), "5000");
         QCOMPARE(changed.count(), 1);
         QCOMPARE(inserted.count(), 1);
-        grid.history()->undo();
+        grid.History()->undo();
         QCOMPARE(grid.RowCount(), 2);
         QCOMPARE(grid.Cells(1, 1), "");
         QCOMPARE(changed.count(), 2);
         QCOMPARE(removed.count(), 1);
-        grid.history()->redo();
+        grid.History()->redo();
         QCOMPARE(grid.Cells(2, 3000), "Драма");
         QCOMPARE(changed.count(), 3);
         QCOMPARE(inserted.count(), 2);
@@ -288,7 +302,7 @@ class TableBlocksTest : public QObject {
         QString note;
         InTableWindow(script, [&](TForm2* f) {
             TStringGrid* g = f->StringGrid1;
-            g->filmModel()->LowerRowLimit(3);
+            g->FilmModel()->LowerRowLimit(3);
             g->setCurrentIndex(g->model()->index(0, 0));
             QGuiApplication::clipboard()->setText("a\nb\nc\nd\ne\n");
             note = g->PasteBlock();

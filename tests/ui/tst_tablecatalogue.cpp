@@ -310,10 +310,10 @@ class TableCatalogueTest : public QObject {
                 seen << what + ": " + rows.join('|');
             };
             f->FindClick();
-            f->findBox()->edit()->setText("с");  // in "Солярис" and "Сталкер", not the hedgehog
-            f->findBox()->onlyMatchesBox()->setChecked(true);
+            f->Finder()->TextField()->setText("с");  // in "Солярис" and "Сталкер", not the hedgehog
+            f->Finder()->OnlyMatchesBox()->setChecked(true);
             look("ticked");
-            f->findBox()->edit()->setText("сталкер");
+            f->Finder()->TextField()->setText("сталкер");
             look("typed on");
             FocusGrid(f);
             g->setCurrentIndex(g->model()->index(0, 1));
@@ -332,18 +332,18 @@ class TableCatalogueTest : public QObject {
             QGuiApplication::clipboard()->setText("x\ty\n");
             pasteNote = g->PasteBlock();
             g->setCurrentIndex(g->model()->index(1, 0));
-            f->findBox()->edit()->setText("сталкер");
+            f->Finder()->TextField()->setText("сталкер");
             FocusGrid(f);
             QTest::keyClick(g, Qt::Key_F3);
             foundAt = QString::number(g->currentIndex().row());
             ClickHeading(g, 1);  // the shown rows stay the same films
             look("sorted");
             f->BitBtn1->click();
-            f->findBox()->onlyMatchesBox()->setChecked(false);
+            f->Finder()->OnlyMatchesBox()->setChecked(false);
             look("unticked");
-            f->findBox()->onlyMatchesBox()->setChecked(true);
+            f->Finder()->OnlyMatchesBox()->setChecked(true);
             look("ticked again");
-            f->findBox()->hide();
+            f->Finder()->hide();
             look("box closed");
         });
         InTableWindow(script, [&](TForm2* f) {
@@ -352,7 +352,7 @@ class TableCatalogueTest : public QObject {
                 rows << f->StringGrid1->ShownCells(1, r);
             }
             seen << "next showing: " + rows.join('|') +
-                        (f->findBox()->onlyMatchesBox()->isChecked() ? " (ticked)" : "");
+                        (f->Finder()->OnlyMatchesBox()->isChecked() ? " (ticked)" : "");
         });
         Form1->openf(list_->path, OpenMode::kEdit);
         Form1->openf(list_->path, OpenMode::kEdit);

@@ -44,31 +44,31 @@ class TableFindTest : public QObject {
             FocusGrid(f);
             g->setCurrentIndex(g->model()->index(0, 0));
             QTest::keyClick(g, Qt::Key_F, Qt::ControlModifier);
-            FindBox* box = f->findBox();
+            FindBox* box = f->Finder();
             boxOpened = box->isVisible();
             for (const QChar ch : QStringLiteral("СТ")) {
                 QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-                QApplication::sendEvent(box->edit(), &key);
+                QApplication::sendEvent(box->TextField(), &key);
             }
-            QTest::keyClick(box->edit(), Qt::Key_Return);
-            steps << Current(g) + " " + box->note();  // Фантастика
-            box->nextButton()->click();
-            steps << Current(g) + " " + box->note();  // Сталкер
+            QTest::keyClick(box->TextField(), Qt::Key_Return);
+            steps << Current(g) + " " + box->Note();  // Фантастика
+            box->NextButton()->click();
+            steps << Current(g) + " " + box->Note();  // Сталкер
             FocusGrid(f);
             QTest::keyClick(g, Qt::Key_F3);
-            steps << Current(g) + " " + box->note();  // past the end: Фантастика
+            steps << Current(g) + " " + box->Note();  // past the end: Фантастика
             QTest::keyClick(g, Qt::Key_F3, Qt::ShiftModifier);
-            steps << Current(g) + " " + box->note();  // back past the start: Сталкер
-            box->previousButton()->click();
-            steps << Current(g) + " " + box->note();  // Фантастика
+            steps << Current(g) + " " + box->Note();  // back past the start: Сталкер
+            box->PreviousButton()->click();
+            steps << Current(g) + " " + box->Note();  // Фантастика
             box->activateWindow();
-            box->edit()->setFocus();
-            QTRY_COMPARE(QApplication::focusWidget(), box->edit());
-            QTest::keyClick(box->edit(), Qt::Key_F3);
-            steps << Current(g) + " " + box->note();  // Сталкер, F3 in the box
-            QTest::keyClick(box->edit(), Qt::Key_F3, Qt::ShiftModifier);
-            steps << Current(g) + " " + box->note();  // Фантастика
-            QTest::keyClick(box->edit(), Qt::Key_Escape);
+            box->TextField()->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), box->TextField());
+            QTest::keyClick(box->TextField(), Qt::Key_F3);
+            steps << Current(g) + " " + box->Note();  // Сталкер, F3 in the box
+            QTest::keyClick(box->TextField(), Qt::Key_F3, Qt::ShiftModifier);
+            steps << Current(g) + " " + box->Note();  // Фантастика
+            QTest::keyClick(box->TextField(), Qt::Key_Escape);
             boxClosed = !box->isVisible();
             windowOpen = f->isVisible();
         });
@@ -114,14 +114,14 @@ class TableFindTest : public QObject {
             f->Button1->click();
             QVERIFY(g->SetCells(5, 3, cell));
             g->setCurrentIndex(g->model()->index(0, 0));
-            f->findBox()->edit()->setText(query);
+            f->Finder()->TextField()->setText(query);
             f->FindAgain(true);
             folded = Current(g);
             g->setCurrentIndex(g->model()->index(0, 0));
-            f->findBox()->caseBox()->setChecked(true);
+            f->Finder()->CaseBox()->setChecked(true);
             f->FindAgain(true);
             exact = Current(g);
-            exactNote = f->findBox()->note();
+            exactNote = f->Finder()->Note();
         });
         Form1->openf("", OpenMode::kCreate);
         QVERIFY_SCRIPT(script);
@@ -146,10 +146,10 @@ class TableFindTest : public QObject {
             TStringGrid* g = f->StringGrid1;
             g->setCurrentIndex(g->model()->index(1, 2));
             f->FindClick();
-            f->findBox()->edit()->setText(query);
-            f->findBox()->nextButton()->click();
+            f->Finder()->TextField()->setText(query);
+            f->Finder()->NextButton()->click();
             at = Current(g);
-            note = f->findBox()->note();
+            note = f->Finder()->Note();
         });
         Form1->openf(list_->path, OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
@@ -166,22 +166,22 @@ class TableFindTest : public QObject {
         QString found;
         InTableWindow(script, [&](TForm2* f) {
             f->FindClick();
-            f->findBox()->edit()->setText("сталкер");
-            f->findBox()->caseBox()->setChecked(true);
-            f->findBox()->nextButton()->click();
-            QCOMPARE(f->findBox()->note(), "не найдено");
+            f->Finder()->TextField()->setText("сталкер");
+            f->Finder()->CaseBox()->setChecked(true);
+            f->Finder()->NextButton()->click();
+            QCOMPARE(f->Finder()->Note(), "не найдено");
         });
         InTableWindow(script, [&](TForm2* f) {
             TStringGrid* g = f->StringGrid1;
             FocusGrid(f);
             QTest::keyClick(g, Qt::Key_F, Qt::ControlModifier);
-            QTRY_VERIFY2(f->findBox()->isVisible(), "Ctrl+F opens the box");
-            text = f->findBox()->text();
-            note = f->findBox()->note();
-            ticked = f->findBox()->caseSensitive();
-            f->findBox()->edit()->setText("сталкер");
-            f->findBox()->nextButton()->click();
-            found = Current(g) + " " + f->findBox()->note();
+            QTRY_VERIFY2(f->Finder()->isVisible(), "Ctrl+F opens the box");
+            text = f->Finder()->Text();
+            note = f->Finder()->Note();
+            ticked = f->Finder()->CaseSensitive();
+            f->Finder()->TextField()->setText("сталкер");
+            f->Finder()->NextButton()->click();
+            found = Current(g) + " " + f->Finder()->Note();
         });
         Form1->openf(list_->path, OpenMode::kEdit);
         Form1->openf(list_->path, OpenMode::kRead);
@@ -201,12 +201,12 @@ class TableFindTest : public QObject {
             TStringGrid* g = f->StringGrid1;
             FocusGrid(f);
             QTest::keyClick(g, Qt::Key_F3);  // no text yet: opens the box
-            QVERIFY2(f->findBox()->isVisible(), "F3 without a text opens the box");
-            f->findBox()->edit()->setText("тумане");
-            f->findBox()->nextButton()->click();
-            steps << Current(g) + " " + f->findBox()->note();
-            f->findBox()->previousButton()->click();
-            steps << Current(g) + " " + f->findBox()->note();
+            QVERIFY2(f->Finder()->isVisible(), "F3 without a text opens the box");
+            f->Finder()->TextField()->setText("тумане");
+            f->Finder()->NextButton()->click();
+            steps << Current(g) + " " + f->Finder()->Note();
+            f->Finder()->PreviousButton()->click();
+            steps << Current(g) + " " + f->Finder()->Note();
             rows = GridRows(g);
         });
         Form1->openf(list_->path, OpenMode::kRead);

@@ -100,12 +100,12 @@ class TableHistoryTest : public QObject {
             g->setCurrentIndex(g->model()->index(0, 0));
             TypeIntoCell(g, "Текст");
             f->Button1->click();
-            canUndoFirst = g->history()->canUndo() && g->undoAction()->isEnabled();
+            canUndoFirst = g->History()->canUndo() && g->UndoAction()->isEnabled();
         });
         InTableWindow(script, [&](TForm2* f) {
             TStringGrid* g = f->StringGrid1;
             FocusGrid(f);
-            canUndoAgain = g->history()->canUndo() || g->undoAction()->isEnabled();
+            canUndoAgain = g->History()->canUndo() || g->UndoAction()->isEnabled();
             Undo(g);
             rowsAgain = GridRows(g);
         });
@@ -138,7 +138,7 @@ class TableHistoryTest : public QObject {
             editorText = edit->text();
             QTest::keyClick(edit, Qt::Key_Escape);
             rows = GridRows(g);
-            steps = g->history()->count();
+            steps = g->History()->count();
         });
         Form1->openf(list_->path, OpenMode::kEdit);
         QVERIFY_SCRIPT(script);

@@ -142,8 +142,8 @@ class TableKeyboardTest : public QObject {
             title = g->Cells(1, 1);
             clipboard = QGuiApplication::clipboard()->text();
             selected = int(g->selectionModel()->selectedIndexes().size());
-            findShown = f->findBox()->isVisible();
-            f->findBox()->hide();
+            findShown = f->Finder()->isVisible();
+            f->Finder()->hide();
         });
         Form1->openf(list_->path, OpenMode::kEdit);
         QVERIFY_SCRIPT(script);

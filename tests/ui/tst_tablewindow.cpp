@@ -283,7 +283,7 @@ class TableWindowTest : public QObject {
             QApplication::processEvents();
             opened = f->frameGeometry().size();
             caption = f->Panel2->text();
-            shown = f->Panel2->shownText();
+            shown = f->Panel2->ShownText();
             QHelpEvent help(QEvent::ToolTip, f->Panel2->rect().center(),
                             f->Panel2->mapToGlobal(f->Panel2->rect().center()));
             QApplication::sendEvent(f->Panel2, &help);
@@ -346,7 +346,7 @@ class TableWindowTest : public QObject {
         ModalScript script;
         QString shown, tip = "not asked";
         InTableWindow(script, [&](TForm2* f) {
-            shown = f->Panel2->shownText();
+            shown = f->Panel2->ShownText();
             QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), f->Panel2->mapToGlobal(QPoint(5, 5)));
             QApplication::sendEvent(f->Panel2, &help);
             tip = QToolTip::isVisible() ? QToolTip::text() : QString();
@@ -631,7 +631,7 @@ class TableWindowTest : public QObject {
         QFETCH(QString, which);
         QFETCH(QAccessible::Role, role);
         QObject* object = which == "Form1" ? static_cast<QObject*>(Form1)
-                                           : static_cast<QObject*>(Form2->findBox());
+                                           : static_cast<QObject*>(Form2->Finder());
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
         QVERIFY2(iface, "an accessible interface");
         QCOMPARE(iface->role(), role);

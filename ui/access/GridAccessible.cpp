@@ -108,10 +108,6 @@ class GridCell : public QAccessibleInterface, public QAccessibleTableCellInterfa
     int rowExtent() const override { return 1; }
     QAccessibleInterface* table() const override { return parent(); }
 
-    // Its place in the table.
-    int row() const { return row_; }
-    int col() const { return col_; }
-
   private:
     QModelIndex Index() const { return grid_->model()->index(row_ - 1, col_ - 1); }
 
@@ -134,11 +130,11 @@ class GridTable : public QAccessibleWidget, public QAccessibleTableInterface {
     int indexOfChild(const QAccessibleInterface* child) const override {
         const auto* cell = dynamic_cast<const GridCell*>(child);
         if (!cell || cell->parent() != this) return -1;
-        return cell->row() * columnCount() + cell->col();
+        return cell->rowIndex() * columnCount() + cell->columnIndex();
     }
     QAccessibleInterface* childAt(int x, int y) const override {
         const QPoint global(x, y);
-        const TStringGrid* g = grid();
+        const TStringGrid* g = Grid();
         const QPoint inView = g->viewport()->mapFromGlobal(global);
         const QPoint inCols = g->horizontalHeader()->viewport()->mapFromGlobal(global);
         const QPoint inRows = g->verticalHeader()->viewport()->mapFromGlobal(global);
@@ -166,20 +162,20 @@ class GridTable : public QAccessibleWidget, public QAccessibleTableInterface {
         if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return nullptr;
         const qint64 key = qint64(row) * columnCount() + column;
         if (const auto id = cells_.value(key)) return QAccessible::accessibleInterface(id);
-        auto* cell = new GridCell(grid(), row, column);
+        auto* cell = new GridCell(Grid(), row, column);
         cells_.insert(key, QAccessible::registerAccessibleInterface(cell));
         return cell;
     }
-    int columnCount() const override { return grid()->ColCount(); }
-    int rowCount() const override { return grid()->ShownRowCount(); }
-    QString columnDescription(int column) const override { return grid()->Cells(column, 0); }
-    QString rowDescription(int row) const override { return grid()->ShownCells(0, row); }
+    int columnCount() const override { return Grid()->ColCount(); }
+    int rowCount() const override { return Grid()->ShownRowCount(); }
+    QString columnDescription(int column) const override { return Grid()->Cells(column, 0); }
+    QString rowDescription(int row) const override { return Grid()->ShownCells(0, row); }
     int selectedCellCount() const override {
-        return int(grid()->selectionModel()->selectedIndexes().size());
+        return int(Grid()->selectionModel()->selectedIndexes().size());
     }
     QList<QAccessibleInterface*> selectedCells() const override {
         QList<QAccessibleInterface*> cells;
-        for (const QModelIndex& i : grid()->selectionModel()->selectedIndexes()) {
+        for (const QModelIndex& i : Grid()->selectionModel()->selectedIndexes()) {
             cells << cellAt(i.row() + 1, i.column() + 1);
         }
         return cells;
@@ -197,7 +193,7 @@ class GridTable : public QAccessibleWidget, public QAccessibleTableInterface {
     void modelChange(QAccessibleTableModelChangeEvent*) override { Forget(); }
 
   private:
-    TStringGrid* grid() const { return static_cast<TStringGrid*>(widget()); }
+    TStringGrid* Grid() const { return static_cast<TStringGrid*>(widget()); }
     // Cells are made as they are asked for; a million rows are never all made.
     void Forget() {
         for (const QAccessible::Id id : std::as_const(cells_)) {

@@ -101,7 +101,7 @@ class LongCellAccessible : public QAccessibleWidget,
 
     // Text.
     int characterCount() const override {
-        return LongCellEditor::AccessibleOffset(editor()->Size());
+        return LongCellEditor::AccessibleOffset(Editor()->Size());
     }
     // At most kAccessibleTextChars characters from `start`: a reader asking
     // for more gets the first of them and asks again from where they end.
@@ -111,45 +111,45 @@ class LongCellAccessible : public QAccessibleWidget,
         end = end < 0 ? count : std::min(end, count);
         if (end <= start) return {};
         return Guarded([&] {
-            return editor()->TextRange(start,
+            return Editor()->TextRange(start,
                                        std::min<Pos>(end, Pos(start) + kAccessibleTextChars));
         });
     }
     int cursorPosition() const override {
-        return LongCellEditor::AccessibleOffset(editor()->CursorPosition());
+        return LongCellEditor::AccessibleOffset(Editor()->CursorPosition());
     }
     void setCursorPosition(int position) override { MoveCursor(Clip(position)); }
-    int selectionCount() const override { return editor()->HasSelection() ? 1 : 0; }
+    int selectionCount() const override { return Editor()->HasSelection() ? 1 : 0; }
     void selection(int index, int* start, int* end) const override {
         *start = *end = 0;
-        if (index != 0 || !editor()->HasSelection()) return;
-        *start = LongCellEditor::AccessibleOffset(editor()->SelectionStart());
-        *end = LongCellEditor::AccessibleOffset(editor()->SelectionEnd());
+        if (index != 0 || !Editor()->HasSelection()) return;
+        *start = LongCellEditor::AccessibleOffset(Editor()->SelectionStart());
+        *end = LongCellEditor::AccessibleOffset(Editor()->SelectionEnd());
     }
     // The editor has one selection: adding one replaces it.
     void addSelection(int start, int end) override { setSelection(0, start, end); }
     void removeSelection(int index) override {
-        if (index == 0) MoveCursor(editor()->CursorPosition());
+        if (index == 0) MoveCursor(Editor()->CursorPosition());
     }
     void setSelection(int index, int start, int end) override {
         if (index != 0) return;
-        Guarded([&] { return editor()->SetSelection(Clip(start), Clip(end)); });
+        Guarded([&] { return Editor()->SetSelection(Clip(start), Clip(end)); });
     }
     QRect characterRect(int offset) const override {
-        const QRect r = Guarded([&] { return editor()->CharacterRect(Clip(offset)); });
+        const QRect r = Guarded([&] { return Editor()->CharacterRect(Clip(offset)); });
         if (r.isEmpty()) return {};
-        return QRect(editor()->viewport()->mapToGlobal(r.topLeft()), r.size());
+        return QRect(Editor()->viewport()->mapToGlobal(r.topLeft()), r.size());
     }
     // -1 off the text's view, as no character is there.
     int offsetAtPoint(const QPoint& point) const override {
-        const QWidget* viewport = editor()->viewport();
+        const QWidget* viewport = Editor()->viewport();
         const QPoint p = viewport->mapFromGlobal(point);
         if (!viewport->rect().contains(p)) return -1;
-        const Pos pos = Guarded([&] { return editor()->PositionAt(p); }, Pos(-1));
+        const Pos pos = Guarded([&] { return Editor()->PositionAt(p); }, Pos(-1));
         return pos > INT_MAX ? -1 : int(pos);
     }
     // Brings the substring's start into view; the user's cursor stays.
-    void scrollToSubstring(int start, int) override { editor()->ScrollToPosition(Clip(start)); }
+    void scrollToSubstring(int start, int) override { Editor()->ScrollToPosition(Clip(start)); }
     // The text is plain: one run of no attributes from start to end.
     QString attributes(int, int* start, int* end) const override {
         *start = 0;
@@ -177,11 +177,11 @@ class LongCellAccessible : public QAccessibleWidget,
     void replaceText(int start, int end, const QString& text) override { Edit(start, end, &text); }
 
   private:
-    LongCellEditor* editor() const { return static_cast<LongCellEditor*>(widget()); }
-    Pos Clip(int offset) const { return std::clamp<Pos>(offset, 0, editor()->Size()); }
+    LongCellEditor* Editor() const { return static_cast<LongCellEditor*>(widget()); }
+    Pos Clip(int offset) const { return std::clamp<Pos>(offset, 0, Editor()->Size()); }
 
     void MoveCursor(Pos pos) {
-        Guarded([&] { return editor()->SetCursorPosition(pos); });
+        Guarded([&] { return Editor()->SetCursorPosition(pos); });
     }
 
     QString Item(Which which, int offset, QAccessible::TextBoundaryType type, int* start,
@@ -220,7 +220,7 @@ class LongCellAccessible : public QAccessibleWidget,
                      int* end) const {
         const Pos from = std::max<Pos>(0, offset - kBoundaryWindow);
         const Pos to = std::min<Pos>(characterCount(), offset + kBoundaryWindow);
-        const WindowText window(editor()->TextRange(from, to));
+        const WindowText window(Editor()->TextRange(from, to));
         int at = int(offset - from);
         // At the very end Qt's rules for a word or a sentence look past it
         // for ever; the item there is the last one, as a text editor has it.
@@ -250,13 +250,13 @@ class LongCellAccessible : public QAccessibleWidget,
     // The shown lines, as the editor wraps them.
     QString Line(Which which, int offset, int* start, int* end) const {
         const Pos count = characterCount();
-        std::pair<Pos, Pos> line = editor()->LineAt(offset);
+        std::pair<Pos, Pos> line = Editor()->LineAt(offset);
         if (which == Which::Before) {
             if (line.first <= 0) return {};
-            line = editor()->LineAt(line.first - 1);
+            line = Editor()->LineAt(line.first - 1);
         } else if (which == Which::After) {
             if (line.second >= count) return {};
-            line = editor()->LineAt(line.second);
+            line = Editor()->LineAt(line.second);
         }
         return Range(line.first, std::min(line.second, count), start, end);
     }
@@ -285,7 +285,7 @@ class LongCellAccessible : public QAccessibleWidget,
         if (k <= 0) return 0;
         if (nominal >= count) return count;
         const Pos from = nominal - kPieceSlack;
-        const QString before = editor()->TextRange(from, nominal);
+        const QString before = Editor()->TextRange(from, nominal);
         const qsizetype space =
             std::max(before.lastIndexOf(QLatin1Char(' ')), before.lastIndexOf(QLatin1Char('\t')));
         return space < 0 ? nominal : from + space + 1;
@@ -295,14 +295,14 @@ class LongCellAccessible : public QAccessibleWidget,
         to = std::min(to, from + kAccessibleTextChars);
         *start = LongCellEditor::AccessibleOffset(from);
         *end = LongCellEditor::AccessibleOffset(to);
-        return editor()->TextRange(from, to);
+        return Editor()->TextRange(from, to);
     }
 
     void Edit(int startOffset, int endOffset, const QString* text) {
         Guarded([&] { return Change(startOffset, endOffset, text); });
     }
     void Change(int startOffset, int endOffset, const QString* text) {
-        LongCellEditor* e = editor();
+        LongCellEditor* e = Editor();
         const Pos from = Clip(std::min(startOffset, endOffset));
         const Pos to = Clip(std::max(startOffset, endOffset));
         const Pos size = e->Size();

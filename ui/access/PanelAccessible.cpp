@@ -20,8 +20,8 @@ class PanelAccessible : public QAccessibleWidget, public QAccessibleTextInterfac
     }
 
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value) return caption();
-        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return caption();
+        if (t == QAccessible::Value) return Caption();
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return Caption();
         return QAccessibleWidget::text(t);
     }
 
@@ -34,12 +34,12 @@ class PanelAccessible : public QAccessibleWidget, public QAccessibleTextInterfac
     int cursorPosition() const override { return 0; }
     void setCursorPosition(int) override {}
     QString text(int start, int end) const override {
-        const QString all = caption();
+        const QString all = Caption();
         start = qBound(0, start, int(all.size()));
         end = end < 0 ? int(all.size()) : qBound(start, end, int(all.size()));
         return all.mid(start, end - start);
     }
-    int characterCount() const override { return int(caption().size()); }
+    int characterCount() const override { return int(Caption().size()); }
     QRect characterRect(int) const override { return {}; }
     int offsetAtPoint(const QPoint&) const override { return -1; }
     void scrollToSubstring(int, int) override {}
@@ -51,7 +51,7 @@ class PanelAccessible : public QAccessibleWidget, public QAccessibleTextInterfac
     }
 
   private:
-    QString caption() const { return static_cast<const TPanel*>(widget())->text(); }
+    QString Caption() const { return static_cast<const TPanel*>(widget())->text(); }
 };
 
 QAccessibleInterface* PanelAccessibleFactory(const QString& key, QObject* object) {

@@ -167,7 +167,7 @@ void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
             const auto* model = qobject_cast<const FilmGridModel*>(index.model());
             if (model)
                 edit->SetCellBytes(
-                    model->table().Cells(index.column() + 1, model->TableRow(index.row())));
+                    model->Table().Cells(index.column() + 1, model->TableRow(index.row())));
             if (outgrown_ && outgrown_->index == index) {
                 // As one step of the editor's history, which Escape drops.
                 edit->selectAll();

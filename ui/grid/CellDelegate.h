@@ -60,7 +60,7 @@ class CellDelegate : public QStyledItemDelegate {
     // A delegate owned by `parent`.
     explicit CellDelegate(QObject* parent = nullptr);
     // The editor of the cell being edited, or null.
-    QWidget* openEditor() const { return editor_; }
+    QWidget* ActiveEditor() const { return editor_; }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;

@@ -29,7 +29,7 @@ class FilmGridModel : public QAbstractTableModel {
     explicit FilmGridModel(QObject* parent = nullptr);
 
     // The table itself, for reading and saving.
-    const table::FilmTable& table() const { return table_; }
+    const table::FilmTable& Table() const { return table_; }
 
     // A cell as text; empty outside the table.
     QString Cells(int col, int row) const;
@@ -65,7 +65,7 @@ class FilmGridModel : public QAbstractTableModel {
     bool SetEditedBytes(const QModelIndex& index, std::string after);
     // The history of edits, added rows and pastes (Ctrl+Z, Ctrl+Y): every
     // view's edit (setData, SetEditedBytes) is recorded in it as it is made.
-    QUndoStack* history() const { return history_; }
+    QUndoStack* History() const { return history_; }
     // Appends a numbered row as one step of the history; false at the row
     // limit, where nothing is added.
     bool AddRowAsStep();
@@ -81,8 +81,8 @@ class FilmGridModel : public QAbstractTableModel {
     void ReorderRows(const std::vector<int>& order);
     // The column of the last sort (1 to 6) and whether it went down; 0 when
     // the rows are in no sorted order the list knows of.
-    int sortColumn() const { return sortColumn_; }
-    bool sortDescending() const { return sortDescending_; }
+    int SortColumn() const { return sortColumn_; }
+    bool SortDescending() const { return sortDescending_; }
     // Marks the rows as sorted by `col` (0 for none), for the heading's arrow.
     void SetSorted(int col, bool descending);
     // Shows only the data rows `rows` (ascending; others hidden), as the
@@ -116,7 +116,7 @@ class FilmGridModel : public QAbstractTableModel {
     // the rows read until then kept.
     bool LoadFile(const std::string& path);
     // The file the list came from or was last saved to; unknown for a new list.
-    table::FileIdentity& origin() { return origin_; }
+    table::FileIdentity& Origin() { return origin_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

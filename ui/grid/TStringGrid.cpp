@@ -74,7 +74,7 @@ TStringGrid::TStringGrid(QWidget* parent)
     // The history's own actions follow its state; their steps run guarded,
     // as every command does, so an undo that fails is reported, not thrown
     // through Qt's event loop.
-    QUndoStack* history = model_->history();
+    QUndoStack* history = model_->History();
     undoAction_ = history->createUndoAction(this, QStringLiteral("Отменить"));
     redoAction_ = history->createRedoAction(this, QStringLiteral("Повторить"));
     disconnect(undoAction_, &QAction::triggered, history, &QUndoStack::undo);
@@ -91,7 +91,7 @@ TStringGrid::TStringGrid(QWidget* parent)
     selectAllAction_ = AddCommand(QStringLiteral("Выделить всё"), {QKeySequence::SelectAll});
     connect(copyAction_, &QAction::triggered, this, [this] { RunGuarded([&] { CopyBlock(); }); });
     connect(pasteAction_, &QAction::triggered, this, [this] { RunGuarded([&] { PasteBlock(); }); });
-    connect(selectAllAction_, &QAction::triggered, this, &TStringGrid::SelectAllFields);
+    connect(selectAllAction_, &QAction::triggered, this, &TStringGrid::SelectShownFilms);
 }
 
 QAction* TStringGrid::AddCommand(const QString& text, const QList<QKeySequence>& keys) {
@@ -121,7 +121,7 @@ TStringGrid::FindResult TStringGrid::Find(const QString& text, bool caseSensitiv
     std::optional<table::FoundCell> first;
     for (;;) {
         const std::optional<table::FoundCell> found =
-            forward ? find.Next(table(), col, row) : find.Previous(table(), col, row);
+            forward ? find.Next(Table(), col, row) : find.Previous(Table(), col, row);
         if (!found || (first && found->col == first->col && found->row == first->row)) {
             return FindResult::NotFound;
         }
@@ -156,7 +156,7 @@ void TStringGrid::CopyBlock() {
     const int r1 = block.bottom() + 1;
     // The rows as shown: hidden ones between them are left out.
     const table::CellSource cell = [this](int c, int r) {
-        return table().Cells(c, model_->TableRow(r - 1));
+        return Table().Cells(c, model_->TableRow(r - 1));
     };
     const std::string text = table::FormatCellBlock(c0, r0, c1, r1, cell);
     // The HTML table beside the text lets a spreadsheet take the cells as
@@ -186,7 +186,7 @@ QString TStringGrid::PasteBlock() {
     const QModelIndex at = currentIndex();
     const int col = at.isValid() ? at.column() + 1 : 1;
     const int row = at.isValid() ? at.row() + 1 : 1;
-    PastePlan plan = PlanPaste(table(), rows, col, row, rowsAddable_);
+    PastePlan plan = PlanPaste(Table(), rows, col, row, rowsAddable_);
     QItemSelectionRange pasted;
     if (plan.WritesAny()) {
         model_->PasteAsStep(col, row, std::move(plan.before), std::move(plan.after), plan.added);
@@ -249,8 +249,8 @@ void TStringGrid::ApplyColours() {
     }
 }
 
-void TStringGrid::commitEdit() {
-    QWidget* editor = delegate_->openEditor();
+void TStringGrid::CommitEdit() {
+    QWidget* editor = delegate_->ActiveEditor();
     if (state() != EditingState || !editor || !editor->isVisible()) return;
     commitData(editor);
     closeEditor(editor, QAbstractItemDelegate::NoHint);
@@ -272,8 +272,8 @@ QString TStringGrid::ShownCells(int col, int row) const {
 
 void TStringGrid::SortByColumn(int col) {
     // A cell being edited belongs to the rows that are sorted.
-    commitEdit();
-    const bool descending = model_->sortColumn() == col && !model_->sortDescending();
+    CommitEdit();
+    const bool descending = model_->SortColumn() == col && !model_->SortDescending();
     model_->SortAsStep(col, descending);
 }
 

@@ -36,9 +36,9 @@ class TStringGrid : public QTableView {
     explicit TStringGrid(QWidget* parent = nullptr);
 
     // The model holding the film table.
-    FilmGridModel* filmModel() const { return model_; }
+    FilmGridModel* FilmModel() const { return model_; }
     // The film table itself.
-    const table::FilmTable& table() const { return model_->table(); }
+    const table::FilmTable& Table() const { return model_->Table(); }
 
     // A cell as text; empty outside the table.
     QString Cells(int col, int row) const { return model_->Cells(col, row); }
@@ -54,7 +54,7 @@ class TStringGrid : public QTableView {
     int ColCount() const { return model_->ColCount(); }
 
     // Ends an edit in progress, keeping what was typed.
-    void commitEdit();
+    void CommitEdit();
     // The data rows shown, in the order shown (for print and export).
     std::vector<int> ShownRows() const;
     // Rows shown, the header row included (what screen readers are told).
@@ -77,7 +77,7 @@ class TStringGrid : public QTableView {
     FindResult Find(const QString& text, bool caseSensitive, bool forward);
 
     // The model's history of edits, added rows and pastes (Ctrl+Z, Ctrl+Y).
-    QUndoStack* history() const { return model_->history(); }
+    QUndoStack* History() const { return model_->History(); }
     // Whether a paste may append rows past the last one.
     void SetRowsAddable(bool addable) { rowsAddable_ = addable; }
     // Puts the selected block of film fields (its bounding block; the current
@@ -87,16 +87,17 @@ class TStringGrid : public QTableView {
     // and right as one step; returns the note on what was changed or left
     // out (also shown at the cell), empty when nothing was.
     QString PasteBlock();
-    // Selects every film field.
-    void SelectAllFields() { selectAll(); }
+    // Selects the film fields of every row shown: the whole list, or only the
+    // rows the find box lets through (the headings are never selected).
+    void SelectShownFilms() { selectAll(); }
 
     // The grid's commands, for the window's context menu; their keys work
     // while the grid itself has the focus, not in a cell editor.
-    QAction* undoAction() const { return undoAction_; }
-    QAction* redoAction() const { return redoAction_; }
-    QAction* copyAction() const { return copyAction_; }
-    QAction* pasteAction() const { return pasteAction_; }
-    QAction* selectAllAction() const { return selectAllAction_; }
+    QAction* UndoAction() const { return undoAction_; }
+    QAction* RedoAction() const { return redoAction_; }
+    QAction* CopyAction() const { return copyAction_; }
+    QAction* PasteAction() const { return pasteAction_; }
+    QAction* SelectAllAction() const { return selectAllAction_; }
 
     // The colour of the header row and the number column (fixedColor).
     QColor fixedColor() const { return fixedColor_; }

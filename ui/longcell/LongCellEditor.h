@@ -96,6 +96,7 @@ class LongCellEditor : public QAbstractScrollArea {
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
   public slots:
+    // The editing commands, named as a QPlainTextEdit's.
     void undo();
     void redo();
     void cut();

@@ -45,11 +45,11 @@ FindBox::FindBox(QWidget* window)
     connect(onlyMatches_, &QCheckBox::toggled, this, &FindBox::filterChanged);
 }
 
-QString FindBox::text() const { return edit_->text(); }
+QString FindBox::Text() const { return edit_->text(); }
 
-bool FindBox::caseSensitive() const { return caseBox_->isChecked(); }
+bool FindBox::CaseSensitive() const { return caseBox_->isChecked(); }
 
-bool FindBox::onlyMatches() const { return onlyMatches_->isChecked() && isVisible(); }
+bool FindBox::OnlyMatches() const { return onlyMatches_->isChecked() && isVisible(); }
 
 void FindBox::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
@@ -64,7 +64,7 @@ void FindBox::showEvent(QShowEvent* event) {
 
 void FindBox::ShowNote(const QString& note) { note_->setText(note); }
 
-QString FindBox::note() const { return note_->text(); }
+QString FindBox::Note() const { return note_->text(); }
 
 void FindBox::Reset() {
     edit_->clear();

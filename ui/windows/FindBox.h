@@ -19,16 +19,16 @@ class FindBox : public QWidget {
     explicit FindBox(QWidget* window);
 
     // The text to find.
-    QString text() const;
+    QString Text() const;
     // Whether "с учётом регистра" is ticked.
-    bool caseSensitive() const;
+    bool CaseSensitive() const;
     // Whether "только совпадающие строки" is ticked and the box is open:
     // the table then shows only the rows holding the text.
-    bool onlyMatches() const;
+    bool OnlyMatches() const;
     // Shows a note under the buttons ("не найдено"); empty clears it.
     void ShowNote(const QString& note);
     // The note shown.
-    QString note() const;
+    QString Note() const;
     // Empties the text and the note and unticks "с учётом регистра".
     void Reset();
     // Shows the box beside its window with the text selected and the focus
@@ -36,11 +36,11 @@ class FindBox : public QWidget {
     void Open();
 
     // The parts, for tests.
-    QLineEdit* edit() const { return edit_; }
-    QCheckBox* caseBox() const { return caseBox_; }
-    QCheckBox* onlyMatchesBox() const { return onlyMatches_; }
-    QPushButton* nextButton() const { return next_; }
-    QPushButton* previousButton() const { return previous_; }
+    QLineEdit* TextField() const { return edit_; }
+    QCheckBox* CaseBox() const { return caseBox_; }
+    QCheckBox* OnlyMatchesBox() const { return onlyMatches_; }
+    QPushButton* NextButton() const { return next_; }
+    QPushButton* PreviousButton() const { return previous_; }
 
   signals:
     // The next (`forward`) or previous match is asked for.

@@ -21,7 +21,7 @@ void TPanel::setText(const QString& text) {
     emit captionChanged(text);
 }
 
-QString TPanel::shownText() const {
+QString TPanel::ShownText() const {
     return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
 }
 
@@ -36,7 +36,7 @@ bool TPanel::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         // The whole caption, but only where the panel had to cut it.
         const auto* help = static_cast<QHelpEvent*>(event);
-        if (shownText() != text()) {
+        if (ShownText() != text()) {
             QToolTip::showText(help->globalPos(), text(), this);
         } else {
             QToolTip::hideText();
@@ -52,5 +52,5 @@ void TPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     drawFrame(&painter);
     style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(),
-                          shownText(), foregroundRole());
+                          ShownText(), foregroundRole());
 }

@@ -16,7 +16,7 @@ class TPanel : public QLabel {
     explicit TPanel(QWidget* parent = nullptr);
 
     // The caption as painted at the panel's present width.
-    QString shownText() const;
+    QString ShownText() const;
     // Sets the caption (QLabel's, which has no signal), tells screen readers
     // and emits captionChanged when it differs.
     void setText(const QString& text);

@@ -111,10 +111,10 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     connect(findBox_, &FindBox::filterChanged, this, &TForm2::FilterRows);
     PopupMenu1->addAction(findAction_);
     PopupMenu1->addSeparator();
-    PopupMenu1->addActions({StringGrid1->undoAction(), StringGrid1->redoAction()});
+    PopupMenu1->addActions({StringGrid1->UndoAction(), StringGrid1->RedoAction()});
     PopupMenu1->addSeparator();
     PopupMenu1->addActions(
-        {StringGrid1->copyAction(), StringGrid1->pasteAction(), StringGrid1->selectAllAction()});
+        {StringGrid1->CopyAction(), StringGrid1->PasteAction(), StringGrid1->SelectAllAction()});
     PopupMenu1->addSeparator();
     printAction_ = AddWindowCommand(QStringLiteral("Печать…"), QKeySequence::Print);
     connect(printAction_, &QAction::triggered, this, &TForm2::PrintClick);
@@ -125,9 +125,9 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     // in a cell editor, which keeps their keys for its own text: a button
     // reached with Tab is no reason for Ctrl+Z to do nothing.
     for (QPushButton* button : {BitBtn1, Button1}) {
-        button->addActions({StringGrid1->undoAction(), StringGrid1->redoAction(),
-                            StringGrid1->copyAction(), StringGrid1->pasteAction(),
-                            StringGrid1->selectAllAction()});
+        button->addActions({StringGrid1->UndoAction(), StringGrid1->RedoAction(),
+                            StringGrid1->CopyAction(), StringGrid1->PasteAction(),
+                            StringGrid1->SelectAllAction()});
     }
     FormCreate();
 }
@@ -154,13 +154,13 @@ void TForm2::FindClick() { findBox_->Open(); }
 
 void TForm2::FilterRows() {
     RunGuarded([&] {
-        StringGrid1->commitEdit();
-        FilmGridModel* model = StringGrid1->filmModel();
-        if (!findBox_->onlyMatches() || findBox_->text().isEmpty()) {
+        StringGrid1->CommitEdit();
+        FilmGridModel* model = StringGrid1->FilmModel();
+        if (!findBox_->OnlyMatches() || findBox_->Text().isEmpty()) {
             model->ShowAll();
         } else {
-            const table::FilmFind find(Utf16(findBox_->text()), findBox_->caseSensitive());
-            model->ShowOnly(table::MatchingRows(StringGrid1->table(), find));
+            const table::FilmFind find(Utf16(findBox_->Text()), findBox_->CaseSensitive());
+            model->ShowOnly(table::MatchingRows(StringGrid1->Table(), find));
         }
         // The view was reset: the first row shown is the current one.
         if (model->rowCount() > 0) StringGrid1->setCurrentIndex(model->index(0, 0));
@@ -174,13 +174,13 @@ QString TForm2::ListTitle() const {
 
 void TForm2::PrintClick() {
     RunGuarded([&] {
-        StringGrid1->commitEdit();
+        StringGrid1->CommitEdit();
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName(ListTitle());
         QPrintDialog dialog(&printer, this);
         dialog.setWindowTitle(QStringLiteral("Печать"));
         if (dialog.exec() != QDialog::Accepted) return;
-        if (PrintList(printer, StringGrid1->table(), StringGrid1->ShownRows(), ListTitle()) == 0) {
+        if (PrintList(printer, StringGrid1->Table(), StringGrid1->ShownRows(), ListTitle()) == 0) {
             ShowMessage(QStringLiteral("Ошибка печати"));
         }
     });
@@ -193,7 +193,7 @@ QFileDialog* TForm2::ExportDialog1() {
 
 void TForm2::ExportClick() {
     RunGuarded([&] {
-        StringGrid1->commitEdit();
+        StringGrid1->CommitEdit();
         QFileDialog* dialog = ExportDialog1();
         if (dialog->exec() != QDialog::Accepted) return;
         const QString path = dialog->selectedFiles().value(0);
@@ -203,7 +203,7 @@ void TForm2::ExportClick() {
             return;
         }
         try {
-            ExportList(path, ExportKindOf(dialog->selectedNameFilter()), StringGrid1->table(),
+            ExportList(path, ExportKindOf(dialog->selectedNameFilter()), StringGrid1->Table(),
                        StringGrid1->ShownRows(), ListTitle());
         } catch (...) {
             ShowMessage(QStringLiteral("Ошибка экспорта в файл"));
@@ -213,12 +213,12 @@ void TForm2::ExportClick() {
 
 void TForm2::FindAgain(bool forward) {
     RunGuarded([&] {
-        if (findBox_->text().isEmpty()) {
+        if (findBox_->Text().isEmpty()) {
             findBox_->Open();
             return;
         }
         QString note;
-        switch (StringGrid1->Find(findBox_->text(), findBox_->caseSensitive(), forward)) {
+        switch (StringGrid1->Find(findBox_->Text(), findBox_->CaseSensitive(), forward)) {
             case TStringGrid::FindResult::Found:
                 break;
             case TStringGrid::FindResult::Wrapped:
@@ -248,7 +248,7 @@ QFileDialog* TForm2::SaveDialog1() {
 void TForm2::PrepareFor(const QString& path, quint8 mode) {
     if (mode == OpenMode::kRead || mode == OpenMode::kEdit) {
         const std::string name = CorePath(path);
-        if (!StringGrid1->filmModel()->LoadFile(name)) {
+        if (!StringGrid1->FilmModel()->LoadFile(name)) {
             ShowMessage(QStringLiteral("Файл пуст"));
         }
         // A save that could not finish kept the old list aside: the user
@@ -267,11 +267,11 @@ void TForm2::PrepareFor(const QString& path, quint8 mode) {
 }
 
 void TForm2::FormCreate() {
-    RunGuarded([&] { StringGrid1->filmModel()->Initialise(); });
+    RunGuarded([&] { StringGrid1->FilmModel()->Initialise(); });
 }
 
 void TForm2::N1Click() {
-    RunGuarded([&] { StringGrid1->filmModel()->AddRowAsStep(); });
+    RunGuarded([&] { StringGrid1->FilmModel()->AddRowAsStep(); });
 }
 
 namespace {
@@ -313,20 +313,20 @@ bool AskWriteOver(QWidget* parent, table::FileChangedError::Kind kind, const QSt
 void TForm2::BitBtn1Click() {
     RunGuarded([&] {
         // A cell still being edited belongs to the list that is saved.
-        StringGrid1->commitEdit();
+        StringGrid1->CommitEdit();
         if (Panel2->text().isEmpty() && SaveDialog1()->exec() == QDialog::Accepted) {
             Panel2->setText(SaveDialog1()->selectedFiles().value(0));
         }
         const QString name = Panel2->text();
         if (name.isEmpty()) return;
         const std::string path = CorePath(name);
-        table::FileIdentity& origin = StringGrid1->filmModel()->origin();
+        table::FileIdentity& origin = StringGrid1->FilmModel()->Origin();
         // Nothing is written over another program's work without asking; the
         // list stays open when the answer is no.
         auto ifChanged = table::IfChanged::kRefuse;
         for (;;) {
             try {
-                table::SaveFilmFile(path, StringGrid1->table(), origin, ifChanged);
+                table::SaveFilmFile(path, StringGrid1->Table(), origin, ifChanged);
             } catch (const table::SaveConflict& e) {
                 if (ifChanged == table::IfChanged::kRefuse && AskWriteOver(this, e.kind(), name)) {
                     ifChanged = table::IfChanged::kOverwrite;
@@ -347,16 +347,16 @@ void TForm2::FormClose() {
     // The next list is another list: nothing of this one's search is left.
     findBox_->Reset();
     findBox_->hide();
-    StringGrid1->history()->clear();
-    RunGuarded([&] { StringGrid1->filmModel()->Reset(); });
+    StringGrid1->History()->clear();
+    RunGuarded([&] { StringGrid1->FilmModel()->Reset(); });
 }
 
 void TForm2::ShowPopup(const QPoint& pos) {
     // Open for reading, the menu holds only what leaves the table as it is.
     const bool editable = N1->isVisible();
-    StringGrid1->undoAction()->setVisible(editable);
-    StringGrid1->redoAction()->setVisible(editable);
-    StringGrid1->pasteAction()->setVisible(editable);
+    StringGrid1->UndoAction()->setVisible(editable);
+    StringGrid1->RedoAction()->setVisible(editable);
+    StringGrid1->PasteAction()->setVisible(editable);
     PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(pos));
 }
 
@@ -391,7 +391,7 @@ void TForm2::showEvent(QShowEvent* event) {
     // key meant for the table must never press "Сохранить" of its own. A
     // restore is no new showing.
     if (!event->spontaneous()) {
-        StringGrid1->history()->clear();
+        StringGrid1->History()->clear();
         StringGrid1->TakeKeyboard();
     }
     // Before the native window is shown, so that the window manager hears of

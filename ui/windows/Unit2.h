@@ -73,9 +73,9 @@ class TForm2 : public QDialog {
     // opens the box when it holds no text yet (F3, Shift+F3).
     void FindAgain(bool forward);
     // The find box (made hidden with the window).
-    FindBox* findBox() const { return findBox_; }
+    FindBox* Finder() const { return findBox_; }
     // The context menu's find item.
-    QAction* findAction() const { return findAction_; }
+    QAction* FindAction() const { return findAction_; }
 
     // The window this one belongs to: it is shown over it and minimised and
     // restored with it (the window manager's transient-for).
