@@ -24,8 +24,9 @@ inline const QByteArray kTwoFilms =
 inline const QStringList kTwoFilmRows = {"1|Солярис|Фантастика|1972|166|Тарковский|5",
                                          "2|Сталкер||1979|163||№1"};
 
-// Form1 and Form2 made in the program's order, Form1 shown, with the
-// screen readers' interfaces installed first as start-up installs them.
+// Form1 and Form2 (made here ahead of the first openf, which makes it in the
+// program), Form1 shown, with the screen readers' interfaces installed first
+// as start-up installs them.
 struct Windows {
     Windows() {
         InstallAccessibility();

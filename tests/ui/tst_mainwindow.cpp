@@ -341,6 +341,39 @@ class MainWindowTest : public QObject {
         QVERIFY(!Form1->isVisible());
     }
 
+    void tableWindowMadeByTheFirstOpen() {
+        // As at start-up: the main window alone, the table window not made.
+        fixture_->windows.form2.reset();
+        Form2 = nullptr;
+        QList<QPointer<TForm2>> shown;
+        QList<QWindow*> owners;
+        QList<int> rowCounts;
+        ModalScript script;
+        for (int i = 0; i < 2; ++i) {
+            InTableWindow(script, [&](TForm2* f) {
+                shown << f;
+                owners << f->windowHandle()->transientParent();
+                rowCounts << f->StringGrid1->RowCount();
+                f->N1->trigger();
+            });
+        }
+        Form1->SpeedButton1->click();
+        Form1->SpeedButton1->click();
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown[0] && shown[0] == Form2, "the window shown is Form2");
+        QVERIFY2(shown[1] == shown[0], "the second open reuses the window the first made");
+        QCOMPARE(rowCounts, (QList<int>{2, 2}));  // the added row gone on closing
+        for (QWindow* owner : owners) {
+            QVERIFY2(owner && owner == Form1->windowHandle(), "transient for the main window");
+        }
+        // The main window takes the table window it made with it.
+        fixture_->windows.form1.reset();
+        Form1 = nullptr;
+        QVERIFY2(!shown[0], "the table window goes with the main window");
+        QVERIFY2(!Form2, "Form2 does not outlive its window");
+    }
+
   private:
     std::unique_ptr<WindowsInFolder> fixture_;
 };

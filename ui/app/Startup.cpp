@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPixmap>
 #include <QStringList>
 #include <QTimer>
 #include <QTranslator>
@@ -15,7 +16,6 @@
 #include "access/Accessibility.h"
 #include "app/CommandLine.h"
 #include "windows/Unit1.h"
-#include "windows/Unit2.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -28,8 +28,11 @@ namespace {
 QIcon ProgramIcon() {
     QIcon icon;
     for (const QFileInfo& png : QDir(QStringLiteral(":/icons")).entryInfoList(QDir::Files)) {
-        // QIcon lists a file's size only when it is told it.
-        icon.addFile(png.filePath(), QImageReader(png.filePath()).size());
+        // Read as the PNG it is: a reader left to guess the format first
+        // loads every image plugin installed to ask each of them.
+        QImageReader reader(png.filePath(), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
     }
     return icon;
 }
@@ -106,15 +109,12 @@ int RunFilmbase(int& argc, char** argv) {
 
     // Before any window is made: Qt keeps the first interface it gives out.
     InstallAccessibility();
+    // The table window is made by the first openf, not here.
     TForm1 form1;
     Form1 = &form1;
-    TForm2 form2;
-    Form2 = &form2;
-    form2.SetPopupParent(&form1);
     form1.show();
     if (!line.listFile.isEmpty()) OpenListWhenShown(form1, line.listFile);
     const int code = QApplication::exec();
     Form1 = nullptr;
-    Form2 = nullptr;
     return code;
 }

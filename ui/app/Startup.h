@@ -1,8 +1,9 @@
 // The program's start-up and run, from the application object to its end.
 #pragma once
 
-// Creates the application, the main window and the hidden table window, runs
-// the event loop until the main window closes and returns the exit code.
+// Creates the application and the main window (the table window waits for
+// the first list opened), runs the event loop until the main window closes
+// and returns the exit code.
 int RunFilmbase(int& argc, char** argv);
 
 class TForm1;

@@ -37,11 +37,23 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     connect(SpeedButton5, &QToolButton::clicked, this, &TForm1::SpeedButton5Click);
 }
 
+TForm1::~TForm1() {
+    if (form2_ && Form2 == form2_.get()) Form2 = nullptr;
+}
+
 void TForm1::openf(const QString& s, quint8 mode) {
     // Only the preparation is guarded: the table window's own handlers catch
     // what they raise, and an exception must never unwind its modal loop.
     bool prepared = false;
     RunGuarded([&] {
+        if (!Form2) {
+            // Made on first use rather than at start-up: its grid, menus and
+            // fitted fonts take longer to make than this whole window, and
+            // the program is up only once this window is on screen.
+            form2_ = std::make_unique<TForm2>();
+            form2_->SetPopupParent(this);
+            Form2 = form2_.get();
+        }
         Form2->PrepareFor(s, mode);
         prepared = true;
     });

@@ -4,10 +4,12 @@
 #include <QString>
 #include <QToolButton>
 #include <QWidget>
+#include <memory>
 
 #include "windows/OpenMode.h"
 
 class QFileDialog;
+class TForm2;
 
 // The program's main window; closing it ends the program. It owns its five
 // buttons and the file dialog of the open and delete commands; the list
@@ -18,6 +20,8 @@ class TForm1 : public QWidget {
   public:
     // Creates the window, not yet shown.
     explicit TForm1(QWidget* parent = nullptr);
+    // Clears Form2 when it is the table window this window made.
+    ~TForm1() override;
 
     // The five commands, laid out in Unit1.ui (owned by the window).
     QToolButton* SpeedButton1;
@@ -31,6 +35,7 @@ class TForm1 : public QWidget {
 
     // Prepares the table window for `s` in `mode` (TForm2::PrepareFor) and
     // shows it modally; an error in the preparation is reported instead.
+    // Without a Form2 it makes the table window first, kept for the run.
     void openf(const QString& s, quint8 mode);
 
     // "создать файл с базой": a new list.
@@ -52,6 +57,8 @@ class TForm1 : public QWidget {
     QString ChooseFile();
 
     QFileDialog* openDialog_ = nullptr;
+    // The table window openf made, when there was no Form2 before it.
+    std::unique_ptr<TForm2> form2_;
     QString lastPath_;
 };
 
