@@ -152,49 +152,73 @@ std::string FormatCellBlockHtml(const FilmTable& table, int c0, int r0, int c1, 
                                [&table](int col, int row) { return table.Cells(col, row); });
 }
 
+bool CellBlockReader::Next(std::u16string_view& field, bool& endsRow) {
+    if (emptyLast_) {
+        emptyLast_ = false;
+        field = {};
+        endsRow = true;
+        return true;
+    }
+    const std::size_t n = text_.size();
+    if (i_ >= n) return false;
+    bool quoted = false;
+    if (text_[i_] == u'"') {
+        // Only a closed quote makes a quoted field; text that merely starts
+        // with a quote is kept as typed.
+        unquoted_.clear();
+        std::size_t j = i_ + 1;
+        for (; j < n; ++j) {
+            if (text_[j] != u'"') {
+                unquoted_ += text_[j];
+            } else if (j + 1 < n && text_[j + 1] == u'"') {
+                unquoted_ += u'"';
+                ++j;
+            } else {
+                break;
+            }
+        }
+        if (j < n) {
+            quoted = true;
+            i_ = j + 1;
+        }
+    }
+    const std::size_t start = i_;
+    while (i_ < n && text_[i_] != u'\t' && !IsLineEnd(text_[i_])) ++i_;
+    if (quoted) {
+        unquoted_.append(text_.substr(start, i_ - start));
+        field = unquoted_;
+    } else {
+        field = text_.substr(start, i_ - start);
+    }
+    if (i_ == n) {
+        endsRow = true;
+        return true;
+    }
+    if (text_[i_] == u'\t') {
+        ++i_;
+        // A tab at the very end still ends a field: the empty last one.
+        emptyLast_ = i_ == n;
+        endsRow = false;
+        return true;
+    }
+    i_ += (text_[i_] == u'\r' && i_ + 1 < n && text_[i_ + 1] == u'\n') ? 2 : 1;
+    endsRow = true;
+    return true;
+}
+
 CellBlockRows ParseCellBlock(std::u16string_view text) {
     CellBlockRows rows;
-    const std::size_t n = text.size();
-    std::size_t i = 0;
     std::vector<std::u16string> row;
-    while (i < n) {
-        std::u16string field;
-        if (text[i] == u'"') {
-            // Only a closed quote makes a quoted field; text that merely
-            // starts with a quote is kept as typed.
-            std::size_t j = i + 1;
-            for (; j < n; ++j) {
-                if (text[j] != u'"') {
-                    field += text[j];
-                } else if (j + 1 < n && text[j + 1] == u'"') {
-                    field += u'"';
-                    ++j;
-                } else {
-                    break;
-                }
-            }
-            if (j < n) {
-                i = j + 1;
-            } else {
-                field.clear();
-            }
+    CellBlockReader reader(text);
+    std::u16string_view field;
+    bool endsRow = false;
+    while (reader.Next(field, endsRow)) {
+        row.emplace_back(field);
+        if (endsRow) {
+            rows.push_back(std::move(row));
+            row.clear();
         }
-        const std::size_t start = i;
-        while (i < n && text[i] != u'\t' && !IsLineEnd(text[i])) ++i;
-        field.append(text.substr(start, i - start));
-        row.push_back(std::move(field));
-        if (i == n) break;
-        if (text[i] == u'\t') {
-            ++i;
-            // A tab at the very end still ends a field: the empty last one.
-            if (i == n) row.emplace_back();
-            continue;
-        }
-        i += (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
-        rows.push_back(std::move(row));
-        row.clear();
     }
-    if (!row.empty()) rows.push_back(std::move(row));
     return rows;
 }
 

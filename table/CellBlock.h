@@ -47,4 +47,22 @@ std::string FormatCellBlockHtml(const FilmTable& table, int c0, int r0, int c1, 
 // text gives no rows.
 CellBlockRows ParseCellBlock(std::u16string_view text);
 
+// The fields of such lines one at a time, split as ParseCellBlock splits
+// them, without a string made for each: a field is a view of the text, or
+// of the reader's own buffer where quotes were undone.
+class CellBlockReader {
+  public:
+    // Reads `text`, which must outlive the reader.
+    explicit CellBlockReader(std::u16string_view text) : text_(text) {}
+    // The next field into `field` (good until the next call) and whether it
+    // is the last of its row; false when no field is left.
+    bool Next(std::u16string_view& field, bool& endsRow);
+
+  private:
+    std::u16string_view text_;
+    std::size_t i_ = 0;
+    std::u16string unquoted_;
+    bool emptyLast_ = false;  // a tab at the very end: one empty field to come
+};
+
 }  // namespace table

@@ -272,12 +272,13 @@ FilmTable::RowState FilmTable::WriteRow(const Fields& fields) {
 
 FilmTable::RowState FilmTable::StageRow(int row, int col, const std::string_view* fields,
                                         std::size_t count) {
-    CheckIndex(col, row);
-    if (row == 0 || col == 0 || count > std::size_t(kColCount - col)) {
+    if (row < 1 || col < 1 || col >= kColCount || count > std::size_t(kColCount - col)) {
         throw std::out_of_range("fields from " + std::to_string(col) + ", " +
                                 std::to_string(row) + " are not film fields of the table");
     }
-    const RowState& now = rows_[std::size_t(row - 1)];
+    // A row not there yet is staged as an empty one, for a paste that
+    // appends rows.
+    const RowState now = row < RowCount() ? rows_[std::size_t(row - 1)] : SideRecord(0);
     SideRow spans{};
     Fields row6;
     for (std::size_t f = 0; f < row6.size(); ++f) {

@@ -122,10 +122,11 @@ class FilmTable {
     // std::out_of_range outside the table, std::bad_alloc.
     std::vector<RowState> RowStates(int first, int count) const;
     // Data row `row` with its film fields from column `col` on replaced by
-    // `fields` (at most 7 - col of them; the others as they are), made aside:
-    // the table shows none of it until PutRows. CR, LF and Ctrl+Z are
-    // dropped from the fields. Throws std::out_of_range outside the table and
-    // std::bad_alloc, with the table as it was.
+    // `fields` (at most 7 - col of them; the others as they are, or empty for
+    // a row past the last), made aside: the table shows none of it until
+    // PutRows. CR, LF and Ctrl+Z are dropped from the fields. Throws
+    // std::out_of_range for a row below 1 or a column that is not a film
+    // field's, and std::bad_alloc, with the table as it was.
     RowState StageRow(int row, int col, const std::string_view* fields, std::size_t count);
     // Puts `states` (from RowStates or StageRow) into data rows `first` on;
     // the number column stays as it is. Throws std::out_of_range when the

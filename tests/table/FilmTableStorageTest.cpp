@@ -173,11 +173,17 @@ TEST(FilmTableStorageTest, StatesOutsideTheTableAreRefused) {
     EXPECT_THROW(t.RowStates(0, 1), std::out_of_range);
     EXPECT_THROW(t.PutRows(2, two), std::out_of_range);
     const std::string_view field = "x";
-    EXPECT_THROW(t.StageRow(3, 1, &field, 1), std::out_of_range);
+    // A row past the last is staged empty, and put once it is there.
+    const std::vector<FilmTable::RowState> third = {t.StageRow(3, 2, &field, 1)};
+    EXPECT_THROW(t.PutRows(3, third), std::out_of_range);
+    EXPECT_THROW(t.StageRow(0, 1, &field, 1), std::out_of_range);
     EXPECT_THROW(t.StageRow(1, 0, &field, 1), std::out_of_range);
     std::string_view seven[7] = {};
     EXPECT_THROW(t.StageRow(1, 1, seven, 7), std::out_of_range);
     EXPECT_EQ(table::FilmFileBytes(t), Lines(kFilm) + Lines(kFilm));
+    t.AddRow();
+    t.PutRows(3, third);
+    EXPECT_EQ(Row(t, 3), (std::vector<std::string>{"", "x", "", "", "", ""}));
 }
 
 }  // namespace

@@ -11,12 +11,13 @@
 
 namespace {
 
-// Rows of a block, each "a|b|c", rows joined by ";", as Windows-1251 text.
-QString BlockText(const CellBytesBlock& block) {
+// `count` rows of `width` fields of `t` from (`col`, `row`), each row
+// "a|b|c", rows joined by ";".
+QString BlockText(const table::FilmTable& t, int col, int row, int width, int count) {
     QStringList rows;
-    for (const auto& fields : block) {
+    for (int r = row; r < row + count; ++r) {
         QStringList cells;
-        for (const std::string& f : fields) cells << DecodeCell(f);
+        for (int c = col; c < col + width; ++c) cells << DecodeCell(t.Cells(c, r));
         rows << cells.join('|');
     }
     return rows.join(';');
@@ -102,24 +103,29 @@ class PastePlanTest : public QObject {
         QFETCH(int, row);
         QFETCH(bool, rowsAddable);
         QFETCH(int, rowLimit);
-        const table::FilmTable t = NumberedTable(2, rowLimit);
-        const table::CellBlockRows rows = table::ParseCellBlock(Utf16(clipboard));
-        const PastePlan plan = PlanPaste(t, rows, col, row, rowsAddable);
+        table::FilmTable t = NumberedTable(2, rowLimit);
+        const std::u16string_view text = Utf16(clipboard);
+        const PastePlan plan = PlanPaste(t, text, col, row, rowsAddable);
         QCOMPARE(plan.col, col);
         QCOMPARE(plan.row, row);
         QTEST(plan.count, "count");
         QTEST(plan.width, "width");
         QTEST(plan.added, "added");
-        QTEST(BlockText(plan.before), "before");
-        QTEST(BlockText(plan.after), "after");
+        QCOMPARE(int(plan.after.size()), plan.count);
+        // Planned, nothing shows yet.
+        QCOMPARE(t.RowCount(), 3);
+        QTEST(BlockText(t, col, row, plan.width, plan.count - plan.added), "before");
+        for (int i = 0; i < plan.added; ++i) t.AddRow();
+        t.PutRows(row, plan.after);
+        QTEST(BlockText(t, col, row, plan.width, plan.count), "after");
         QTEST(plan.note, "note");
         QVERIFY2(plan.WritesAny(), "every case writes something");
     }
 
-    // A block that lands nowhere writes nothing.
-    void anEmptyLineWritesNothing() {
-        const table::FilmTable t = NumberedTable(2, 100);
-        const PastePlan plan = PlanPaste(t, {{}}, 1, 1, true);
+    // A clipboard without text writes nothing.
+    void emptyTextWritesNothing() {
+        table::FilmTable t = NumberedTable(2, 100);
+        const PastePlan plan = PlanPaste(t, u"", 1, 1, true);
         QVERIFY2(!plan.WritesAny(), "no field to write");
         QCOMPARE(plan.note, QString());
     }

@@ -118,6 +118,30 @@ QString CellNote(const CellChanges& changes) {
     return QStringLiteral("Часть текста изменена: ") + what.join(QStringLiteral("; ")) + u'.';
 }
 
+bool AppendPlainCellText(std::u16string_view text, std::string& out) {
+    const std::size_t start = out.size();
+    out.resize(start + text.size());
+    char* to = out.data() + start;
+    for (const char16_t c : text) {
+        // Printable ASCII and the Russian letters, most of any list, first.
+        if (c >= 0x20 && c < 0x7F) {
+            *to++ = char(c);
+            continue;
+        }
+        if (c >= 0x0410 && c <= 0x044F) {
+            *to++ = char(0xC0 + (c - 0x0410));
+            continue;
+        }
+        const std::optional<unsigned char> byte = CellByte(c);
+        if (!byte) {
+            out.resize(start);
+            return false;
+        }
+        *to++ = char(*byte);
+    }
+    return true;
+}
+
 CellText FitCellText(const QString& text) {
     // A line break at the end is what copying a line gives: it goes. CR LF
     // counts as one break, so it gives one space inside.

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <string>
+#include <string_view>
 
 // What fitting a text to a cell changed, kind by kind, so that the changes
 // of many fields (a pasted block) can be told in one note.
@@ -58,3 +59,9 @@ struct CellText {
 //   Cyrillic) is left out.
 // Whenever something was changed or left out, the note says so.
 CellText FitCellText(const QString& text);
+
+// Appends the Windows-1251 bytes of `text` to `out` when FitCellText would
+// keep it as it is (one line, every character in the code page) and returns
+// true; else leaves `out` as it was and returns false. The quick road for
+// the many plain fields of a pasted block.
+bool AppendPlainCellText(std::u16string_view text, std::string& out);

@@ -1,5 +1,7 @@
 #include "grid/FilmGridModel.h"
 
+#include <memory>
+
 #include <algorithm>
 
 #include "FilmFile.h"
@@ -47,11 +49,23 @@ bool FilmGridModel::AddRowAsStep() {
     return true;
 }
 
-void FilmGridModel::PasteAsStep(int col, int row, std::vector<std::vector<std::string>> before,
-                                std::vector<std::vector<std::string>> after, int added) {
+PastePlan FilmGridModel::PlanPasteAt(std::u16string_view text, int col, int row,
+                                     bool rowsAddable) {
+    return PlanPaste(table_, text, col, row, rowsAddable);
+}
+
+void FilmGridModel::PasteAsStep(int col, int row, int width,
+                                std::vector<table::FilmTable::RowState> after, int added) {
+    // What the rows there hold is kept as their states: a few bytes a row,
+    // since the table never drops the text they lead to.
+    const int there = std::clamp(table_.RowCount() - row, 0, int(after.size()));
+    std::vector<table::FilmTable::RowState> before = table_.RowStates(row, there);
+    auto step = std::make_unique<PasteStep>(this, col, row, width, std::move(before),
+                                            std::vector<table::FilmTable::RowState>{}, added);
     AddRows(added);
-    SetBlock(col, row, after);
-    history_->push(new PasteStep(this, col, row, std::move(before), std::move(after), added));
+    PutRowStates(col, row, width, after);
+    step->SetAfter(std::move(after));
+    history_->push(step.release());
 }
 
 void FilmGridModel::SortAsStep(int col, bool descending) {
@@ -145,27 +159,22 @@ void FilmGridModel::ShowAll() {
     endResetModel();
 }
 
-void FilmGridModel::SetBlock(int col, int row, const std::vector<std::vector<std::string>>& cells) {
-    if (cells.empty()) return;
-    std::size_t width = 0;
-    for (std::size_t r = 0; r < cells.size(); ++r) {
-        width = std::max(width, cells[r].size());
-        for (std::size_t c = 0; c < cells[r].size(); ++c) {
-            table_.SetCells(col + int(c), row + int(r), cells[r][c]);
-        }
-    }
-    if (width == 0) return;
+void FilmGridModel::PutRowStates(int col, int row, int width,
+                                 const std::vector<table::FilmTable::RowState>& states) {
+    if (states.empty()) return;
+    table_.PutRows(row, states);
+    if (width <= 0) return;
     // One signal for the block: a paste of thousands of rows would otherwise
     // have the views repaint and re-ask for each cell. Only its rows shown
     // are on screen.
-    int first = row - 1, last = row - 1 + int(cells.size()) - 1;
+    int first = row - 1, last = row - 1 + int(states.size()) - 1;
     if (filtered_) {
-        const int end = row + int(cells.size());
+        const int end = row + int(states.size());
         first = int(std::lower_bound(shown_.begin(), shown_.end(), row) - shown_.begin());
         last = int(std::lower_bound(shown_.begin(), shown_.end(), end) - shown_.begin()) - 1;
         if (last < first) return;
     }
-    emit dataChanged(index(first, col - 1), index(last, col - 1 + int(width) - 1),
+    emit dataChanged(index(first, col - 1), index(last, col - 1 + width - 1),
                      {Qt::DisplayRole, Qt::EditRole});
 }
 

@@ -11,6 +11,7 @@
 
 #include "FileReplace.h"
 #include "FilmTable.h"
+#include "grid/PastePlan.h"
 
 // Owns the one film table. Model row r and column c show table cell
 // (c + 1, r + 1); the header row and the number column are header data.
@@ -54,10 +55,11 @@ class FilmGridModel : public QAbstractTableModel {
     // Writes a cell's Windows-1251 bytes as they are (the table drops CR, LF
     // and Ctrl+Z), telling the views as SetCells does.
     void SetCellBytes(int col, int row, std::string_view bytes);
-    // Writes a block of film fields from (`col`, `row`) down and right, each
-    // inner vector one row; the views hear of it once for the whole block.
-    // The block must lie inside columns 1 to 6 of the present rows.
-    void SetBlock(int col, int row, const std::vector<std::vector<std::string>>& cells);
+    // Puts rows' states (FilmTable::RowStates or StageRow) from `row` on,
+    // changing film fields `col` to `col + width - 1`; the views hear of it
+    // once for the whole block. The rows must be there.
+    void PutRowStates(int col, int row, int width,
+                      const std::vector<table::FilmTable::RowState>& states);
     // A view's edit of film field `index` as Windows-1251 bytes, which an
     // editor made fit already: setData without decoding and encoding a
     // text of megabytes. False outside the film fields or when the bytes
@@ -69,10 +71,13 @@ class FilmGridModel : public QAbstractTableModel {
     // Appends a numbered row as one step of the history; false at the row
     // limit, where nothing is added.
     bool AddRowAsStep();
-    // Appends `added` rows and writes `after` from (`col`, `row`) as one step
-    // of the history; `before` holds what the rows already there had.
-    void PasteAsStep(int col, int row, std::vector<std::vector<std::string>> before,
-                     std::vector<std::vector<std::string>> after, int added);
+    // The paste of `text` from film field (`col`, `row`), worked out and its
+    // rows made aside in the table (see PlanPaste); nothing shows yet.
+    PastePlan PlanPasteAt(std::u16string_view text, int col, int row, bool rowsAddable);
+    // Appends `added` rows and puts `after` (rows made aside, changing
+    // `width` fields from `col`) from `row` on, as one step of the history.
+    void PasteAsStep(int col, int row, int width, std::vector<table::FilmTable::RowState> after,
+                     int added);
     // Sorts the rows by film field column `col` (1 to 6) as one step of the
     // history; the number column stays 1, 2, ... (the numbers are places).
     void SortAsStep(int col, bool descending);

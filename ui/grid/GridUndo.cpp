@@ -25,23 +25,25 @@ void AddRowStep::undo() { model_->DropLastRows(1); }
 
 void AddRowStep::Redo() { model_->AddRows(1); }
 
-PasteStep::PasteStep(FilmGridModel* model, int col, int row, CellBytesBlock before,
-                     CellBytesBlock after, int added)
+PasteStep::PasteStep(FilmGridModel* model, int col, int row, int width,
+                     std::vector<table::FilmTable::RowState> before,
+                     std::vector<table::FilmTable::RowState> after, int added)
     : model_(model),
       col_(col),
       row_(row),
+      width_(width),
       before_(std::move(before)),
       after_(std::move(after)),
       added_(added) {}
 
 void PasteStep::undo() {
-    model_->SetBlock(col_, row_, before_);
+    model_->PutRowStates(col_, row_, width_, before_);
     model_->DropLastRows(added_);
 }
 
 void PasteStep::Redo() {
     model_->AddRows(added_);
-    model_->SetBlock(col_, row_, after_);
+    model_->PutRowStates(col_, row_, width_, after_);
 }
 
 SortStep::SortStep(FilmGridModel* model, std::vector<int> order, int beforeCol,

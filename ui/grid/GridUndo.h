@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-class FilmGridModel;
+#include "FilmTable.h"
 
-// A block of film fields, row by row, in Windows-1251 bytes.
-using CellBytesBlock = std::vector<std::vector<std::string>>;
+class FilmGridModel;
 
 // A step recorded after its change was done: the push's redo does nothing,
 // so a change that failed halfway is never recorded.
@@ -58,13 +57,19 @@ class AddRowStep : public RecordedStep {
     FilmGridModel* model_;
 };
 
-// A pasted block: the fields it overwrote and the rows it appended.
+// A pasted block: the rows it wrote, as they were and as they became, and
+// the rows it appended. Rows are kept as the table's states of them, a few
+// bytes each, so that a paste of a million rows costs its history little.
 class PasteStep : public RecordedStep {
   public:
-    // `after` was written from (`col`, `row`) after `added` rows were
-    // appended; `before` holds what the rows already there had.
-    PasteStep(FilmGridModel* model, int col, int row, CellBytesBlock before, CellBytesBlock after,
-              int added);
+    // `after` was put from `row` on, changing `width` fields from `col`,
+    // after `added` rows were appended; `before` holds the states of the
+    // rows already there.
+    PasteStep(FilmGridModel* model, int col, int row, int width,
+              std::vector<table::FilmTable::RowState> before,
+              std::vector<table::FilmTable::RowState> after, int added);
+    // The rows as the paste left them, once it is done.
+    void SetAfter(std::vector<table::FilmTable::RowState> after) { after_ = std::move(after); }
     void undo() override;
 
   protected:
@@ -74,8 +79,9 @@ class PasteStep : public RecordedStep {
     FilmGridModel* model_;
     int col_;
     int row_;
-    CellBytesBlock before_;
-    CellBytesBlock after_;
+    int width_;
+    std::vector<table::FilmTable::RowState> before_;
+    std::vector<table::FilmTable::RowState> after_;
     int added_;
 };
 

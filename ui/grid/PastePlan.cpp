@@ -2,12 +2,14 @@
 
 #include <QStringList>
 #include <algorithm>
-#include <climits>
+#include <array>
+#include <string>
 
+#include "CellBlock.h"
 #include "base/CellText.h"
 
-PastePlan PlanPaste(const table::FilmTable& table, const table::CellBlockRows& rows, int col,
-                    int row, bool rowsAddable) {
+PastePlan PlanPaste(table::FilmTable& table, std::u16string_view text, int col, int row,
+                    bool rowsAddable) {
     PastePlan plan;
     plan.col = col;
     plan.row = row;
@@ -17,57 +19,66 @@ PastePlan PlanPaste(const table::FilmTable& table, const table::CellBlockRows& r
     // table's limit; the rest of the block is left out.
     const int rowCount = table.RowCount();
     const int there = rowCount - row;
-    const int wanted = int(std::min<std::size_t>(rows.size(), std::size_t(INT_MAX)));
-    int added = 0;
-    if (wanted > there && rowsAddable) {
-        const int room = table.MaxDataRows() - (rowCount - 1);
-        added = std::min(wanted - there, room);
-    }
-    const int count = std::min(wanted, there + added);
-    if (count < wanted) {
-        notes << (rowsAddable ? QStringLiteral("Строки сверх предела таблицы не вставлены.")
-                              : QStringLiteral("Строки ниже последней не вставлены."));
-    }
+    const int room = rowsAddable ? table.MaxDataRows() - (rowCount - 1) : 0;
+    const int most = there + std::max(room, 0);
     const int width = table::FilmTable::kColCount - col;
-    CellBytesBlock before(static_cast<std::size_t>(std::min(count, there)));
-    CellBytesBlock after(static_cast<std::size_t>(count));
     bool tooWide = false;
+    bool rowsLeftOut = false;
     CellChanges changes;  // of every field, told in one note
     int fitted = 0;       // fields changed
-    std::size_t blockWidth = 0;
-    for (const auto& fields : rows) blockWidth = std::max(blockWidth, fields.size());
-    blockWidth = std::min(blockWidth, std::size_t(width));
-    for (int r = 0; r < count; ++r) {
-        const auto& fields = rows[std::size_t(r)];
-        if (fields.size() > std::size_t(width)) tooWide = true;
-        std::vector<std::string>& out = after[std::size_t(r)];
-        out.resize(blockWidth);
-        for (std::size_t c = 0; c < blockWidth; ++c) {
-            const std::string_view old = table.Cells(col + int(c), row + r);
-            if (r < there) before[std::size_t(r)].emplace_back(old);
-            if (c >= fields.size()) {  // a short line leaves the cells after it
-                out[c] = old;
-                continue;
-            }
-            const QString field = QString::fromUtf16(fields[c].data(), qsizetype(fields[c].size()));
-            CellText fit = FitCellText(field);
-            if (!fit.changes.IsEmpty()) {
-                changes.Add(fit.changes);
-                ++fitted;
-            }
-            out[c] = std::move(fit.bytes);
+
+    // One row's fields are fitted into one buffer, then made aside in the
+    // table at once; only a field that needs changing goes through a QString.
+    std::string bytes;
+    std::array<std::size_t, table::FilmTable::kFieldCount + 1> ends{};
+    std::array<std::string_view, table::FilmTable::kFieldCount> fields;
+    int inRow = 0;  // fields of the row so far, those left out included
+    table::CellBlockReader reader(text);
+    std::u16string_view field;
+    bool endsRow = false;
+    while (reader.Next(field, endsRow)) {
+        if (plan.count == most) {
+            rowsLeftOut = true;
+            break;
         }
+        if (inRow < width) {
+            if (!AppendPlainCellText(field, bytes)) {
+                CellText fit = FitCellText(
+                    QString::fromRawData(reinterpret_cast<const QChar*>(field.data()),
+                                         qsizetype(field.size())));
+                if (!fit.changes.IsEmpty()) {
+                    changes.Add(fit.changes);
+                    ++fitted;
+                }
+                bytes += fit.bytes;
+            }
+            ends[std::size_t(inRow) + 1] = bytes.size();
+        } else {
+            tooWide = true;
+        }
+        ++inRow;
+        if (!endsRow) continue;
+        const int kept = std::min(inRow, width);
+        for (int f = 0; f < kept; ++f) {
+            fields[std::size_t(f)] = std::string_view(bytes).substr(
+                ends[std::size_t(f)], ends[std::size_t(f) + 1] - ends[std::size_t(f)]);
+        }
+        plan.after.push_back(table.StageRow(row + plan.count, col, fields.data(), std::size_t(kept)));
+        plan.width = std::max(plan.width, kept);
+        ++plan.count;
+        bytes.clear();
+        inRow = 0;
+    }
+    if (rowsLeftOut) {
+        notes << (rowsAddable ? QStringLiteral("Строки сверх предела таблицы не вставлены.")
+                              : QStringLiteral("Строки ниже последней не вставлены."));
     }
     if (tooWide) notes.prepend(QStringLiteral("Столбцы правее последнего не вставлены."));
     QString fitNote = CellNote(changes);
     if (fitted > 1) fitNote += QStringLiteral(" Изменено ячеек: %1.").arg(fitted);
     if (!fitNote.isEmpty()) notes.prepend(fitNote);
 
-    plan.count = count;
-    plan.width = int(blockWidth);
-    plan.added = added;
-    plan.before = std::move(before);
-    plan.after = std::move(after);
+    plan.added = std::max(plan.count - there, 0);
     plan.note = notes.join(u'\n');
     return plan;
 }

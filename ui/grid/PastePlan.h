@@ -3,16 +3,14 @@
 #pragma once
 
 #include <QString>
-#include <string>
+#include <string_view>
 #include <vector>
 
-#include "CellBlock.h"
 #include "FilmTable.h"
-#include "grid/GridUndo.h"
 
-// A paste worked out: the fields it writes from (`col`, `row`) down and
-// right, what the rows already there held, how many rows it appends, and
-// the note that tells what was changed or left out.
+// A paste worked out: the rows it writes from (`col`, `row`) down, made
+// aside in the table, how many rows it appends, and the note that tells what
+// was changed or left out.
 struct PastePlan {
     int col = 1;
     int row = 1;
@@ -22,10 +20,9 @@ struct PastePlan {
     int width = 0;
     // Rows appended past the last one.
     int added = 0;
-    // What the rows already there held, in the columns written.
-    CellBytesBlock before;
-    // What every row written holds after it, in Windows-1251 bytes.
-    CellBytesBlock after;
+    // Each row written as it will be, made aside (FilmTable::StageRow), to
+    // be put from `row` on once the rows to append are there.
+    std::vector<table::FilmTable::RowState> after;
     // The note at the cell, lines joined with LF; empty when nothing was
     // changed or left out.
     QString note;
@@ -34,10 +31,12 @@ struct PastePlan {
     bool WritesAny() const { return count > 0 && width > 0; }
 };
 
-// The paste of `rows` (ParseCellBlock's) into `table` from film field
-// (`col`, `row`): each field is fitted as typed text is, fields past the last
-// column are left out, rows past the last one are appended up to the row
-// limit when `rowsAddable`, else left out; a short line leaves the cells
-// after it as they are.
-PastePlan PlanPaste(const table::FilmTable& table, const table::CellBlockRows& rows, int col,
-                    int row, bool rowsAddable);
+// The paste of `text` (tab-separated lines, as ParseCellBlock reads them)
+// into `table` from film field (`col`, `row`): each field is fitted as typed
+// text is, fields past the last column are left out, rows past the last one
+// are appended up to the row limit when `rowsAddable`, else left out; a
+// short line leaves the cells after it as they are. The rows are made aside
+// in one pass over the text, with no string a field: the table shows
+// nothing of them until they are put.
+PastePlan PlanPaste(table::FilmTable& table, std::u16string_view text, int col, int row,
+                    bool rowsAddable);

@@ -173,8 +173,7 @@ QString TStringGrid::PasteBlock() {
     // The tab-separated text, never the HTML beside it: its fields are the
     // cells as the spreadsheet holds them, without markup to undo.
     const QString text = QGuiApplication::clipboard()->text();
-    const table::CellBlockRows rows = table::ParseCellBlock(Utf16(text));
-    if (rows.empty()) return {};
+    if (text.isEmpty()) return {};
     // A block goes into rows one under the other; with rows hidden between
     // them it would fill rows nobody sees.
     if (!model_->ShowsAll()) {
@@ -186,10 +185,10 @@ QString TStringGrid::PasteBlock() {
     const QModelIndex at = currentIndex();
     const int col = at.isValid() ? at.column() + 1 : 1;
     const int row = at.isValid() ? at.row() + 1 : 1;
-    PastePlan plan = PlanPaste(Table(), rows, col, row, rowsAddable_);
+    PastePlan plan = model_->PlanPasteAt(Utf16(text), col, row, rowsAddable_);
     QItemSelectionRange pasted;
     if (plan.WritesAny()) {
-        model_->PasteAsStep(col, row, std::move(plan.before), std::move(plan.after), plan.added);
+        model_->PasteAsStep(col, row, plan.width, std::move(plan.after), plan.added);
         const QModelIndex first = model_->index(row - 1, col - 1);
         const QModelIndex last = model_->index(row - 1 + plan.count - 1, col - 1 + plan.width - 1);
         selectionModel()->select(QItemSelection(first, last), QItemSelectionModel::ClearAndSelect);
