@@ -1,6 +1,8 @@
 #include "FilmOrder.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 #include <array>
 #include <cstring>
 #include <stdexcept>
@@ -245,6 +247,91 @@ void SortByKey(std::vector<Keyed>& keyed, std::size_t begin, std::size_t end) {
               });
 }
 
+// Runs job(0) to job(parts - 1), each but the last on a thread of its own
+// where one is to be had, and waits for them all.
+template <typename Job>
+void InParts(int parts, const Job& job) {
+    std::vector<std::thread> helpers;
+    int p = 0;
+    for (; p + 1 < parts; ++p) {
+        try {
+            helpers.emplace_back(job, p);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    for (; p < parts; ++p) job(p);
+    for (std::thread& t : helpers) t.join();
+}
+
+// How many parts a list of `rows` rows is worth splitting a sort's work
+// into: one for a short list, else a few.
+int PartsFor(std::size_t rows) {
+    constexpr std::size_t kRowsAPart = std::size_t{1} << 16;
+    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+    return int(std::clamp<std::size_t>(rows / kRowsAPart, 1, std::size_t(threads)));
+}
+
+// The key's bytes from the top: byte 0 is high's highest, byte 15 low's
+// lowest.
+unsigned KeyByte(const Keyed& k, int byte) {
+    return byte < 8 ? unsigned(k.high >> (8 * (7 - byte))) & 0xFF
+                    : unsigned(k.low >> (8 * (15 - byte))) & 0xFF;
+}
+
+bool KeyLess(const Keyed& x, const Keyed& y) {
+    return x.high != y.high ? x.high < y.high : x.low < y.low;
+}
+
+// A stable sort of a[0, n) by key, from byte `byte` of the key on (the bytes
+// before it being the same in all): a counting sort on one byte at a time,
+// from the top, into `spare` and back, each bucket then sorted on the next
+// byte. The titles of a list spread over a few dozen letters a byte, so that
+// after two or three bytes a bucket is small; a byte that is the same in the
+// whole bucket (a shared beginning) costs a count and no move. Rows of equal
+// keys stay in row order.
+void RadixSort(Keyed* a, Keyed* spare, std::size_t n, int byte, int parts = 1) {
+    for (;;) {
+        if (n < 48 || byte == 16) {
+            if (byte < 16) {
+                // Insertion, which moves only past strictly greater keys.
+                for (std::size_t i = 1; i < n; ++i) {
+                    const Keyed k = a[i];
+                    std::size_t j = i;
+                    for (; j > 0 && KeyLess(k, a[j - 1]); --j) a[j] = a[j - 1];
+                    a[j] = k;
+                }
+            }
+            return;
+        }
+        std::array<std::size_t, 257> start{};
+        for (std::size_t i = 0; i < n; ++i) ++start[KeyByte(a[i], byte) + 1];
+        if (std::find(start.begin() + 1, start.end(), n) != start.end()) {
+            ++byte;
+            continue;
+        }
+        for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+        std::array<std::size_t, 256> at;
+        std::copy(start.begin(), start.end() - 1, at.begin());
+        for (std::size_t i = 0; i < n; ++i) spare[at[KeyByte(a[i], byte)]++] = a[i];
+        std::copy(spare, spare + n, a);
+        // The buckets are sorted apart from each other: in `parts` groups of
+        // about equal rows, at once.
+        std::vector<std::size_t> groups{0};
+        for (std::size_t b = 1; b < 256 && int(groups.size()) < parts; ++b) {
+            if (start[b] * std::size_t(parts) >= n * groups.size()) groups.push_back(b);
+        }
+        groups.push_back(256);
+        InParts(int(groups.size()) - 1, [&](int g) {
+            for (std::size_t b = groups[std::size_t(g)]; b < groups[std::size_t(g) + 1]; ++b) {
+                const std::size_t size = start[b + 1] - start[b];
+                if (size > 1) RadixSort(a + start[b], spare + start[b], size, byte + 1);
+            }
+        });
+        return;
+    }
+}
+
 // Rows of equal keys are in row order. Where their fields differ past what
 // the key holds, a longer text is keyed again on its next letters, and the
 // fields decide what the letters' ranks cannot (case, "ё", leading zeros);
@@ -271,15 +358,23 @@ void SortRuns(const Column& column, bool numeric, bool descending, std::vector<K
             continue;
         }
         const std::string_view one = column.fields[std::size_t(keyed[begin].row - 1)];
-        bool same = true, longer = false;
         const std::size_t keyEnd = (depth + 1) * kKeyLetters;
         const bool text = depth > 0 || KeyOf(one, numeric).high >> 62 == 1;
-        for (std::size_t i = begin; i < end; ++i) {
-            const std::string_view field = column.fields[std::size_t(keyed[i].row - 1)];
-            same = same && field == one;
-            longer = longer || field.size() > keyEnd;
+        // The lengths alone tell whether the next letters are to be keyed;
+        // whether the fields are all the same is asked only when they are
+        // not (reading every field of a run, lying all over memory, is what
+        // costs), and is known after keying them when they are.
+        bool longer = false;
+        for (std::size_t i = begin; i < end && !longer; ++i) {
+            longer = column.fields[std::size_t(keyed[i].row - 1)].size() > keyEnd;
         }
-        if (!same && text && longer) {
+        bool same = true;
+        if (!(text && longer)) {
+            for (std::size_t i = begin; i < end && same; ++i) {
+                same = column.fields[std::size_t(keyed[i].row - 1)] == one;
+            }
+        }
+        if (text && longer) {
             for (std::size_t i = begin; i < end; ++i) {
                 const std::size_t r = std::size_t(keyed[i].row - 1);
                 const Key key =
@@ -310,60 +405,56 @@ std::vector<int> SortedRowOrder(const FilmTable& table, int col, bool descending
     if (col < 1 || col >= FilmTable::kColCount) throw std::out_of_range("no film field column");
     const bool numeric = IsNumericColumn(col);
     const int rows = table.RowCount() - 1;
-    std::vector<Keyed> keyed;
-    keyed.reserve(static_cast<std::size_t>(rows));
+    std::vector<Keyed> keyed(static_cast<std::size_t>(rows));
     Column column;
-    column.fields.reserve(static_cast<std::size_t>(rows));
+    column.fields.resize(static_cast<std::size_t>(rows));
     column.next.resize(static_cast<std::size_t>(rows));
-    // After a sort the rows' fields lie all over memory, and waiting for
-    // each in turn took most of the time: the field some rows ahead is asked
-    // for while this one is keyed.
-    constexpr int kAhead = 16;
-    for (int r = 1; r <= rows; ++r) {
-        if (r + kAhead <= rows) {
+    // Rows lo to hi - 1 keyed. After a sort the rows' fields lie all over
+    // memory, and waiting for each in turn took most of the time: the field
+    // some rows ahead is asked for while this one is keyed.
+    const auto keyRows = [&](int lo, int hi) {
+        constexpr int kAhead = 16;
+        for (int r = lo; r < hi; ++r) {
+            if (r + kAhead < hi) {
 #if defined(__GNUC__)
-            __builtin_prefetch(table.Cells(col, r + kAhead).data());
+                __builtin_prefetch(table.Cells(col, r + kAhead).data());
 #endif
+            }
+            const std::string_view field = table.Cells(col, r);
+            const Key key = TurnedRound(KeyOf(field, numeric), descending);
+            const std::size_t i = std::size_t(r - 1);
+            keyed[i] = {key.high, key.low, r};
+            column.fields[i] = field;
+            if (key.high >> 62 != 2 && field.size() > kKeyLetters) {
+                column.next[i] = TurnedRound(KeyOf(field, numeric, kKeyLetters), descending);
+            }
         }
-        const std::string_view field = table.Cells(col, r);
-        const Key key = TurnedRound(KeyOf(field, numeric), descending);
-        keyed.push_back({key.high, key.low, r});
-        column.fields.push_back(field);
-        if (key.high >> 62 != 2 && field.size() > kKeyLetters) {
-            column.next[std::size_t(r - 1)] =
-                TurnedRound(KeyOf(field, numeric, kKeyLetters), descending);
-        }
-    }
-    // A stable radix sort on the key's bytes, lowest first, leaves rows of
-    // equal keys in row order. All sixteen bytes are counted in one read of
-    // the keys; a byte that is the same in every key (most of them in a
-    // column of years) costs no pass.
-    std::vector<std::array<std::size_t, 256>> counts(16);
-    for (const Keyed& k : keyed) {
-        for (int b = 0; b < 8; ++b) {
-            ++counts[std::size_t(b)][(k.low >> (8 * b)) & 0xFF];
-            ++counts[std::size_t(8 + b)][(k.high >> (8 * b)) & 0xFF];
-        }
-    }
+    };
+    // Keying is most of a sort's work and each row's is its own: a long list
+    // is keyed by a few threads at once, each over its own rows.
+    const int parts = PartsFor(std::size_t(rows));
+    InParts(parts, [&](int p) {
+        keyRows(1 + int(std::int64_t(rows) * p / parts),
+                1 + int(std::int64_t(rows) * (p + 1) / parts));
+    });
     std::vector<Keyed> spare(keyed.size());
-    for (int pass = 0; pass < 16; ++pass) {
-        auto& start = counts[std::size_t(pass)];
-        if (std::any_of(start.begin(), start.end(),
-                        [&](std::size_t n) { return n == keyed.size(); })) {
-            continue;
+    RadixSort(keyed.data(), spare.data(), keyed.size(), 0, parts);
+    // Runs of equal keys are each their own work too: the list is cut
+    // between runs into parts refined at once.
+    std::vector<std::size_t> cut{0};
+    for (int p = 1; p < parts; ++p) {
+        std::size_t at = std::max(cut.back(), keyed.size() * std::size_t(p) / std::size_t(parts));
+        while (at > 0 && at < keyed.size() && keyed[at].high == keyed[at - 1].high &&
+               keyed[at].low == keyed[at - 1].low) {
+            ++at;
         }
-        std::size_t at = 0;
-        for (std::size_t& n : start) {
-            const std::size_t here = n;
-            n = at;
-            at += here;
-        }
-        const bool low = pass < 8;
-        const int shift = 8 * (pass % 8);
-        for (const Keyed& k : keyed) spare[start[((low ? k.low : k.high) >> shift) & 0xFF]++] = k;
-        keyed.swap(spare);
+        cut.push_back(at);
     }
-    SortRuns(column, numeric, descending, keyed, 0, keyed.size(), 0);
+    cut.push_back(keyed.size());
+    InParts(parts, [&](int p) {
+        SortRuns(column, numeric, descending, keyed, cut[std::size_t(p)],
+                 cut[std::size_t(p) + 1], 0);
+    });
     std::vector<int> order;
     order.reserve(keyed.size());
     for (const Keyed& k : keyed) order.push_back(k.row);
