@@ -124,6 +124,53 @@ TEST(SortedRowOrderTest, ManyRowsAgreeWithTheFieldOrder) {
     }
 }
 
+// A list long enough to be keyed and refined in parts at once: titles that
+// share long beginnings (past one key and past two), differ in case and in
+// "ё", repeat by the hundred, and years among texts; both ways, the order
+// must agree with the field order and keep equal fields in row order.
+TEST(SortedRowOrderTest, LongListSortedInPartsAgreesWithTheFieldOrder) {
+    // Three beginnings longer than a key, each a run of a hundred thousand
+    // equal keys over differing fields, which the parts must not cut.
+    const std::string stems[] = {"\xCF\xF0\xE8\xEA\xEB\xFE\xF7\xE5\xED\xE8\xFF "
+                                 "\xE1\xEE\xEB\xFC\xF8\xEE\xE9 \xE7\xE2\xE5\xE7\xE4\xFB ",
+                                 "\xEF\xF0\xE8\xEA\xEB\xFE\xF7\xE5\xED\xE8\xFF "
+                                 "\xB8\xEB\xEA\xE8 ",
+                                 "\xEF\xF0\xE8\xEA\xEB\xFE\xF7\xE5\xED\xE8\xFF "
+                                 "\xE5\xEB\xEA\xE8 ",
+                                 "1972", "0972", ""};
+    std::string bytes;
+    constexpr int kRows = 300000;
+    for (int i = 0; i < kRows; ++i) {
+        const std::string title = stems[i % 20 < 18 ? i % 3 : 3 + i % 3] +
+                                  std::to_string((std::int64_t{i} * 7919) % 1000);
+        const std::string year = (i % 11 == 0) ? "" : std::to_string(1900 + (std::int64_t{i} * 31) % 120);
+        bytes += title + "\r\n\r\n" + year + "\r\n\r\n\r\n\r\n";
+    }
+    table::FilmTable t;
+    t.Initialise();
+    table::LoadFilmBytes(bytes, t);
+    ASSERT_EQ(t.RowCount(), kRows + 1);
+    for (const int col : {1, 3}) {
+        for (const bool descending : {false, true}) {
+            SCOPED_TRACE(std::to_string(col) + (descending ? " descending" : " ascending"));
+            const std::vector<int> order = table::SortedRowOrder(t, col, descending);
+            ASSERT_EQ(order.size(), std::size_t(kRows));
+            std::vector<bool> seen(kRows + 1, false);
+            for (const int r : order) {
+                ASSERT_FALSE(seen[std::size_t(r)]) << "row " << r << " twice";
+                seen[std::size_t(r)] = true;
+            }
+            for (std::size_t i = 1; i < order.size(); ++i) {
+                const std::string_view a = t.Cells(col, order[i - 1]);
+                const std::string_view b = t.Cells(col, order[i]);
+                int c = table::CompareFilmFields(a, b, table::IsNumericColumn(col));
+                if (descending && !a.empty() && !b.empty()) c = -c;
+                ASSERT_TRUE(c < 0 || (c == 0 && order[i - 1] < order[i])) << "at " << i;
+            }
+        }
+    }
+}
+
 TEST(ReorderRowsTest, FieldsMoveNumbersStay) {
     table::FilmTable t = TableOf({u"в", u"а", u"б"});
     t.SetCells(6, 2, "5");  // a written field moves with its row
