@@ -75,8 +75,8 @@ void TimeAlternately(benchmark::State& state, const std::string& workName,
 
 // Sets how long a goal benchmark of a list of `films` runs: small lists for
 // two seconds, a million films and more for a fixed count of pairs
-// (`pairsAtMillion`, half as many from ten million) so that the median has
-// a few to choose from however long one pair takes.
+// (`pairsAtMillion`, a third as many from ten million, at least three) so
+// that the median has enough to choose from however long one pair takes.
 inline void GoalRuns(benchmark::internal::Benchmark* b, std::size_t films, int pairsAtMillion) {
     b->Unit(benchmark::kMillisecond)->UseManualTime();
     if (films < 1000000) {
@@ -84,7 +84,7 @@ inline void GoalRuns(benchmark::internal::Benchmark* b, std::size_t films, int p
     } else if (films < 10000000) {
         b->Iterations(pairsAtMillion);
     } else {
-        b->Iterations(std::max(3, pairsAtMillion / 2));
+        b->Iterations(std::max(3, pairsAtMillion / 3));
     }
 }
 

@@ -243,10 +243,10 @@ const bool kGoalsRegistered = [] {
         const std::string n = std::to_string(films);
         bench::GoalRuns(
             benchmark::RegisterBenchmark(("BM_LoadGoal/" + n).c_str(), BM_LoadGoal, films), films,
-            10);
+            30);
         bench::GoalRuns(
             benchmark::RegisterBenchmark(("BM_SaveGoal/" + n).c_str(), BM_SaveGoal, films), films,
-            10);
+            30);
     }
     return true;
 }();

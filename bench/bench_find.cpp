@@ -108,7 +108,7 @@ const bool kGoalsRegistered = [] {
     for (const std::size_t films : bench::GoalFilmCounts()) {
         bench::GoalRuns(benchmark::RegisterBenchmark(
                             ("BM_FindGoal/" + std::to_string(films)).c_str(), BM_FindGoal, films),
-                        films, 10);
+                        films, 30);
     }
     return true;
 }();

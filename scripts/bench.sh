@@ -28,6 +28,8 @@ cmake --build "$dir" -j"$(nproc)" --target bench_file bench_table bench_memory b
 
 out="$dir/bench-results"
 mkdir -p "$out"
+# Every figure printed comes from this run: nothing left from an earlier one.
+rm -f "$out"/*.json "$out"/*.jsonl "$out"/*.txt
 
 echo "== peak memory of a load (fresh process)"
 "$dir/bench/bench_memory" | tee "$out/memory.json"
@@ -170,8 +172,8 @@ goal_time() {  # json file, benchmark family, films: "fastest / median", or why 
     | if ($r | length) == 0 then "not run"
       elif $r[0].error_occurred == true then
         (if ($r[0].error_message | startswith("skipped")) then "skipped" else "error" end)
-      else "\($r[0].ratio_of_min * 100 | round / 100) / \($r[0].ratio_median * 100 | round / 100)"
-      end' "$1"
+      else "\($r[0].ratio_of_min) \($r[0].ratio_median)" end' "$1" |
+    awk 'NF == 2 && $1 ~ /^[0-9]/ { printf "%.2f / %.2f\n", $1, $2; next } { print }'
 }
 goal_memory() {  # jsonl file, films
   [ -s "$1" ] || { echo "not run"; return; }
@@ -180,7 +182,8 @@ goal_memory() {  # jsonl file, films
     | if ($r | length) == 0 then "not run"
       elif $r[0].skipped == true then "skipped"
       elif $r[0].complete != true then "error"
-      else "\($r[0].peak_growth_ratio * 100 | round / 100)" end' "$1"
+      else "\($r[0].peak_growth_ratio)" end' "$1" |
+    awk '/^[0-9]/ { printf "%.2f\n", $1; next } { print }'
 }
 goal_judged() {  # cell: the figure a goal is judged by, or nothing
   case $1 in
@@ -227,17 +230,18 @@ goal_row "memory of a paste / file size of the rows" 3 memory "$out/paste-memory
 startup=$( [ -s "$out/startup.json" ] && jq -r '
   .benchmarks[] | select(.name | startswith("BM_StartupRatio"))
   | if .error_occurred == true then "error"
-    else "\(.ratio_of_min * 100 | round / 100) / \(.ratio_median * 100 | round / 100)" end' \
-  "$out/startup.json" || echo "not run")
+    else "\(.ratio_of_min) \(.ratio_median)" end' "$out/startup.json" |
+  awk 'NF == 2 && $1 ~ /^[0-9]/ { printf "%.2f / %.2f\n", $1, $2; next } { print }' || echo "not run")
 sv=$(goal_judged "$startup")
 printf '%-52s %-13s %-41s <= %-5s %s\n' "start-up to the main window / empty Qt window" "$startup" \
   "(no list)" 1.1 "$( [ -n "$sv" ] && verdict "$sv" 1.1 || echo "not measured")"
 # Why a cell holds no figure.
-jq -r '.benchmarks[] | select(.error_occurred == true) | "  \(.name | split("/")[0:2] | join("/")): \(.error_message)"' \
+jq -r '.benchmarks[] | select(.error_occurred == true)
+  | "  \(.name | split("/")[0:2] | join("/")): \(.error_message)"' \
   "$out/file.json" "$out/find.json" "$out/paste.json" 2>/dev/null | grep Goal || true
 jq -r -s '.[] | select(.skipped == true)
-  | "  paste memory/\(.films): skipped, about \(.estimated_bytes / 1e9 * 10 | round / 10) GB needed, \(.available_bytes / 1e9 * 10 | round / 10) GB free"' \
-  "$out/paste-memory.jsonl" 2>/dev/null || true
+  | "  paste memory/\(.films): skipped, about \(.estimated_bytes / 1e8 | round / 10) GB needed, "
+    + "\(.available_bytes / 1e8 | round / 10) GB free"' "$out/paste-memory.jsonl" 2>/dev/null || true
 grep -qx 10000000 <<<"$goal_sizes" || echo "  10M: off (scripts/bench.sh --10m, or FILMBASE_BENCH_10M=1)"
 
 [ -z "$failed" ] || exit 1
