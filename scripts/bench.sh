@@ -194,7 +194,7 @@ goal_judged() {  # cell: the figure a goal is judged by, or nothing
 sizes="1000 100000 1000000 10000000"
 label() { case $1 in 1000) echo 1k ;; 100000) echo 100k ;; 1000000) echo 1M ;; *) echo 10M ;; esac; }
 goal_row() {  # operation, goal, kind (time/memory), file, family
-  local cells=() verdict=met measured= n cell v
+  local cells=() verdict=met measured='' n cell v
   for n in $sizes; do
     if [ "$n" = 10000000 ] && ! grep -qx 10000000 <<<"$goal_sizes"; then
       cell="off"
