@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -15,8 +17,9 @@ namespace bench {
 // iteration. Each returns false on a failure, which ends the benchmark with
 // `failure`. The iteration time is the work's (register with UseManualTime).
 // Counters: "<workName>_ms" and "<baseName>_ms" (mean a run), "ratio" (total
-// work time over total baseline time) and "ratio_of_min" (fastest over
-// fastest).
+// work time over total baseline time), "ratio_of_min" (fastest over fastest)
+// and "ratio_median" (the median of each iteration's work over baseline: a
+// burst of load that slows one pair moves it least).
 template <typename Before, typename Work, typename Baseline>
 void TimeAlternately(benchmark::State& state, const std::string& workName,
                      const std::string& baseName, const char* failure, Before&& before, Work&& work,
@@ -24,6 +27,7 @@ void TimeAlternately(benchmark::State& state, const std::string& workName,
     using Clock = std::chrono::steady_clock;
     double workSum = 0, baseSum = 0, workMin = 1e300, baseMin = 1e300;
     bool workFirst = false;
+    std::vector<double> ratios;
     for (auto _ : state) {
         workFirst = !workFirst;
         before();
@@ -48,6 +52,7 @@ void TimeAlternately(benchmark::State& state, const std::string& workName,
         baseSum += tb;
         workMin = std::min(workMin, tw);
         baseMin = std::min(baseMin, tb);
+        if (tb > 0) ratios.push_back(tw / tb);
         state.SetIterationTime(tw);
     }
     if (baseSum > 0) {
@@ -56,6 +61,30 @@ void TimeAlternately(benchmark::State& state, const std::string& workName,
         state.counters[workName + "_ms"] = 1e3 * workSum / n;
         state.counters["ratio"] = workSum / baseSum;
         state.counters["ratio_of_min"] = workMin / baseMin;
+        if (!ratios.empty()) {
+            const std::size_t mid = ratios.size() / 2;
+            std::nth_element(ratios.begin(), ratios.begin() + mid, ratios.end());
+            double median = ratios[mid];
+            if (ratios.size() % 2 == 0) {
+                median = (median + *std::max_element(ratios.begin(), ratios.begin() + mid)) / 2;
+            }
+            state.counters["ratio_median"] = median;
+        }
+    }
+}
+
+// Sets how long a goal benchmark of a list of `films` runs: small lists for
+// two seconds, a million films and more for a fixed count of pairs
+// (`pairsAtMillion`, a third as many from ten million, at least three) so
+// that the median has enough to choose from however long one pair takes.
+inline void GoalRuns(benchmark::internal::Benchmark* b, std::size_t films, int pairsAtMillion) {
+    b->Unit(benchmark::kMillisecond)->UseManualTime();
+    if (films < 1000000) {
+        b->MinTime(2.0);
+    } else if (films < 10000000) {
+        b->Iterations(pairsAtMillion);
+    } else {
+        b->Iterations(std::max(3, pairsAtMillion / 3));
     }
 }
 

@@ -16,6 +16,13 @@ std::size_t DefaultFilmCount() {
     return 1000000;
 }
 
+std::vector<std::size_t> GoalFilmCounts() {
+    std::vector<std::size_t> counts{1000, 100000, 1000000};
+    const char* v = std::getenv("FILMBASE_BENCH_10M");
+    if (v && *v && std::strcmp(v, "0") != 0) counts.push_back(10000000);
+    return counts;
+}
+
 std::string BenchDir() {
     std::filesystem::path dir;
     if (const char* v = std::getenv("FILMBASE_BENCH_DIR"); v && *v) {
@@ -57,6 +64,23 @@ long long StatusBytes(const char* key) {
         }
     }
     return -1;
+}
+
+long long AvailableMemoryBytes() {
+    std::ifstream in("/proc/meminfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("MemAvailable:", 0) == 0) return std::stoll(line.substr(13)) * 1024;
+    }
+    return -1;
+}
+
+bool ResetPeakRss() {
+    // Linux resets VmHWM on "5" (since 4.0).
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return static_cast<bool>(out);
 }
 
 }  // namespace bench

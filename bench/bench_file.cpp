@@ -2,6 +2,8 @@
 // cannot avoid. The *Ratio benchmarks time the library and its baseline
 // alternately inside one benchmark, so that both see the same machine load;
 // their "ratio" counter is total library time over total baseline time.
+// BM_LoadGoal/<films> and BM_SaveGoal/<films> do the same on lists of 1k to
+// 10M films (FilmData.h: GoalFilmCounts), for the goals judged by size.
 #include <FilmFile.h>
 #include <FilmFileBytes.h>
 #include <FilmTable.h>
@@ -136,16 +138,16 @@ struct SaveSetup {
     std::string baseline;  // removed before each baseline write
     bool ok = false;
 
-    SaveSetup() {
+    explicit SaveSetup(const std::string& source = BigFile()) {
         table.Initialise();
-        ok = table::LoadFilmFile(BigFile(), table);
+        ok = table::LoadFilmFile(source, table);
         bytes = table::FilmFileBytes(table);
         const std::string dir = bench::BenchDir();
         target = dir + "/save-target.fff";
         baseline = dir + "/save-baseline.fff";
-        std::filesystem::copy_file(BigFile(), target,
+        std::filesystem::copy_file(source, target,
                                    std::filesystem::copy_options::overwrite_existing);
-        ok = ok && bytes.size() == bench::FileSize(BigFile());
+        ok = ok && bytes.size() == bench::FileSize(source);
     }
     ~SaveSetup() {
         std::error_code ec;
@@ -209,6 +211,45 @@ void BM_SaveRatio(benchmark::State& state) {
         [&] { return Save(s); }, [&] { return WriteNewAndSync(s.baseline, s.bytes); });
     SetBytes(state, s.bytes.size());
 }
+
+void BM_LoadGoal(benchmark::State& state, std::size_t films) {
+    const std::string path = bench::FilmFile(films);
+    bench::TimeAlternately(
+        state, "load", "baseline", "load or baseline failed", [] {},
+        [&] { return Load(path, films); },
+        [&] {
+            bool ok = false;
+            return ReadAndFindLineEnds(path, ok) == films * 6 && ok;
+        });
+    SetBytes(state, bench::FileSize(path));
+    state.counters["films"] = static_cast<double>(films);
+}
+
+void BM_SaveGoal(benchmark::State& state, std::size_t films) {
+    SaveSetup s(bench::FilmFile(films));
+    if (!s.ok) {
+        state.SkipWithError("setup failed");
+        return;
+    }
+    bench::TimeAlternately(
+        state, "save", "baseline", "save or baseline failed", [&] { ::unlink(s.baseline.c_str()); },
+        [&] { return Save(s); }, [&] { return WriteNewAndSync(s.baseline, s.bytes); });
+    SetBytes(state, s.bytes.size());
+    state.counters["films"] = static_cast<double>(films);
+}
+
+const bool kGoalsRegistered = [] {
+    for (const std::size_t films : bench::GoalFilmCounts()) {
+        const std::string n = std::to_string(films);
+        bench::GoalRuns(
+            benchmark::RegisterBenchmark(("BM_LoadGoal/" + n).c_str(), BM_LoadGoal, films), films,
+            30);
+        bench::GoalRuns(
+            benchmark::RegisterBenchmark(("BM_SaveGoal/" + n).c_str(), BM_SaveGoal, films), films,
+            30);
+    }
+    return true;
+}();
 
 BENCHMARK(BM_LoadBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);

@@ -5,10 +5,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -34,6 +36,8 @@ double LaunchSeconds(const std::string& name) {
 void BM_StartupRatio(benchmark::State& state) {
     double program = 0;
     double empty = 0;
+    double programMin = 1e300, emptyMin = 1e300;
+    std::vector<double> ratios;
     try {
         LaunchSeconds("startup_empty");  // warm the page cache for both
         LaunchSeconds("startup_filmbase");
@@ -42,6 +46,9 @@ void BM_StartupRatio(benchmark::State& state) {
             const double p = LaunchSeconds("startup_filmbase");
             empty += e;
             program += p;
+            programMin = std::min(programMin, p);
+            emptyMin = std::min(emptyMin, e);
+            ratios.push_back(p / e);
             state.SetIterationTime(p);
         }
     } catch (const std::exception& e) {
@@ -52,6 +59,15 @@ void BM_StartupRatio(benchmark::State& state) {
     state.counters["program_ms"] = program / n * 1e3;
     state.counters["empty_window_ms"] = empty / n * 1e3;
     state.counters["ratio"] = program / empty;
+    // As the other goals are given: fastest over fastest, and the median of
+    // the launches' pairs, which a burst of load on the machine moves least.
+    state.counters["ratio_of_min"] = programMin / emptyMin;
+    std::sort(ratios.begin(), ratios.end());
+    const std::size_t mid = ratios.size() / 2;
+    if (!ratios.empty()) {
+        state.counters["ratio_median"] =
+            ratios.size() % 2 ? ratios[mid] : (ratios[mid - 1] + ratios[mid]) / 2;
+    }
 }
 BENCHMARK(BM_StartupRatio)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
