@@ -35,16 +35,16 @@ bool EditNearTheEnd(table::EditText& t, const std::string& original) {
     std::string view;
     std::size_t seen = 0;
     for (int i = 0; i < kReads; ++i) {
-        t.Read(t.size() - kReadBytes - static_cast<Pos>(i % 64), kReadBytes, view);
+        t.Read(t.Size() - kReadBytes - static_cast<Pos>(i % 64), kReadBytes, view);
         seen += view.size();
         benchmark::DoNotOptimize(view.data());
     }
     if (t.At(at) != 'x' || seen != kReads * kReadBytes) return false;
     t.Undo();
-    t.Replace(1, t.size() - 2, "");
-    if (t.size() != 2) return false;
+    t.Replace(1, t.Size() - 2, "");
+    if (t.Size() != 2) return false;
     t.Undo();
-    return t.size() == original.size() && !t.Modified();
+    return t.Size() == original.size() && !t.Modified();
 }
 
 void BM_EditNearTheEnd(benchmark::State& state) {

@@ -37,7 +37,7 @@ class EditText {
     void Detach();
 
     // Length in bytes.
-    Pos size() const { return size_; }
+    Pos Size() const { return size_; }
     // Whether the text differs from its original.
     bool Modified() const;
     // Up to `n` bytes from `pos`, fewer at the end, none past it, into `out`

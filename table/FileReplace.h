@@ -52,7 +52,7 @@ class FileChangedError : public std::runtime_error {
     };
     FileChangedError(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
     // How it differs.
-    Kind kind() const { return kind_; }
+    Kind Reason() const { return kind_; }
 
   private:
     Kind kind_;

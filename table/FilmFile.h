@@ -23,7 +23,7 @@ class SaveConflict : public SaveError {
     SaveConflict(FileChangedError::Kind kind, const std::string& what)
         : SaveError(what), kind_(kind) {}
     // How the file differs from the one the list knows.
-    FileChangedError::Kind kind() const { return kind_; }
+    FileChangedError::Kind Reason() const { return kind_; }
 
   private:
     FileChangedError::Kind kind_;

@@ -114,7 +114,7 @@ void Saving(const std::string& path, Replace&& replace) {
     try {
         replace();
     } catch (const FileChangedError& e) {
-        throw SaveConflict(e.kind(), e.what());
+        throw SaveConflict(e.Reason(), e.what());
     } catch (const FileBusyError& e) {
         throw SaveBusy(e.what());
     } catch (const std::bad_alloc&) {

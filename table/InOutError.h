@@ -36,7 +36,7 @@ class InOutError : public std::runtime_error {
     explicit InOutError(int code);
 
     // The numeric code: one of Code, or another.
-    int code() const noexcept { return code_; }
+    int Number() const noexcept { return code_; }
 
     // The standard text for a code; "I/O error <code>" for codes without one.
     static std::string TextFor(int code);

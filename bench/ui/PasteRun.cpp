@@ -38,10 +38,9 @@ QString CopiedListText(std::size_t films, QStringList& lastRow) {
 int PasteAllRows(FilmGridModel& model, const QString& text) {
     // TStringGrid::PasteBlock with the current cell at the first film field
     // and rows addable; kept in one place for when these calls change.
-    const table::CellBlockRows rows = table::ParseCellBlock(Utf16(text));
-    PastePlan plan = PlanPaste(model.table(), rows, 1, 1, true);
+    PastePlan plan = model.PlanPasteAt(Utf16(text), 1, 1, true);
     if (!plan.WritesAny()) return 0;
-    model.PasteAsStep(1, 1, std::move(plan.before), std::move(plan.after), plan.added);
+    model.PasteAsStep(1, 1, plan.width, std::move(plan.after), plan.added);
     return plan.count;
 }
 

@@ -22,8 +22,8 @@ class TestMount {
     TestMount& operator=(TestMount&&) = delete;
 
     // True when mounted; otherwise why() tells why not.
-    bool ok() const { return ok_; }
-    const std::string& why() const { return why_; }
+    bool Ok() const { return ok_; }
+    const std::string& Why() const { return why_; }
 
   private:
     TestMount() = default;

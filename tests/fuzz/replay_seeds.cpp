@@ -50,7 +50,7 @@ TEST(FuzzSeeds, LoadingTheFileMatchesLoadingItsBytes) {
     for (const auto& seed : Seeds()) {
         SCOPED_TRACE(seed.filename().string());
         const std::string bytes = testsupport::ReadBytes(seed);
-        const fs::path copy = dir.path() / seed.filename();
+        const fs::path copy = dir.Path() / seed.filename();
         testsupport::WriteBytes(copy, bytes);
         table::FilmTable fromBytes;
         fromBytes.Initialise();

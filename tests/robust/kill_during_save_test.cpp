@@ -151,17 +151,17 @@ TEST_P(KillDuringSave, FileIsAlwaysOneWholeListAndTheNextSaveCleansUp) {
     std::mt19937 rng(seed);
 
     testsupport::ScratchDir scratch("filmbase-kill");
-    const fs::path sourceDir = scratch.path() / "source";
-    const fs::path workDir = scratch.path() / "work";
+    const fs::path sourceDir = scratch.Path() / "source";
+    const fs::path workDir = scratch.Path() / "work";
     fs::create_directory(sourceDir);
     fs::create_directory(workDir);
     std::optional<testsupport::TestMount> fuse;
     if (place.fuse) {
         if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a FUSE file system";
-        const fs::path real = scratch.path() / "real";
+        const fs::path real = scratch.Path() / "real";
         fs::create_directory(real);
         fuse.emplace(testsupport::TestMount::Fuse(real.string(), workDir.string()));
-        if (!fuse->ok()) GTEST_SKIP() << fuse->why();
+        if (!fuse->Ok()) GTEST_SKIP() << fuse->Why();
         const int anon = ::open(workDir.c_str(), O_TMPFILE | O_WRONLY, 0600);
         if (anon >= 0) {
             ::close(anon);
@@ -180,7 +180,7 @@ TEST_P(KillDuringSave, FileIsAlwaysOneWholeListAndTheNextSaveCleansUp) {
 
     table::SaveFilmFile(target.string(), TableOf(OldListBytes(0)));
     ASSERT_EQ(testsupport::ReadBytesIfThere(target), OldListBytes(0));
-    const fs::path link = scratch.path() / "link.fff";
+    const fs::path link = scratch.Path() / "link.fff";
     if (place.linked) fs::create_hard_link(target, link);
 
     // One save run to its end, both to check it and to learn how long a save

@@ -43,7 +43,7 @@ class SaveOutOfMemory : public ::testing::TestWithParam<OomCase> {};
 TEST_P(SaveOutOfMemory, IsASaveErrorAndKeepsTheOldFile) {
     const OomCase c = GetParam();
     const testsupport::ScratchDir scratch("filmbase-oom");
-    const fs::path& dir = scratch.path();
+    const fs::path& dir = scratch.Path();
     const fs::path target = dir / "films.fff";
 
     table::FilmTable films;

@@ -20,11 +20,11 @@ class IconvCp1251 {
   public:
     IconvCp1251() : cd_(iconv_open("UTF-16LE", "CP1251")) {}
     ~IconvCp1251() {
-        if (ok()) iconv_close(cd_);
+        if (Ok()) iconv_close(cd_);
     }
     IconvCp1251(const IconvCp1251&) = delete;
     IconvCp1251& operator=(const IconvCp1251&) = delete;
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    bool Ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
     std::optional<char16_t> Convert(unsigned char byte) {
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -47,7 +47,7 @@ class IconvCp1251 {
 
 TEST(Cp1251Test, MatchesIconvForEveryByteBut0x98) {
     IconvCp1251 oracle;
-    if (!oracle.ok()) GTEST_SKIP() << "iconv has no CP1251 converter here";
+    if (!oracle.Ok()) GTEST_SKIP() << "iconv has no CP1251 converter here";
     for (int b = 0; b < 256; ++b) {
         if (b == 0x98) continue;  // undefined in the code page; see the next test
         const auto want = oracle.Convert(static_cast<unsigned char>(b));

@@ -31,7 +31,7 @@ void ExpectRefused(const std::string& path, int code, const char* text) {
         table::DeleteFilmFile(path);
         ADD_FAILURE() << "deleted " << path;
     } catch (const InOutError& e) {
-        EXPECT_EQ(e.code(), code);
+        EXPECT_EQ(e.Number(), code);
         EXPECT_STREQ(e.what(), text);
     }
 }

@@ -193,7 +193,7 @@ TEST_P(EditTextModelTest, RandomEditsMatchAPlainString) {
 
         const std::string& want = m.text();
         ASSERT_EQ(t.ToString(), want);
-        EXPECT_EQ(t.size(), want.size());
+        EXPECT_EQ(t.Size(), want.size());
         EXPECT_EQ(t.CanUndo(), m.CanUndo());
         EXPECT_EQ(t.CanRedo(), m.CanRedo());
         if (m.AtOriginal()) {
@@ -262,7 +262,7 @@ TEST(EditTextTest, ResetForgetsTheHistoryAndTheOldText) {
     EXPECT_EQ(t.ToString(), "second");
 
     t.Reset({});
-    EXPECT_EQ(t.size(), 0u);
+    EXPECT_EQ(t.Size(), 0u);
     EXPECT_EQ(t.PieceCount(), 0u);
     EXPECT_FALSE(t.Modified());
     EXPECT_EQ(ReadText(t, 0, 10), "");
@@ -461,10 +461,10 @@ TEST(EditTextTest, PositionsNearTheEndOfALargeText) {
     EXPECT_EQ(t.At(kFar), '\0');
 
     EXPECT_EQ(Tuple(t.Replace(size + 100, 5, "xy")), ChangeTuple(size, 0, 2));
-    EXPECT_EQ(t.size(), size + 2);
+    EXPECT_EQ(t.Size(), size + 2);
     EXPECT_EQ(ReadText(t, size - 1, 10), original.substr(original.size() - 1) + "xy");
     EXPECT_EQ(Tuple(t.Replace(size - 1, kFar, "Q")), ChangeTuple(size - 1, 3, 1));
-    EXPECT_EQ(t.size(), size);
+    EXPECT_EQ(t.Size(), size);
     EXPECT_EQ(t.At(size - 1), 'Q');
 
     // A block from the second byte to the one before the last goes, and comes
@@ -494,7 +494,7 @@ TEST(EditTextTest, PositionsPastFourGigabytes) {
 
     EditText t;
     t.Reset(std::string_view(bytes, kSize));
-    EXPECT_EQ(t.size(), kSize);
+    EXPECT_EQ(t.Size(), kSize);
     EXPECT_EQ(t.At(far), 'F');
     EXPECT_EQ(ReadText(t, kSize - 2, 5), std::string("\0L", 2));
 
@@ -570,7 +570,7 @@ class StrongGuarantee {
   private:
     void ExpectSame(const EditText& want, const EditText& got) {
         ExpectEqualNow(want, got);
-        if (tail_ && *tail_ <= want.size()) {
+        if (tail_ && *tail_ <= want.Size()) {
             // A byte typed where the last insertion ended joins its step
             // exactly when it would have before, in as many pieces.
             EditText a = want;
@@ -597,7 +597,7 @@ class StrongGuarantee {
 
     static void ExpectEqualNow(const EditText& want, const EditText& got) {
         EXPECT_EQ(got.ToString(), want.ToString());
-        EXPECT_EQ(got.size(), want.size());
+        EXPECT_EQ(got.Size(), want.Size());
         EXPECT_EQ(got.CanUndo(), want.CanUndo());
         EXPECT_EQ(got.CanRedo(), want.CanRedo());
         EXPECT_EQ(got.Modified(), want.Modified());

@@ -55,7 +55,7 @@ class OpenErrorTest : public TempDirTest, public ::testing::WithParamInterface<O
 TEST_P(OpenErrorTest, GivesCodeAndText) {
     const std::string path = GetParam().setup(dir_);
     const InOutError e = LoadError(path);
-    EXPECT_EQ(e.code(), GetParam().code);
+    EXPECT_EQ(e.Number(), GetParam().code);
     EXPECT_STREQ(e.what(), GetParam().text);
 }
 
@@ -94,7 +94,7 @@ TEST_F(OpenLimitTest, NoReadPermission) {
     WriteBytes(path, "x\r\n");
     ASSERT_EQ(chmod(path.c_str(), 0200), 0);
     const InOutError e = LoadError(path);
-    EXPECT_EQ(e.code(), 5);
+    EXPECT_EQ(e.Number(), 5);
     EXPECT_STREQ(e.what(), "File access denied");
 }
 
@@ -106,7 +106,7 @@ TEST_F(OpenLimitTest, TooManyOpenFiles) {
     // UndefinedBehaviorSanitizer this fills its type-check cache for the
     // error class; on a cache miss it probes memory through a pipe, which
     // fails once no descriptor is left and ends in a false report.
-    EXPECT_EQ(LoadError(PathOf("missing.fff")).code(), 2);
+    EXPECT_EQ(LoadError(PathOf("missing.fff")).Number(), 2);
 
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -130,7 +130,7 @@ TEST_F(OpenLimitTest, TooManyOpenFiles) {
         table::LoadFilmFile(path, t);
     } catch (const InOutError& e) {
         threw = true;
-        code = e.code();
+        code = e.Number();
         text = e.what();
     }
     for (int fd : fds) close(fd);
@@ -159,7 +159,7 @@ class TextForTest : public ::testing::TestWithParam<TextCase> {};
 TEST_P(TextForTest, StandardTexts) {
     EXPECT_EQ(InOutError::TextFor(GetParam().code), GetParam().text);
     const InOutError e(GetParam().code);
-    EXPECT_EQ(e.code(), GetParam().code);
+    EXPECT_EQ(e.Number(), GetParam().code);
     EXPECT_STREQ(e.what(), GetParam().text);
 }
 
@@ -206,7 +206,7 @@ using HostileOpenTest = TempDirTest;
 // The table stays in its initial state and the error is "File access denied".
 void ExpectAccessDenied(const std::string& path) {
     const InOutError e = LoadError(path);
-    EXPECT_EQ(e.code(), 5);
+    EXPECT_EQ(e.Number(), 5);
     EXPECT_STREQ(e.what(), "File access denied");
 }
 

@@ -75,7 +75,7 @@ std::string Save(const std::string& path, const FilmTable& t, FileIdentity& know
     try {
         table::SaveFilmFile(path, t, known, ifChanged);
     } catch (const table::SaveConflict& e) {
-        if (kind) *kind = e.kind();
+        if (kind) *kind = e.Reason();
         return e.what();
     } catch (const table::SaveError& e) {
         return e.what();
@@ -570,7 +570,7 @@ TEST_F(SaveRecordTest, InPlaceOnAFullDiskFailsBeforeWritingAnything) {
     const fs::path folder = dir_ / "small";
     fs::create_directory(folder);
     testsupport::TestMount small = testsupport::TestMount::Tmpfs(folder.string(), 256 * 1024);
-    if (!small.ok()) GTEST_SKIP() << small.why();
+    if (!small.Ok()) GTEST_SKIP() << small.Why();
     const fs::path path = folder / "films.fff";
     const std::string old = table::FilmFileBytes(ListOf('o', 60));
     WriteBytes(path, old);

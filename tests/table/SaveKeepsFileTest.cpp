@@ -127,7 +127,7 @@ class SysctlGuard {
     }
     SysctlGuard(const SysctlGuard&) = delete;
     SysctlGuard& operator=(const SysctlGuard&) = delete;
-    bool ok() const { return ok_; }
+    bool Ok() const { return ok_; }
 
   private:
     bool Write(const std::string& value) {
@@ -158,7 +158,7 @@ class ImmutableFolderGuard {
     }
     ImmutableFolderGuard(const ImmutableFolderGuard&) = delete;
     ImmutableFolderGuard& operator=(const ImmutableFolderGuard&) = delete;
-    bool ok() const { return ok_; }
+    bool Ok() const { return ok_; }
 
   private:
     int fd_;
@@ -278,7 +278,7 @@ class SaveLinkTest : public TempDirTest, public ::testing::WithParamInterface<co
 TEST_P(SaveLinkTest, PlantedInAStickyFolderIsNotFollowed) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as three users and set the sysctl";
     SysctlGuard protect("/proc/sys/fs/protected_symlinks", GetParam());
-    if (!protect.ok()) GTEST_SKIP() << "cannot set fs.protected_symlinks here";
+    if (!protect.Ok()) GTEST_SKIP() << "cannot set fs.protected_symlinks here";
     const fs::path shared = dir_ / "shared";
     const fs::path home = dir_ / "home-a";
     fs::create_directory(shared);
@@ -511,7 +511,7 @@ TEST_P(SaveKeepsTest, TheFileWhatItIsWithTheNewList) {
     std::optional<testsupport::TestMount> bound;
     if (s.bindOther) {
         bound.emplace(testsupport::TestMount::Bind(s.other.string(), s.path.string()));
-        if (!bound->ok()) GTEST_SKIP() << bound->why();
+        if (!bound->Ok()) GTEST_SKIP() << bound->Why();
     }
     std::string error;
     if (s.as) {
@@ -520,7 +520,7 @@ TEST_P(SaveKeepsTest, TheFileWhatItIsWithTheNewList) {
         if (!skip.empty()) GTEST_SKIP() << skip;
     } else if (s.immutableFolder) {
         ImmutableFolderGuard immutable(dir_);
-        if (!immutable.ok()) {
+        if (!immutable.Ok()) {
             GTEST_SKIP() << "cannot make the folder immutable here (needs CAP_LINUX_IMMUTABLE "
                             "and a file system with the flag)";
         }
@@ -606,7 +606,7 @@ TEST_P(SaveFailsTest, KeepsTheOldListAndLeavesNoTemporary) {
         folder = dir_ / "small";
         fs::create_directory(folder);
         small.emplace(testsupport::TestMount::Tmpfs(folder.string(), 256 * 1024));
-        if (!small->ok()) GTEST_SKIP() << small->why();
+        if (!small->Ok()) GTEST_SKIP() << small->Why();
     }
     const fs::path path = folder / "films.fff";
     // Old lists of a few pages, so that the in-place road has blocks to

@@ -31,7 +31,7 @@ class TempDirTest : public ::testing::Test {
             if (c == '/') c = '_';
         }
         scratch_ = std::make_unique<testsupport::ScratchDir>("filmtable-" + name);
-        dir_ = scratch_->path();
+        dir_ = scratch_->Path();
     }
 
     void TearDown() override { scratch_.reset(); }

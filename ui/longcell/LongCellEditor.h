@@ -50,7 +50,7 @@ class LongCellEditor : public QAbstractScrollArea {
     // Whether the text differs from what was shown.
     bool IsModified() const { return text_.Modified(); }
     // Length of the text in characters.
-    Pos Size() const { return Pos(text_.size()); }
+    Pos Size() const { return Pos(text_.Size()); }
     // The characters from `from` to `to`, clipped to the text.
     QString TextRange(Pos from, Pos to) const;
 

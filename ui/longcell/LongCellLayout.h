@@ -79,7 +79,7 @@ class LongCellLayout {
     int TextWidth() const { return textWidth_; }
 
     // Length of the text.
-    Pos Size() const { return Pos(text_.size()); }
+    Pos Size() const { return Pos(text_.Size()); }
     // Number of paragraphs; at least 1.
     Pos ParagraphCount() const;
     // Where paragraph `k` starts in the text.
