@@ -183,7 +183,8 @@ bool CellBlockReader::Next(std::u16string_view& field, bool& endsRow) {
         }
     }
     const std::size_t start = i_;
-    while (i_ < n && text_[i_] != u'\t' && !IsLineEnd(text_[i_])) ++i_;
+    // Tab, LF and CR all lie below U+000E: one compare passes most letters.
+    while (i_ < n && (text_[i_] > u'\r' || (text_[i_] != u'\t' && !IsLineEnd(text_[i_])))) ++i_;
     if (quoted) {
         unquoted_.append(text_.substr(start, i_ - start));
         field = unquoted_;

@@ -1,6 +1,7 @@
 #include "FilmTable.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -57,7 +58,11 @@ FilmTable::FilmTable() {
 
 std::uint64_t FilmTable::Address(const RowState& s) noexcept {
     std::uint64_t a = 0;
-    for (std::size_t i = 0; i < sizeof s.at; ++i) a |= std::uint64_t{s.at[i]} << (8 * i);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&a, s.at, sizeof s.at);
+    } else {
+        for (std::size_t i = 0; i < sizeof s.at; ++i) a |= std::uint64_t{s.at[i]} << (8 * i);
+    }
     return a & ~(std::uint64_t{kNumberedBit} << 32);
 }
 
@@ -72,9 +77,13 @@ void FilmTable::Put(std::size_t r, const RowState& s) noexcept {
 }
 
 FilmTable::RowState FilmTable::Record(std::uint64_t address, const FieldLengths& lengths) noexcept {
-    RowState s{};
-    for (std::size_t i = 0; i < sizeof s.at; ++i) s.at[i] = std::uint8_t(address >> (8 * i));
-    std::copy(lengths.begin(), lengths.end(), s.len);
+    RowState s;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(s.at, &address, sizeof s.at);
+    } else {
+        for (std::size_t i = 0; i < sizeof s.at; ++i) s.at[i] = std::uint8_t(address >> (8 * i));
+    }
+    std::memcpy(s.len, lengths.data(), sizeof s.len);
     return s;
 }
 
@@ -222,6 +231,27 @@ bool FilmTable::HoldsForbiddenByte(std::string_view text) {
     // find_first_of, which searches its set once a byte, by far: a cell may
     // hold hundreds of megabytes.
     if (text.empty()) return false;
+    // A short field, as most are, in one pass: the three all lie below a
+    // space.
+    if (text.size() < 256) {
+        // Eight bytes at a time: a byte below 0x20 sets its top bit in
+        // (x - 0x20...) & ~x, and only such a word is looked at byte by byte.
+        constexpr std::uint64_t kLow = 0x2020202020202020;
+        constexpr std::uint64_t kTop = 0x8080808080808080;
+        std::size_t i = 0;
+        for (; i + 8 <= text.size(); i += 8) {
+            std::uint64_t x;
+            std::memcpy(&x, text.data() + i, 8);
+            if (((x - kLow) & ~x & kTop) == 0) continue;
+            for (std::size_t k = i; k < i + 8; ++k) {
+                if (IsForbidden(text[k])) return true;
+            }
+        }
+        for (; i < text.size(); ++i) {
+            if (IsForbidden(text[i])) return true;
+        }
+        return false;
+    }
     for (const char c : {'\r', '\n', '\x1A'}) {
         if (std::memchr(text.data(), c, text.size())) return true;
     }
@@ -279,18 +309,8 @@ FilmTable::RowState FilmTable::StageRow(int row, int col, const std::string_view
     // A row not there yet is staged as an empty one, for a paste that
     // appends rows.
     const RowState now = row < RowCount() ? rows_[std::size_t(row - 1)] : SideRecord(0);
-    SideRow spans{};
     Fields row6;
-    for (std::size_t f = 0; f < row6.size(); ++f) {
-        row6[f] = Field(now, f);
-        if (now.len[0] == kSideRow) {
-            spans.start[f] = side_[Address(now)].start[f];
-        } else {
-            spans.start[f] = Address(now);
-            for (std::size_t i = 0; i < f; ++i) spans.start[f] += now.len[i] + kLineEnd;
-        }
-        spans.size[f] = row6[f].size();
-    }
+    if (count < std::size_t(kFieldCount)) RowFields(now, row6);
     std::array<std::string, kFieldCount> cleaned;
     bool compact = true;
     for (std::size_t i = 0; i < count; ++i) {
@@ -306,6 +326,17 @@ FilmTable::RowState FilmTable::StageRow(int row, int col, const std::string_view
 
     // A long field: each new field goes into the arena on its own, and the
     // others stay where they are, however long.
+    SideRow spans{};
+    if (now.len[0] == kSideRow) {
+        spans = side_[Address(now)];
+    } else {
+        std::uint64_t at = Address(now);
+        for (std::size_t f = 0; f < spans.start.size(); ++f) {
+            spans.start[f] = at;
+            spans.size[f] = now.len[f];
+            at += now.len[f] + kLineEnd;
+        }
+    }
     Grow(side_, side_.size() + 1);
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t f = std::size_t(col - 1) + i;
@@ -320,6 +351,24 @@ FilmTable::RowState FilmTable::StageRow(int row, int col, const std::string_view
     return SideRecord(side_.size() - 1);
 }
 
+FilmTable::RowState FilmTable::StageRowLines(std::string_view lines,
+                                             const FieldLengths& lengths) {
+    std::size_t at = 0;
+    for (const std::uint8_t n : lengths) {
+        if (n >= kLongField || at + n + kLineEnd > lines.size() ||
+            HoldsForbiddenByte(lines.substr(at, n)) || lines[at + n] != '\r' ||
+            lines[at + n + 1] != '\n') {
+            throw std::invalid_argument("not the six lines of a row");
+        }
+        at += n + kLineEnd;
+    }
+    if (at != lines.size()) throw std::invalid_argument("not the six lines of a row");
+    std::uint64_t address = 0;
+    char* out = arena_.Allocate(lines.size(), address);
+    std::memcpy(out, lines.data(), lines.size());
+    return Record(address, lengths);
+}
+
 std::vector<FilmTable::RowState> FilmTable::RowStates(int first, int count) const {
     CheckRows(first, std::size_t(std::max(count, 0)));
     const RowState* from = rows_.data() + (first - 1);
@@ -332,7 +381,10 @@ void FilmTable::PutRows(int first, const std::vector<RowState>& states) {
 }
 
 std::size_t FilmTable::RowFields(int row, Fields& out) const {
-    const RowState& s = rows_[static_cast<std::size_t>(row - 1)];
+    return RowFields(rows_[static_cast<std::size_t>(row - 1)], out);
+}
+
+std::size_t FilmTable::RowFields(const RowState& s, Fields& out) const {
     std::size_t total = 0;
     if (s.len[0] == kSideRow) {
         const SideRow& e = side_[Address(s)];
@@ -417,6 +469,13 @@ void FilmTable::Initialise() {
     for (std::size_t c = 0; c < header.size(); ++c) header[c] = kHeaders[c];
     header_.swap(header);
     SetCells(0, 1, "1");
+}
+
+int FilmTable::AddRows(int count) {
+    const int room = maxDataRows_ - static_cast<int>(rows_.size());
+    count = std::clamp(count, 0, room);
+    if (count > 0) AppendEmptyRows(std::size_t(count), true);
+    return count;
 }
 
 bool FilmTable::AddRow() {

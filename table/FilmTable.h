@@ -86,6 +86,9 @@ class FilmTable {
     // Appends a row with empty film fields, numbered with its own index;
     // at the row limit does nothing and returns false.
     bool AddRow();
+    // Appends up to `count` such rows, as many as the row limit leaves room
+    // for, and returns how many; all or none of them when memory runs out.
+    int AddRows(int count);
     // Empties every film field, then drops all rows but row 1 (still "1").
     void Reset();
     // Puts the film fields of data row order[i] in row i + 1, for a sort;
@@ -128,6 +131,12 @@ class FilmTable {
     // std::out_of_range for a row below 1 or a column that is not a film
     // field's, and std::bad_alloc, with the table as it was.
     RowState StageRow(int row, int col, const std::string_view* fields, std::size_t count);
+    // A whole row given as a file's six lines (`lines`, each field followed by
+    // CR LF, the fields `lengths` long, each below kLongField), made aside as
+    // StageRow makes one: the quick road of a pasted film. Throws
+    // std::invalid_argument, with nothing done, when the lines are not so or a
+    // field holds CR, LF or Ctrl+Z, and std::bad_alloc.
+    RowState StageRowLines(std::string_view lines, const FieldLengths& lengths);
     // Puts `states` (from RowStates or StageRow) into data rows `first` on;
     // the number column stays as it is. Throws std::out_of_range when the
     // rows are not all there, before changing any.
@@ -173,6 +182,7 @@ class FilmTable {
     static RowState SideRecord(std::size_t index) noexcept;
     const char* At(std::uint64_t address) const noexcept;
     std::string_view Field(const RowState& s, std::size_t f) const noexcept;
+    std::size_t RowFields(const RowState& s, Fields& out) const;
     void CheckIndex(int col, int row) const;
     void CheckRows(int first, std::size_t count) const;
     void AppendEmptyRows(std::size_t count, bool numbered);

@@ -190,7 +190,7 @@ int FilmGridModel::AddRows(int count) {
     const int first = rowCount();
     const int tableFirst = table_.RowCount();
     beginInsertRows({}, first, first + count - 1);
-    for (int i = 0; i < count; ++i) table_.AddRow();
+    table_.AddRows(count);
     if (filtered_) {
         for (int i = 0; i < count; ++i) shown_.push_back(tableFirst + i);
     }

@@ -8,6 +8,29 @@
 #include "CellBlock.h"
 #include "base/CellText.h"
 
+namespace {
+
+// The six lines of a row whose fields from `col` on are the `kept` fields
+// in `bytes` (ending at `ends`), the fields before it empty; false when a
+// field is too long for that.
+bool LinesOfRow(const std::string& bytes,
+                const std::array<std::size_t, table::FilmTable::kFieldCount + 1>& ends, int col,
+                int kept, std::string& lines, table::FilmTable::FieldLengths& lengths) {
+    lines.clear();
+    lengths.fill(0);
+    for (int f = 1; f < col; ++f) lines += "\r\n";
+    for (int k = 0; k < kept; ++k) {
+        const std::size_t n = ends[std::size_t(k) + 1] - ends[std::size_t(k)];
+        if (n >= table::FilmTable::kLongField) return false;
+        lengths[std::size_t(col - 1 + k)] = std::uint8_t(n);
+        lines.append(bytes, ends[std::size_t(k)], n);
+        lines += "\r\n";
+    }
+    return true;
+}
+
+}  // namespace
+
 PastePlan PlanPaste(table::FilmTable& table, std::u16string_view text, int col, int row,
                     bool rowsAddable) {
     PastePlan plan;
@@ -30,6 +53,8 @@ PastePlan PlanPaste(table::FilmTable& table, std::u16string_view text, int col, 
     // One row's fields are fitted into one buffer, then made aside in the
     // table at once; only a field that needs changing goes through a QString.
     std::string bytes;
+    std::string lines;
+    table::FilmTable::FieldLengths lengths{};
     std::array<std::size_t, table::FilmTable::kFieldCount + 1> ends{};
     std::array<std::string_view, table::FilmTable::kFieldCount> fields;
     int inRow = 0;  // fields of the row so far, those left out included
@@ -59,6 +84,17 @@ PastePlan PlanPaste(table::FilmTable& table, std::u16string_view text, int col, 
         ++inRow;
         if (!endsRow) continue;
         const int kept = std::min(inRow, width);
+        // A whole film into a row with nothing to keep, the bulk of a long
+        // paste, goes in as the file's own lines.
+        if (kept == width && (col == 1 || row + plan.count >= rowCount) &&
+            LinesOfRow(bytes, ends, col, kept, lines, lengths)) {
+            plan.after.push_back(table.StageRowLines(lines, lengths));
+            plan.width = std::max(plan.width, kept);
+            ++plan.count;
+            bytes.clear();
+            inRow = 0;
+            continue;
+        }
         for (int f = 0; f < kept; ++f) {
             fields[std::size_t(f)] = std::string_view(bytes).substr(
                 ends[std::size_t(f)], ends[std::size_t(f) + 1] - ends[std::size_t(f)]);
