@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Cp1251.h"
@@ -235,15 +237,18 @@ TEST(FindTest, NoMatchAcrossFieldsAtAnyOffset) {
 // The plain search the finder must agree with: every film field in order,
 // folded in full and searched with std::string::find.
 std::optional<FoundCell> PlainNext(const FilmTable& t, std::u16string_view query, int col, int row,
-                                   bool forward) {
-    const std::string q = table::FoldCp1251(Cp(query));
+                                   bool forward, bool caseSensitive = false) {
+    const auto fold = [caseSensitive](std::string_view bytes) {
+        return caseSensitive ? std::string(bytes) : table::FoldCp1251(bytes);
+    };
+    const std::string q = fold(Cp(query));
     const int rows = t.RowCount() - 1;
     const int total = rows * 6;
     const int current = (row - 1) * 6 + (col - 1);
     for (int step = 1; step <= total; ++step) {
         const int i = ((forward ? current + step : current - step) % total + total) % total;
         const int c = i % 6 + 1, r = i / 6 + 1;
-        if (table::FoldCp1251(t.Cells(c, r)).find(q) != std::string::npos) {
+        if (fold(t.Cells(c, r)).find(q) != std::string::npos) {
             const bool wrapped = forward ? i <= current : i >= current;
             return FoundCell{c, r, wrapped};
         }
@@ -291,6 +296,188 @@ TEST(FindTest, AgreesWithAPlainSearch) {
                     EXPECT_EQ(find.Previous(t, col, row), PlainNext(t, query, col, row, false))
                         << col << ", " << row;
                 }
+            }
+        }
+    }
+}
+
+TEST(FindTest, AgreesWithAPlainSearchOverLongRunsOfRows) {
+    // More rows than one pass takes, some of them written again (their
+    // cells then lie elsewhere and break the run); letters in both cases,
+    // ё and Ё, and other bytes of 0x80 to 0xBF. The queries are cut from
+    // the rows' own text with the fields joined, so that many run across a
+    // field's end, and some are flipped in case; of lengths 1, 2, 3, 16, 17
+    // and longer than any field.
+    const std::u16string letters = u"аааАбБёЁеЕ\u0402\u0452\u2116\u00A0x ";
+    std::uint64_t seed = 2718;
+    const auto next = [&seed](std::uint64_t n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::size_t>((seed >> 33) % n);
+    };
+    constexpr int kRows = 150;
+    std::vector<Row> rows;
+    std::vector<std::u16string> joined;
+    for (int r = 0; r < kRows; ++r) {
+        Row row;
+        std::u16string all;
+        for (auto& field : row) {
+            const std::size_t len = next(6) == 0 ? next(40) : next(8);
+            for (std::size_t k = 0; k < len; ++k) field += letters[next(letters.size())];
+            all += field;
+        }
+        rows.push_back(row);
+        joined.push_back(all);
+    }
+    std::vector<std::u16string> queries = {
+        u"ааааб", u"ААААБ", u"ё", u"Ё", u"ёЁ", u"\u2116", u"x\u00A0", std::u16string(41, u'а')};
+    const auto flip = [](char16_t c) -> char16_t {
+        if (c >= u'а' && c <= u'я') return static_cast<char16_t>(c - 0x20);
+        if (c >= u'А' && c <= u'Я') return static_cast<char16_t>(c + 0x20);
+        if (c == u'ё') return u'Ё';
+        if (c == u'Ё') return u'ё';
+        return c;
+    };
+    for (const std::size_t len : {1u, 2u, 3u, 16u, 17u, 45u}) {
+        for (int n = 0; n < 6;) {
+            const std::u16string& text = joined[next(joined.size())];
+            if (text.size() < len) continue;
+            std::u16string q = text.substr(next(text.size() - len + 1), len);
+            if (n % 2 == 1) {
+                for (auto& c : q) c = flip(c);
+            }
+            queries.push_back(q);
+            ++n;
+        }
+    }
+    FilmTable t = MakeTable(rows, false);
+    for (int r = 1; r <= kRows; r += 7) {
+        for (int c = 1; c <= FilmTable::kFieldCount; ++c) {
+            const std::string text(t.Cells(c, r));
+            t.SetCells(c, r, "x");
+            t.SetCells(c, r, text);
+        }
+    }
+    for (const std::u16string& query : queries) {
+        for (const bool caseSensitive : {false, true}) {
+            const FilmFind find(query, caseSensitive);
+            for (int row = 1; row <= kRows; row += 3) {
+                for (int col = 0; col <= 6; col += 2) {
+                    EXPECT_EQ(find.Next(t, col, row),
+                              PlainNext(t, query, col, row, true, caseSensitive))
+                        << query.size() << " " << caseSensitive << " " << col << ", " << row;
+                    EXPECT_EQ(find.Previous(t, col, row),
+                              PlainNext(t, query, std::max(col, 1), row, false, caseSensitive))
+                        << query.size() << " " << caseSensitive << " " << col << ", " << row;
+                }
+            }
+        }
+    }
+}
+
+// Views of cells cut from one text, as a loaded list's fields lie: each
+// cell's bytes followed by `separator`.
+struct CutCells {
+    std::string text;
+    std::vector<std::string_view> cells;
+
+    CutCells(const std::vector<std::u16string>& fields, std::string_view separator) {
+        std::vector<std::size_t> starts;
+        for (const auto& field : fields) {
+            starts.push_back(text.size());
+            text += Cp(field);
+            text += separator;
+        }
+        for (std::size_t k = 0; k < fields.size(); ++k) {
+            cells.emplace_back(text.data() + starts[k], Cp(fields[k]).size());
+        }
+    }
+};
+
+struct GapCase {
+    const char* name;
+    std::vector<std::u16string> fields;
+    std::u16string query;
+    std::ptrdiff_t want;
+};
+
+void PrintTo(const GapCase& c, std::ostream* os) { *os << c.name; }
+
+class FindAcrossLineEndsTest
+    : public ::testing::TestWithParam<std::tuple<GapCase, std::string_view>> {};
+
+TEST_P(FindAcrossLineEndsTest, AMatchStaysInItsCell) {
+    const auto& [c, separator] = GetParam();
+    const CutCells cut(c.fields, separator);
+    EXPECT_EQ(FilmFind(c.query, false).FirstIn(cut.cells), c.want);
+    // The same cells each in a string of its own give the same answer.
+    std::vector<std::string> apart;
+    for (const auto& field : c.fields) apart.push_back(Cp(field));
+    const std::vector<std::string_view> views(apart.begin(), apart.end());
+    EXPECT_EQ(FilmFind(c.query, false).FirstIn(views), c.want);
+    // Where an empty cell's view points is never looked at.
+    std::vector<std::string_view> nowhere = cut.cells;
+    for (auto& cell : nowhere) {
+        if (cell.empty()) cell = std::string_view();
+    }
+    EXPECT_EQ(FilmFind(c.query, false).FirstIn(nowhere), c.want);
+}
+
+const GapCase kGapCases[] = {
+    {"NotAcrossTheLineEnd", {u"аб", u"вг"}, u"бв", -1},
+    {"TheSecondCell", {u"аб", u"вг"}, u"ВГ", 1},
+    {"TheFirstCellWhole", {u"аб", u"вг"}, u"аб", 0},
+    {"TheLastByte", {u"аб", u"вг"}, u"г", 1},
+    {"TheFirstByte", {u"аб", u"вг"}, u"А", 0},
+    {"NotOverAnEmptyCell", {u"xxxxxxxxxxxxxxxxxxxxЁ", u"", u"ё"}, u"ёё", -1},
+    {"PastAnEmptyCell", {u"xxxxxxxxxxxxxxxxxxxxЁ", u"", u"ёxxxxxxxxxxxxxxxxxxxxёё"}, u"ёё", 2},
+    {"PastEmptyCellsAtTheStart", {u"", u"", u"бёxxxxxxxxxxxxxxxxxxxxxx", u"", u"ёё"}, u"ЁЁ", 4},
+    {"LongerThanEachCell", {u"ааааааааааааааааа", u"ааааааааааааааааа"}, u"аааааааааааааааааа", -1},
+    {"RepeatedLettersAtACellsEnd", {u"ааааааааааааааааааа", u"ааааабxx"}, u"ааааб", 1},
+    {"NoCells", {}, u"а", -1},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindAcrossLineEndsTest,
+    ::testing::Combine(::testing::ValuesIn(kGapCases),
+                       ::testing::Values(std::string_view("\r\n"), std::string_view("\n"),
+                                         std::string_view("\r"), std::string_view(""))),
+    [](const auto& info) {
+        const std::string_view sep = std::get<1>(info.param);
+        return std::string(std::get<0>(info.param).name) + (sep == "\r\n" ? "_CrLf"
+                                                            : sep == "\n" ? "_Lf"
+                                                            : sep == "\r" ? "_Cr"
+                                                                          : "_BackToBack");
+    });
+
+TEST(FindAcrossLineEndsTest, AgreesWithAPlainSearch) {
+    // Long runs of cells with line ends between, every one-, two-, three-
+    // and longer query over a few letters, against each cell searched alone.
+    const std::u16string letters = u"бБвВё";
+    std::uint64_t seed = 31;
+    const auto next = [&seed](std::uint64_t n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::size_t>((seed >> 33) % n);
+    };
+    for (const std::string_view separator : {"\r\n", "\n", ""}) {
+        for (int round = 0; round < 40; ++round) {
+            std::vector<std::u16string> fields(1 + next(60));
+            for (auto& field : fields) {
+                const std::size_t len = next(5) == 0 ? next(35) : next(5);
+                for (std::size_t k = 0; k < len; ++k) field += letters[next(letters.size())];
+            }
+            const CutCells cut(fields, separator);
+            for (const std::u16string_view query :
+                 {u"б", u"бв", u"вб", u"ббб", u"бВб", u"ёё", u"бббббббббббббббб", u"ввввб"}) {
+                const FilmFind find(query, false);
+                std::ptrdiff_t want = -1;
+                for (std::size_t k = 0; k < cut.cells.size() && want < 0; ++k) {
+                    if (table::FoldCp1251(cut.cells[k]).find(table::FoldCp1251(Cp(query))) !=
+                        std::string::npos) {
+                        want = static_cast<std::ptrdiff_t>(k);
+                    }
+                }
+                EXPECT_EQ(find.FirstIn(cut.cells), want)
+                    << "round " << round << ", " << query.size() << " letters";
             }
         }
     }
