@@ -54,7 +54,8 @@ bool FilmFind::EachStart(const unsigned char* begin, const unsigned char* stop, 
 #ifdef FILMBASE_FIND_START_MASK_SSE2
     if (stop - begin >= findmask::kBlock) {
         // Safe: a start at q + 15 has its last byte before the end.
-        const auto mask = [&](const unsigned char* q) { return findmask::Sse2Mask(q, lead); };
+        const findmask::Sse2Lead lanes(lead);
+        const auto mask = [&lanes](const unsigned char* q) { return findmask::Sse2Mask(q, lanes); };
         for (; stop - p >= 2 * findmask::kBlock; p += 2 * findmask::kBlock) {
             std::uint32_t bits = mask(p) | mask(p + findmask::kBlock) << findmask::kBlock;
             for (; bits != 0; bits &= bits - 1) {
@@ -112,6 +113,8 @@ constexpr std::uintptr_t kMaxGap = 32;
 bool Joined(const unsigned char* end, const unsigned char* next) {
     const std::uintptr_t gap =
         reinterpret_cast<std::uintptr_t>(next) - reinterpret_cast<std::uintptr_t>(end);
+    if (gap == 0) return true;
+    if (gap == 2 && end[0] == '\r' && end[1] == '\n') return true;
     if (gap > kMaxGap) return false;  // far apart, or before
     for (std::uintptr_t k = 0; k < gap; ++k) {
         if (end[k] != '\r' && end[k] != '\n') return false;
@@ -124,6 +127,33 @@ const unsigned char* Begin(std::string_view cell) {
 }
 
 const unsigned char* End(std::string_view cell) { return Begin(cell) + cell.size(); }
+
+std::uintptr_t Gap(const unsigned char* end, const unsigned char* next) {
+    return reinterpret_cast<std::uintptr_t>(next) - reinterpret_cast<std::uintptr_t>(end);
+}
+
+bool IsLineEnd(unsigned char c) { return c == '\r' || c == '\n'; }
+
+// Whether fields [a, b) follow one another evenly: the same line end (CR
+// LF, LF or CR), or none, between each two, empty fields too, as the rows
+// of a loaded list lie. Checked without a branch a field, as it holds for
+// nearly every row.
+inline bool Evenly(const FilmTable::Fields& fields, std::size_t a, std::size_t b) {
+    if (b - a < 2) return true;
+    const std::uintptr_t gap = Gap(End(fields[a]), Begin(fields[a + 1]));
+    if (gap > 2) return false;
+    bool even = true;
+    for (std::size_t k = a + 1; k < b; ++k) {
+        even &= Gap(End(fields[k - 1]), Begin(fields[k])) == gap;
+    }
+    if (!even || gap == 0) return even;
+    // Each gap lies between two fields of one text: its bytes are there.
+    for (std::size_t k = a + 1; k < b; ++k) {
+        const unsigned char* e = End(fields[k - 1]);
+        even &= IsLineEnd(e[0]) & (gap == 1 || IsLineEnd(e[1]));
+    }
+    return even;
+}
 
 }  // namespace
 
@@ -229,19 +259,24 @@ FilmFind::Index FilmFind::Search(const FilmTable& table, Index lo, Index hi, boo
             const auto fb = static_cast<std::size_t>(std::min(b, s + kFields) - s);
             // The row's fields with bytes, from the first to the last, and
             // whether they follow one another.
-            std::size_t first = fb;
-            const unsigned char* end = nullptr;
+            std::size_t first = fa;
+            const unsigned char* end = End(fields[fb - 1]);
             bool inner = true;
-            for (std::size_t k = fa; k < fb; ++k) {
-                if (fields[k].empty()) continue;
-                if (first == fb) {
-                    first = k;
-                } else {
-                    inner = inner && Joined(end, Begin(fields[k]));
+            // A whole row, as nearly all are, is checked by unrolled code.
+            const bool whole = fa == 0 && fb == kFields;
+            if (!(whole ? Evenly(fields, 0, kFields) : Evenly(fields, fa, fb))) {
+                first = fb;
+                for (std::size_t k = fa; k < fb; ++k) {
+                    if (fields[k].empty()) continue;
+                    if (first == fb) {
+                        first = k;
+                    } else {
+                        inner = inner && Joined(end, Begin(fields[k]));
+                    }
+                    end = End(fields[k]);
                 }
-                end = End(fields[k]);
+                if (first == fb) continue;  // nothing to find
             }
-            if (first == fb) continue;  // nothing to find
             if (!inner) {
                 // Written cells lie anywhere: each is searched alone.
                 if (flush()) return true;

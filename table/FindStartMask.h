@@ -49,20 +49,34 @@ inline unsigned PlainMask(const unsigned char* q, const Lead& lead) {
 }
 
 #ifdef FILMBASE_FIND_START_MASK_SSE2
+// A Lead's bytes, each in all sixteen lanes, made once for a whole scan.
+struct Sse2Lead {
+    __m128i first, firstOther, last, lastOther;
+    int at;
+
+    explicit Sse2Lead(const Lead& lead)
+        : first(_mm_set1_epi8(static_cast<char>(lead.first))),
+          firstOther(_mm_set1_epi8(static_cast<char>(lead.firstOther))),
+          last(_mm_set1_epi8(static_cast<char>(lead.last))),
+          lastOther(_mm_set1_epi8(static_cast<char>(lead.lastOther))),
+          at(lead.at) {}
+};
+
 // The same sixteen at a time: each compare gives 0xFF where a byte matches,
 // and movemask gathers the top bits into the mask.
-inline unsigned Sse2Mask(const unsigned char* q, const Lead& lead) {
-    const __m128i a0 = _mm_set1_epi8(static_cast<char>(lead.first));
-    const __m128i b0 = _mm_set1_epi8(static_cast<char>(lead.firstOther));
+inline unsigned Sse2Mask(const unsigned char* q, const Sse2Lead& lead) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, a0), _mm_cmpeq_epi8(v, b0));
+    __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, lead.first), _mm_cmpeq_epi8(v, lead.firstOther));
     if (lead.at != 0) {
-        const __m128i a1 = _mm_set1_epi8(static_cast<char>(lead.last));
-        const __m128i b1 = _mm_set1_epi8(static_cast<char>(lead.lastOther));
         const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + lead.at));
-        hit = _mm_and_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(w, a1), _mm_cmpeq_epi8(w, b1)));
+        hit = _mm_and_si128(
+            hit, _mm_or_si128(_mm_cmpeq_epi8(w, lead.last), _mm_cmpeq_epi8(w, lead.lastOther)));
     }
     return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+
+inline unsigned Sse2Mask(const unsigned char* q, const Lead& lead) {
+    return Sse2Mask(q, Sse2Lead(lead));
 }
 #endif
 

@@ -357,6 +357,12 @@ TEST(FindTest, AgreesWithAPlainSearchOverLongRunsOfRows) {
             t.SetCells(c, r, text);
         }
     }
+    // One cell of a row written anew, the others left where they were
+    // loaded: the row's fields no longer follow one another.
+    for (int r = 3; r <= kRows; r += 5) {
+        const int c = r % FilmTable::kFieldCount + 1;
+        t.SetCells(c, r, std::string(t.Cells(c, r)) + Cp(u"ааааб"));
+    }
     for (const std::u16string& query : queries) {
         for (const bool caseSensitive : {false, true}) {
             const FilmFind find(query, caseSensitive);
