@@ -1,7 +1,8 @@
 // The find's scan against memmem over the same bytes: a query no film holds,
 // searched through a loaded list, and memmem of its folded bytes through the
-// list's file read into memory. The "ratio" counter is total find time over
-// total memmem time, "ratio_of_min" fastest over fastest. Arguments: the
+// list's file read into memory. Counters: "ratio_of_min" fastest find over
+// fastest memmem, "ratio_of_median" median over median, "find_ms" and
+// "memmem_ms" the medians. Arguments: the
 // number of films (10,000,000 only with FILMBASE_BENCH_10M set) and the
 // query: 0 "ночная" (many near misses: "Ночной", "ночь"), 1 "Xyzzy" (a
 // first letter no film holds), 2 "ночная" with case.
@@ -12,13 +13,15 @@
 #include <FilmTable.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
-#include "Alternating.h"
 #include "FilmData.h"
 
 namespace {
@@ -43,17 +46,47 @@ void BM_FindVsMemmem(benchmark::State& state) {
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string encoded = *table::EncodeCp1251(query.text);
     const std::string needle = query.caseSensitive ? encoded : table::FoldCp1251(encoded);
-    bench::TimeAlternately(
-        state, "find", "memmem", "found or failed", [] {},
-        [&] {
-            const table::FilmFind find(query.text, query.caseSensitive);
-            return find.CanMatch() && !find.Next(t, 1, 1).has_value();
-        },
-        [&] {
-            const void* hit = memmem(bytes.data(), bytes.size(), needle.data(), needle.size());
-            benchmark::DoNotOptimize(hit);
-            return hit == nullptr;
-        });
+    // Alternately, each first in turn, so that both see the same moments of
+    // machine load; the iteration time is the find's.
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> findTimes, memmemTimes;
+    bool findFirst = false;
+    for (auto _ : state) {
+        findFirst = !findFirst;
+        double tf = 0, tm = 0;
+        bool ok = true;
+        for (int side = 0; side < 2; ++side) {
+            const auto t0 = Clock::now();
+            if ((side == 0) == findFirst) {
+                const table::FilmFind find(query.text, query.caseSensitive);
+                ok = ok && find.CanMatch() && !find.Next(t, 1, 1).has_value();
+                tf = std::chrono::duration<double>(Clock::now() - t0).count();
+            } else {
+                const void* hit = memmem(bytes.data(), bytes.size(), needle.data(), needle.size());
+                benchmark::DoNotOptimize(hit);
+                ok = ok && hit == nullptr;
+                tm = std::chrono::duration<double>(Clock::now() - t0).count();
+            }
+        }
+        if (!ok) {
+            state.SkipWithError("found, or no query");
+            return;
+        }
+        findTimes.push_back(tf);
+        memmemTimes.push_back(tm);
+        state.SetIterationTime(tf);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    const auto fastest = [](const std::vector<double>& v) {
+        return *std::min_element(v.begin(), v.end());
+    };
+    state.counters["find_ms"] = 1e3 * median(findTimes);
+    state.counters["memmem_ms"] = 1e3 * median(memmemTimes);
+    state.counters["ratio_of_min"] = fastest(findTimes) / fastest(memmemTimes);
+    state.counters["ratio_of_median"] = median(findTimes) / median(memmemTimes);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {

@@ -103,6 +103,13 @@ bool FilmFind::Matches(std::string_view cell) const {
 
 namespace {
 
+// The fields of a table's data row `row` (from 0), for Search().
+auto TableRows(const FilmTable& table) {
+    return [&table](std::int64_t row, FilmTable::Fields& out) {
+        table.RowFields(static_cast<int>(row + 1), out);
+    };
+}
+
 // The most bytes between two cells searched as one run: the line ends of
 // a field and of the empty fields after it, in a row or two.
 constexpr std::uintptr_t kMaxGap = 32;
@@ -147,10 +154,10 @@ inline bool Evenly(const FilmTable::Fields& fields, std::size_t a, std::size_t b
         even &= Gap(End(fields[k - 1]), Begin(fields[k])) == gap;
     }
     if (!even || gap == 0) return even;
-    // Each gap lies between two fields of one text: its bytes are there.
+    // A gap's second byte is read only once its first is a line end.
     for (std::size_t k = a + 1; k < b; ++k) {
         const unsigned char* e = End(fields[k - 1]);
-        even &= IsLineEnd(e[0]) & (gap == 1 || IsLineEnd(e[1]));
+        even = even && IsLineEnd(e[0]) && (gap == 1 || IsLineEnd(e[1]));
     }
     return even;
 }
@@ -182,41 +189,8 @@ bool FilmFind::ScanRun(const unsigned char* begin, const unsigned char* end, Loc
     return false;
 }
 
-std::ptrdiff_t FilmFind::FirstIn(std::span<const std::string_view> cells) const {
-    if (!canMatch_) return -1;
-    std::ptrdiff_t hit = -1;
-    const auto found = [&hit](std::int64_t k) {
-        hit = static_cast<std::ptrdiff_t>(k);
-        return true;
-    };
-    const std::size_t n = cells.size();
-    // Empty cells never match, and where their views point is not looked at.
-    for (std::size_t k = 0; k < n;) {
-        if (cells[k].empty()) {
-            ++k;
-            continue;
-        }
-        const unsigned char* runEnd = End(cells[k]);
-        std::size_t j = k + 1;
-        for (; j < n; ++j) {
-            if (cells[j].empty()) continue;
-            if (!Joined(runEnd, Begin(cells[j]))) break;
-            runEnd = End(cells[j]);
-        }
-        // Starts are looked up in order: the cell holding one is at or
-        // after the one before's.
-        std::size_t at = k;
-        const auto locate = [&](const unsigned char* p) {
-            while (cells[at].empty() || End(cells[at]) <= p) ++at;
-            return Place{Begin(cells[at]), End(cells[at]), static_cast<std::int64_t>(at)};
-        };
-        if (ScanRun(Begin(cells[k]), runEnd, locate, found)) return hit;
-        k = j;
-    }
-    return -1;
-}
-
-FilmFind::Index FilmFind::Search(const FilmTable& table, Index lo, Index hi, bool last) const {
+template <class RowFields>
+FilmFind::Index FilmFind::Search(RowFields rowFields, Index lo, Index hi, bool last) const {
     Index hit = -1;
     const auto found = [&hit, last](Index i) {
         hit = i;
@@ -241,7 +215,7 @@ FilmFind::Index FilmFind::Search(const FilmTable& table, Index lo, Index hi, boo
             const auto j = static_cast<std::size_t>(
                 std::upper_bound(rowBegin.begin() + 1, rowBegin.begin() + rows, p) -
                 rowBegin.begin() - 1);
-            table.RowFields(static_cast<int>(rowIndex[j] + 1), again);
+            rowFields(rowIndex[j], again);
             auto k = static_cast<std::size_t>(rowFirst[j]);
             while (k + 1 < again.size() && (again[k].empty() || End(again[k]) <= p)) ++k;
             return Place{Begin(again[k]), End(again[k]), rowIndex[j] * kFields + Index(k)};
@@ -254,7 +228,7 @@ FilmFind::Index FilmFind::Search(const FilmTable& table, Index lo, Index hi, boo
     const auto search = [&](Index a, Index b) {
         for (Index s = a - a % kFields; s < b; s += kFields) {
             const Index row = s / kFields;
-            table.RowFields(static_cast<int>(row + 1), fields);
+            rowFields(row, fields);
             const auto fa = static_cast<std::size_t>(std::max(a, s) - s);
             const auto fb = static_cast<std::size_t>(std::min(b, s + kFields) - s);
             // The row's fields with bytes, from the first to the last, and
@@ -312,6 +286,22 @@ FilmFind::Index FilmFind::Search(const FilmTable& table, Index lo, Index hi, boo
     return -1;
 }
 
+std::int64_t FilmFind::FirstIn(std::span<const FilmTable::Fields> rows) const {
+    if (!canMatch_) return -1;
+    const auto rowFields = [rows](Index row, FilmTable::Fields& out) {
+        out = rows[static_cast<std::size_t>(row)];
+    };
+    return Search(rowFields, 0, Index(rows.size()) * kFields, false);
+}
+
+std::int64_t FilmFind::LastIn(std::span<const FilmTable::Fields> rows) const {
+    if (!canMatch_) return -1;
+    const auto rowFields = [rows](Index row, FilmTable::Fields& out) {
+        out = rows[static_cast<std::size_t>(row)];
+    };
+    return Search(rowFields, 0, Index(rows.size()) * kFields, true);
+}
+
 FoundCell FilmFind::Cell(Index i, bool wrapped) {
     return {static_cast<int>(i % kFields + 1), static_cast<int>(i / kFields + 1), wrapped};
 }
@@ -326,8 +316,8 @@ std::optional<FoundCell> FilmFind::Next(const FilmTable& table, int col, int row
     } else if (row >= 1) {
         from = Index{row - 1} * kFields + std::clamp(col, 0, FilmTable::kFieldCount);
     }
-    if (const Index i = Search(table, from, total, false); i >= 0) return Cell(i, false);
-    if (const Index i = Search(table, 0, from, false); i >= 0) return Cell(i, true);
+    if (const Index i = Search(TableRows(table), from, total, false); i >= 0) return Cell(i, false);
+    if (const Index i = Search(TableRows(table), 0, from, false); i >= 0) return Cell(i, true);
     return std::nullopt;
 }
 
@@ -341,8 +331,8 @@ std::optional<FoundCell> FilmFind::Previous(const FilmTable& table, int col, int
     } else if (row >= 1) {
         before = Index{row - 1} * kFields + std::clamp(col - 1, 0, FilmTable::kFieldCount);
     }
-    if (const Index i = Search(table, 0, before, true); i >= 0) return Cell(i, false);
-    if (const Index i = Search(table, before, total, true); i >= 0) return Cell(i, true);
+    if (const Index i = Search(TableRows(table), 0, before, true); i >= 0) return Cell(i, false);
+    if (const Index i = Search(TableRows(table), before, total, true); i >= 0) return Cell(i, true);
     return std::nullopt;
 }
 

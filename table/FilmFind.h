@@ -41,11 +41,14 @@ class FilmFind {
     // Whether a cell of these bytes holds the query.
     bool Matches(std::string_view cell) const;
 
-    // The first of `cells` that holds the query, or -1. Cells that follow
-    // one another in memory, back to back or with only line ends (CR, LF)
-    // between them, as the fields of a loaded list do, are searched in one
-    // pass; a match never runs from one cell into the next.
-    std::ptrdiff_t FirstIn(std::span<const std::string_view> cells) const;
+    // The first field of `rows` that holds the query, counted row after row
+    // from 0 (row * 6 + column - 1), or -1; LastIn the last. The search
+    // Next() and Previous() run, over rows laid out by the caller: fields
+    // that follow one another in memory, back to back or with only line ends
+    // (CR, LF) between them, as those of a loaded list do, are searched in
+    // one pass, and a match never runs from one field into the next.
+    std::int64_t FirstIn(std::span<const FilmTable::Fields> rows) const;
+    std::int64_t LastIn(std::span<const FilmTable::Fields> rows) const;
 
     // The first matching cell after cell (`col`, `row`), going on from the
     // first film field after the last; the current cell itself is tried
@@ -79,8 +82,10 @@ class FilmFind {
     template <class Locate, class Found>
     bool ScanRun(const unsigned char* begin, const unsigned char* end, Locate locate,
                  Found found) const;
-    // The first (or with `last`, the last) matching field of [lo, hi), or -1.
-    Index Search(const FilmTable& table, Index lo, Index hi, bool last) const;
+    // The first (or with `last`, the last) matching field of [lo, hi), or
+    // -1, of the rows `rowFields(row, fields)` gives (row from 0).
+    template <class RowFields>
+    Index Search(RowFields rowFields, Index lo, Index hi, bool last) const;
     static FoundCell Cell(Index i, bool wrapped);
 
     std::string needle_;  // folded unless case-sensitive

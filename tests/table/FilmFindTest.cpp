@@ -380,30 +380,57 @@ TEST(FindTest, AgreesWithAPlainSearchOverLongRunsOfRows) {
     }
 }
 
-// Views of cells cut from one text, as a loaded list's fields lie: each
-// cell's bytes followed by `separator`.
-struct CutCells {
+// Rows of views cut from one text, as a loaded list's fields lie: each
+// field's bytes followed by `separator`, row after row; or, `apart`, each
+// field in a string of its own, as written cells are.
+struct CutRows {
     std::string text;
-    std::vector<std::string_view> cells;
+    std::vector<std::string> own;
+    std::vector<FilmTable::Fields> rows;
 
-    CutCells(const std::vector<std::u16string>& fields, std::string_view separator) {
+    CutRows(const std::vector<Row>& fields, std::string_view separator, bool apart = false) {
         std::vector<std::size_t> starts;
-        for (const auto& field : fields) {
-            starts.push_back(text.size());
-            text += Cp(field);
-            text += separator;
+        for (const Row& row : fields) {
+            for (const auto& field : row) {
+                starts.push_back(text.size());
+                text += Cp(field);
+                text += separator;
+                own.push_back(Cp(field));
+            }
         }
-        for (std::size_t k = 0; k < fields.size(); ++k) {
-            cells.emplace_back(text.data() + starts[k], Cp(fields[k]).size());
+        std::size_t k = 0;
+        for (std::size_t r = 0; r < fields.size(); ++r) {
+            FilmTable::Fields views;
+            for (auto& view : views) {
+                view = apart ? std::string_view(own[k])
+                             : std::string_view(text.data() + starts[k], own[k].size());
+                ++k;
+            }
+            rows.push_back(views);
         }
     }
 };
 
+// The first (or last) field of `rows` holding `query`, each searched alone.
+std::int64_t PlainIn(const std::vector<FilmTable::Fields>& rows, std::u16string_view query,
+                     bool last) {
+    const std::string q = table::FoldCp1251(Cp(query));
+    std::int64_t found = -1;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            if (table::FoldCp1251(rows[r][c]).find(q) == std::string::npos) continue;
+            found = static_cast<std::int64_t>(r * rows[r].size() + c);
+            if (!last) return found;
+        }
+    }
+    return found;
+}
+
 struct GapCase {
     const char* name;
-    std::vector<std::u16string> fields;
+    std::vector<Row> rows;
     std::u16string query;
-    std::ptrdiff_t want;
+    std::int64_t first, last;  // field indices, row * 6 + column - 1
 };
 
 void PrintTo(const GapCase& c, std::ostream* os) { *os << c.name; }
@@ -411,35 +438,54 @@ void PrintTo(const GapCase& c, std::ostream* os) { *os << c.name; }
 class FindAcrossLineEndsTest
     : public ::testing::TestWithParam<std::tuple<GapCase, std::string_view>> {};
 
-TEST_P(FindAcrossLineEndsTest, AMatchStaysInItsCell) {
+TEST_P(FindAcrossLineEndsTest, AMatchStaysInItsField) {
     const auto& [c, separator] = GetParam();
-    const CutCells cut(c.fields, separator);
-    EXPECT_EQ(FilmFind(c.query, false).FirstIn(cut.cells), c.want);
-    // The same cells each in a string of its own give the same answer.
-    std::vector<std::string> apart;
-    for (const auto& field : c.fields) apart.push_back(Cp(field));
-    const std::vector<std::string_view> views(apart.begin(), apart.end());
-    EXPECT_EQ(FilmFind(c.query, false).FirstIn(views), c.want);
-    // Where an empty cell's view points is never looked at.
-    std::vector<std::string_view> nowhere = cut.cells;
-    for (auto& cell : nowhere) {
-        if (cell.empty()) cell = std::string_view();
+    const FilmFind find(c.query, false);
+    const CutRows cut(c.rows, separator);
+    EXPECT_EQ(find.FirstIn(cut.rows), c.first);
+    EXPECT_EQ(find.LastIn(cut.rows), c.last);
+    // The same fields each in a string of its own give the same answers.
+    const CutRows apart(c.rows, separator, true);
+    EXPECT_EQ(find.FirstIn(apart.rows), c.first) << "apart";
+    EXPECT_EQ(find.LastIn(apart.rows), c.last) << "apart";
+    // Where an empty field's view points is never looked at.
+    std::vector<FilmTable::Fields> nowhere = cut.rows;
+    for (auto& row : nowhere) {
+        for (auto& field : row) {
+            if (field.empty()) field = std::string_view();
+        }
     }
-    EXPECT_EQ(FilmFind(c.query, false).FirstIn(nowhere), c.want);
+    EXPECT_EQ(find.FirstIn(nowhere), c.first) << "empty views nowhere";
+    EXPECT_EQ(find.LastIn(nowhere), c.last) << "empty views nowhere";
 }
 
+const std::u16string kPad(20, u'x');
+
 const GapCase kGapCases[] = {
-    {"NotAcrossTheLineEnd", {u"аб", u"вг"}, u"бв", -1},
-    {"TheSecondCell", {u"аб", u"вг"}, u"ВГ", 1},
-    {"TheFirstCellWhole", {u"аб", u"вг"}, u"аб", 0},
-    {"TheLastByte", {u"аб", u"вг"}, u"г", 1},
-    {"TheFirstByte", {u"аб", u"вг"}, u"А", 0},
-    {"NotOverAnEmptyCell", {u"xxxxxxxxxxxxxxxxxxxxЁ", u"", u"ё"}, u"ёё", -1},
-    {"PastAnEmptyCell", {u"xxxxxxxxxxxxxxxxxxxxЁ", u"", u"ёxxxxxxxxxxxxxxxxxxxxёё"}, u"ёё", 2},
-    {"PastEmptyCellsAtTheStart", {u"", u"", u"бёxxxxxxxxxxxxxxxxxxxxxx", u"", u"ёё"}, u"ЁЁ", 4},
-    {"LongerThanEachCell", {u"ааааааааааааааааа", u"ааааааааааааааааа"}, u"аааааааааааааааааа", -1},
-    {"RepeatedLettersAtACellsEnd", {u"ааааааааааааааааааа", u"ааааабxx"}, u"ааааб", 1},
-    {"NoCells", {}, u"а", -1},
+    {"NotAcrossTheLineEnd", {Row{u"аб", u"вг"}}, u"бв", -1, -1},
+    {"NotAcrossTheRowsEnd", {Row{u"", u"", u"", u"", u"", u"аб"}, Row{u"вг"}}, u"бв", -1, -1},
+    {"TheSecondField", {Row{u"аб", u"вг"}}, u"ВГ", 1, 1},
+    {"AWholeField", {Row{u"аб", u"вг"}}, u"аб", 0, 0},
+    {"TheLastByteOfTheList", {Row{u"аб", u"вг"}, Row{u"", u"", u"", u"", u"", u"д"}}, u"Д", 11, 11},
+    {"TheFirstByte", {Row{u"аб", u"вг", u"", u"", u"", u"а"}}, u"А", 0, 5},
+    {"NotOverAnEmptyField", {Row{kPad + u"Ё", u"", u"ё"}}, u"ёё", -1, -1},
+    {"PastEmptyFields", {Row{u"", u"", u"бё" + kPad, u"", u"ёё", u"Ёё"}}, u"ЁЁ", 4, 5},
+    {"LongerThanEachField",
+     {Row{u"ааааааааааааааааа", u"ааааааааааааааааа"}},
+     u"аааааааааааааааааа",
+     -1,
+     -1},
+    {"RepeatedLettersAtAFieldsEnd",
+     {Row{u"ааааааааааааааааааа", u"ааааабxx", u"ааааа", u"б"}},
+     u"ааааб",
+     1,
+     1},
+    {"SixteenAndSeventeen",
+     {Row{kPad, u"бвбвбвбвбвбвбвбв", kPad, u"бвбвбвбвбвбвбвбвб"}},
+     u"бвбвбвбвбвбвбвбвб",
+     3,
+     3},
+    {"NoRows", {}, u"а", -1, -1},
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -456,8 +502,9 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(FindAcrossLineEndsTest, AgreesWithAPlainSearch) {
-    // Long runs of cells with line ends between, every one-, two-, three-
-    // and longer query over a few letters, against each cell searched alone.
+    // More rows than one pass takes, with line ends between the fields,
+    // some rows' fields in strings of their own; one-, two-, three- and
+    // longer queries over a few letters, against each field searched alone.
     const std::u16string letters = u"бБвВё";
     std::uint64_t seed = 31;
     const auto next = [&seed](std::uint64_t n) {
@@ -465,25 +512,47 @@ TEST(FindAcrossLineEndsTest, AgreesWithAPlainSearch) {
         return static_cast<std::size_t>((seed >> 33) % n);
     };
     for (const std::string_view separator : {"\r\n", "\n", ""}) {
-        for (int round = 0; round < 40; ++round) {
-            std::vector<std::u16string> fields(1 + next(60));
-            for (auto& field : fields) {
-                const std::size_t len = next(5) == 0 ? next(35) : next(5);
-                for (std::size_t k = 0; k < len; ++k) field += letters[next(letters.size())];
+        for (int round = 0; round < 20; ++round) {
+            std::vector<Row> rows(1 + next(150));
+            for (auto& row : rows) {
+                for (auto& field : row) {
+                    const std::size_t len = next(5) == 0 ? next(35) : next(5);
+                    for (std::size_t k = 0; k < len; ++k) field += letters[next(letters.size())];
+                }
             }
-            const CutCells cut(fields, separator);
+            const CutRows cut(rows, separator);
+            const CutRows apart(rows, separator, true);
+            std::vector<FilmTable::Fields> mixed = cut.rows;  // some rows apart
+            for (std::size_t r = next(9); r < mixed.size(); r += 1 + next(9)) {
+                mixed[r] = apart.rows[r];
+            }
+            // Runs of rows each cut from a text of its own, as rows added
+            // from elsewhere lie.
+            std::vector<CutRows> pieces;
+            pieces.reserve(rows.size());
+            for (std::size_t r = 0; r < rows.size();) {
+                const std::size_t n = std::min(rows.size() - r, 1 + next(20));
+                pieces.emplace_back(std::vector<Row>(rows.begin() + std::ptrdiff_t(r),
+                                                     rows.begin() + std::ptrdiff_t(r + n)),
+                                    separator);
+                r += n;
+            }
+            std::vector<FilmTable::Fields> segments;
+            for (const CutRows& piece : pieces) {
+                segments.insert(segments.end(), piece.rows.begin(), piece.rows.end());
+            }
             for (const std::u16string_view query :
                  {u"б", u"бв", u"вб", u"ббб", u"бВб", u"ёё", u"бббббббббббббббб", u"ввввб"}) {
                 const FilmFind find(query, false);
-                std::ptrdiff_t want = -1;
-                for (std::size_t k = 0; k < cut.cells.size() && want < 0; ++k) {
-                    if (table::FoldCp1251(cut.cells[k]).find(table::FoldCp1251(Cp(query))) !=
-                        std::string::npos) {
-                        want = static_cast<std::ptrdiff_t>(k);
-                    }
+                const std::array<const std::vector<FilmTable::Fields>*, 3> layouts = {
+                    &cut.rows, &mixed, &segments};
+                for (const std::vector<FilmTable::Fields>* r : layouts) {
+                    const char* what = r == &mixed ? "mixed" : r == &segments ? "pieces" : "cut";
+                    EXPECT_EQ(find.FirstIn(*r), PlainIn(*r, query, false))
+                        << what << " round " << round << ", " << query.size() << " letters";
+                    EXPECT_EQ(find.LastIn(*r), PlainIn(*r, query, true))
+                        << what << " round " << round << ", " << query.size() << " letters";
                 }
-                EXPECT_EQ(find.FirstIn(cut.cells), want)
-                    << "round " << round << ", " << query.size() << " letters";
             }
         }
     }
