@@ -115,8 +115,9 @@ auto TableRows(const FilmTable& table) {
 constexpr std::uintptr_t kMaxGap = 32;
 
 // Whether the cell at `next` follows the one ending at `end` with only line
-// ends (CR, LF) between, if any. Compared as numbers: the cells may lie
-// anywhere, in any order.
+// ends (CR, LF) between, if any: where one row meets the next, and between
+// the fields of a row that does not lie evenly. Compared as numbers: the
+// cells may lie anywhere, in any order.
 bool Joined(const unsigned char* end, const unsigned char* next) {
     const std::uintptr_t gap =
         reinterpret_cast<std::uintptr_t>(next) - reinterpret_cast<std::uintptr_t>(end);
@@ -139,12 +140,13 @@ std::uintptr_t Gap(const unsigned char* end, const unsigned char* next) {
     return reinterpret_cast<std::uintptr_t>(next) - reinterpret_cast<std::uintptr_t>(end);
 }
 
-bool IsLineEnd(unsigned char c) { return c == '\r' || c == '\n'; }
-
-// Whether fields [a, b) follow one another evenly: the same line end (CR
-// LF, LF or CR), or none, between each two, empty fields too, as the rows
-// of a loaded list lie. Checked without a branch a field, as it holds for
-// nearly every row.
+// Whether fields [a, b) follow one another evenly: the same number of
+// bytes, none, one or two, between each two, empty fields too, as the rows
+// of a loaded list lie with their line ends. Checked without a branch a
+// field, as it holds for nearly every row; the bytes between are not read,
+// which here would cost a third of the search: fields two bytes apart lie
+// in one text, and what lies between them never matters, as a start must
+// fit in its field.
 inline bool Evenly(const FilmTable::Fields& fields, std::size_t a, std::size_t b) {
     if (b - a < 2) return true;
     const std::uintptr_t gap = Gap(End(fields[a]), Begin(fields[a + 1]));
@@ -152,12 +154,6 @@ inline bool Evenly(const FilmTable::Fields& fields, std::size_t a, std::size_t b
     bool even = true;
     for (std::size_t k = a + 1; k < b; ++k) {
         even &= Gap(End(fields[k - 1]), Begin(fields[k])) == gap;
-    }
-    if (!even || gap == 0) return even;
-    // A gap's second byte is read only once its first is a line end.
-    for (std::size_t k = a + 1; k < b; ++k) {
-        const unsigned char* e = End(fields[k - 1]);
-        even = even && IsLineEnd(e[0]) && (gap == 1 || IsLineEnd(e[1]));
     }
     return even;
 }
