@@ -2,10 +2,10 @@
 // searched through a loaded list, and memmem of its folded bytes through the
 // list's file read into memory. Counters: "ratio_of_min" fastest find over
 // fastest memmem, "ratio_of_median" median over median, "find_ms" and
-// "memmem_ms" the medians. Arguments: the
-// number of films (10,000,000 only with FILMBASE_BENCH_10M set) and the
-// query: 0 "ночная" (many near misses: "Ночной", "ночь"), 1 "Xyzzy" (a
-// first letter no film holds), 2 "ночная" with case.
+// "memmem_ms" the medians. Arguments: the number of films (1,000 to
+// 1,000,000; 10,000,000 too with FILMBASE_BENCH_10M set) and the query:
+// 0 "ночная" (near misses: "Ночной", "ночь"), 1 "Xyzzy" (a first letter no
+// film holds), 2 "ночная" with case.
 #include <Cp1251.h>
 #include <Cp1251Fold.h>
 #include <FilmFile.h>
@@ -91,7 +91,7 @@ void BM_FindVsMemmem(benchmark::State& state) {
 
 void Sizes(benchmark::internal::Benchmark* b) {
     const bool big = std::getenv("FILMBASE_BENCH_10M") != nullptr;
-    for (const long films : {100'000L, 1'000'000L, 10'000'000L}) {
+    for (const long films : {1'000L, 100'000L, 1'000'000L, 10'000'000L}) {
         if (films == 10'000'000L && !big) continue;
         for (long q = 0; q < 3; ++q) b->Args({films, q});
     }
