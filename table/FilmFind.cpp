@@ -227,8 +227,8 @@ FilmFind::Index FilmFind::Search(RowFields rowFields, Index lo, Index hi, bool l
             rowFields(row, fields);
             const auto fa = static_cast<std::size_t>(std::max(a, s) - s);
             const auto fb = static_cast<std::size_t>(std::min(b, s + kFields) - s);
-            // The row's fields with bytes, from the first to the last, and
-            // whether they follow one another.
+            // Where the row's searched bytes start and end, and whether its
+            // fields follow one another.
             std::size_t first = fa;
             const unsigned char* end = End(fields[fb - 1]);
             bool inner = true;

@@ -42,12 +42,13 @@ class FilmFind {
     bool Matches(std::string_view cell) const;
 
     // The first field of `rows` that holds the query, counted row after row
-    // from 0 (row * 6 + column - 1), or -1; LastIn the last. The search
-    // Next() and Previous() run, over rows laid out by the caller: fields
-    // that follow one another in memory, back to back or with only line ends
-    // (CR, LF) between them, as those of a loaded list do, are searched in
-    // one pass, and a match never runs from one field into the next.
+    // from 0 (row * 6 + column - 1), or -1: the search Next() runs, over
+    // rows laid out by the caller. Fields that follow one another in memory,
+    // back to back or a line end apart as those of a loaded list lie, are
+    // searched in one pass; a match never runs from one field into the next.
     std::int64_t FirstIn(std::span<const FilmTable::Fields> rows) const;
+    // The last field of `rows` that holds the query, or -1, searched as
+    // Previous() does.
     std::int64_t LastIn(std::span<const FilmTable::Fields> rows) const;
 
     // The first matching cell after cell (`col`, `row`), going on from the
