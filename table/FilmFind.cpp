@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <span>
 
 #include "Cp1251.h"
 #include "Cp1251Fold.h"
@@ -34,40 +35,44 @@ FilmFind::FilmFind(std::u16string_view query, bool caseSensitive)
     if (!bytes || bytes->empty()) return;
     needle_ = caseSensitive ? std::move(*bytes) : FoldCp1251(*bytes);
     canMatch_ = true;
+    leadAt_ = static_cast<int>(needle_.size() - 1);
+    const std::size_t at[2] = {0, needle_.size() - 1};
     for (std::size_t k = 0; k < 2; ++k) {
-        if (k >= needle_.size()) {
-            // Nothing to check: a byte that is never a case of another.
-            lead_[k] = leadOther_[k] = 0;
-            continue;
-        }
-        lead_[k] = static_cast<unsigned char>(needle_[k]);
+        lead_[k] = static_cast<unsigned char>(needle_[at[k]]);
         leadOther_[k] = caseSensitive ? lead_[k] : OtherCase(lead_[k]);
     }
 }
 
-// Checking the first two bytes in both their cases, sixteen positions at a
-// time where SSE2 is there, leaves few places for a full compare: most
-// queries start with a pair of letters few cells hold. A one-byte needle
-// checks one byte only.
+// Checking the needle's first and last bytes in both their cases, sixteen
+// positions at a time where SSE2 is there, leaves few places for a full
+// compare and reads the text about as fast as memory gives it; thirty-two
+// at a time halve the loop's own cost. A one-byte needle checks one byte.
 template <class At>
 bool FilmFind::EachStart(const unsigned char* begin, const unsigned char* stop, At at) const {
-    const findmask::Lead lead{lead_[0], leadOther_[0], lead_[1], leadOther_[1], needle_.size() > 1};
+    const findmask::Lead lead{lead_[0], leadOther_[0], lead_[1], leadOther_[1], leadAt_};
     const unsigned char* p = begin;
 #ifdef FILMBASE_FIND_START_MASK_SSE2
     if (stop - begin >= findmask::kBlock) {
-        // Safe: a start at q + 15 has its second byte before the end.
-        const auto mask = [&](const unsigned char* q) { return findmask::Sse2Mask(q, lead); };
-        for (;;) {
+        // Safe: a start at q + 15 has its last byte before the end.
+        const findmask::Sse2Lead lanes(lead);
+        const auto mask = [&lanes](const unsigned char* q) { return findmask::Sse2Mask(q, lanes); };
+        for (; stop - p >= 2 * findmask::kBlock; p += 2 * findmask::kBlock) {
+            std::uint32_t bits = mask(p) | mask(p + findmask::kBlock) << findmask::kBlock;
+            for (; bits != 0; bits &= bits - 1) {
+                if (at(p + std::countr_zero(bits))) return true;
+            }
+        }
+        while (p < stop) {
             // The last block overlaps the one before instead of running past
             // the end; the starts it shares are masked off.
-            const unsigned char* q = std::min(p, stop - 16);
+            const unsigned char* q = std::min(p, stop - findmask::kBlock);
             unsigned bits = mask(q) & (0xFFFFu << (p - q));
             for (; bits != 0; bits &= bits - 1) {
                 if (at(q + std::countr_zero(bits))) return true;
             }
-            p = q + 16;
-            if (p >= stop) return false;
+            p = q + findmask::kBlock;
         }
+        return false;
     }
 #endif
     for (; p < stop; ++p) {
@@ -80,9 +85,9 @@ bool FilmFind::RestMatches(const unsigned char* p) const {
     const auto* q = reinterpret_cast<const unsigned char*>(needle_.data());
     const std::size_t m = needle_.size();
     if (m <= 2) return true;
-    if (caseSensitive_) return std::memcmp(p + 2, q + 2, m - 2) == 0;
+    if (caseSensitive_) return std::memcmp(p + 1, q + 1, m - 2) == 0;
     const auto& fold = Cp1251FoldTable();
-    for (std::size_t k = 2; k < m; ++k) {
+    for (std::size_t k = 1; k + 1 < m; ++k) {
         if (fold[p[k]] != q[k]) return false;
     }
     return true;
@@ -96,64 +101,201 @@ bool FilmFind::Matches(std::string_view cell) const {
     return EachStart(s, stop, [this](const unsigned char* p) { return RestMatches(p); });
 }
 
-int FilmFind::FirstInRow(const FilmTable::Fields& fields, int a, int b) const {
-    if (a >= b) return -1;
-    const auto begin = [&fields](int k) {
-        return reinterpret_cast<const unsigned char*>(fields[static_cast<std::size_t>(k)].data());
+namespace {
+
+// The fields of a table's data row `row` (from 0), for Search().
+auto TableRows(const FilmTable& table) {
+    return [&table](std::int64_t row, FilmTable::Fields& out) {
+        table.RowFields(static_cast<int>(row + 1), out);
     };
-    const auto end = [&](int k) { return begin(k) + fields[static_cast<std::size_t>(k)].size(); };
-    // The fields of a row as loaded lie back to back; one scan over them all
-    // costs far less than one a field, most of which are a few bytes long.
-    // A start found in one field must fit in that field.
-    bool together = true;
-    for (int k = a; k + 1 < b; ++k) together = together && end(k) == begin(k + 1);
-    if (!together) {
-        for (int k = a; k < b; ++k) {
-            if (Matches(fields[static_cast<std::size_t>(k)])) return k;
+}
+
+// The most bytes between two cells searched as one run: the line ends of
+// a field and of the empty fields after it, in a row or two.
+constexpr std::uintptr_t kMaxGap = 32;
+
+// Whether the cell at `next` follows the one ending at `end` with only line
+// ends (CR, LF) between, if any: where one row meets the next, and between
+// the fields of a row that does not lie evenly. Compared as numbers: the
+// cells may lie anywhere, in any order.
+bool Joined(const unsigned char* end, const unsigned char* next) {
+    const std::uintptr_t gap =
+        reinterpret_cast<std::uintptr_t>(next) - reinterpret_cast<std::uintptr_t>(end);
+    if (gap == 0) return true;
+    if (gap == 2 && end[0] == '\r' && end[1] == '\n') return true;
+    if (gap > kMaxGap) return false;  // far apart, or before
+    for (std::uintptr_t k = 0; k < gap; ++k) {
+        if (end[k] != '\r' && end[k] != '\n') return false;
+    }
+    return true;
+}
+
+const unsigned char* Begin(std::string_view cell) {
+    return reinterpret_cast<const unsigned char*>(cell.data());
+}
+
+const unsigned char* End(std::string_view cell) { return Begin(cell) + cell.size(); }
+
+std::uintptr_t Gap(const unsigned char* end, const unsigned char* next) {
+    return reinterpret_cast<std::uintptr_t>(next) - reinterpret_cast<std::uintptr_t>(end);
+}
+
+// Whether fields [a, b) follow one another evenly: the same number of
+// bytes, none, one or two, between each two, empty fields too, as the rows
+// of a loaded list lie with their line ends. Checked without a branch a
+// field, as it holds for nearly every row; the bytes between are not read,
+// which here would cost a third of the search: fields two bytes apart lie
+// in one text, and what lies between them never matters, as a start must
+// fit in its field.
+inline bool Evenly(const FilmTable::Fields& fields, std::size_t a, std::size_t b) {
+    if (b - a < 2) return true;
+    const std::uintptr_t gap = Gap(End(fields[a]), Begin(fields[a + 1]));
+    if (gap > 2) return false;
+    bool even = true;
+    for (std::size_t k = a + 1; k < b; ++k) {
+        even &= Gap(End(fields[k - 1]), Begin(fields[k])) == gap;
+    }
+    return even;
+}
+
+}  // namespace
+
+// Cells that follow one another are searched as one run of bytes, which
+// costs far less than a search a cell, most cells being a few bytes long. A
+// needle never holds CR or LF, and a start must fit in the cell it lies in,
+// so no match runs from a cell into the line ends and the cell after.
+template <class Locate, class Found>
+bool FilmFind::ScanRun(const unsigned char* begin, const unsigned char* end, Locate locate,
+                       Found found) const {
+    const auto m = static_cast<std::ptrdiff_t>(needle_.size());
+    if (end - begin < m) return false;
+    const unsigned char* stop = end - m + 1;
+    for (const unsigned char* from = begin; from < stop;) {
+        Place cell{};
+        // The bytes first: the cell is looked up only for a whole match.
+        const bool match = EachStart(from, stop, [&](const unsigned char* p) {
+            if (!RestMatches(p)) return false;
+            cell = locate(p);
+            return p >= cell.begin && cell.end - p >= m;
+        });
+        if (!match) return false;
+        if (found(cell.index)) return true;
+        from = cell.end;  // a cell is found once, however often it matches
+    }
+    return false;
+}
+
+template <class RowFields>
+FilmFind::Index FilmFind::Search(RowFields rowFields, Index lo, Index hi, bool last) const {
+    Index hit = -1;
+    const auto found = [&hit, last](Index i) {
+        hit = i;
+        return !last;
+    };
+    // A run of rows whose searched fields follow one another: where each
+    // row's first searched field with bytes starts, and which field that is.
+    constexpr int kRunRows = 64;
+    std::array<const unsigned char*, kRunRows> rowBegin{};
+    std::array<int, kRunRows> rowFirst{};
+    std::array<Index, kRunRows> rowIndex{};
+    int runRows = 0;
+    const unsigned char* runEnd = nullptr;
+    FilmTable::Fields again;
+    const auto flush = [&]() {
+        if (runRows == 0) return false;
+        const int rows = runRows;
+        runRows = 0;
+        // A start's row is found among the run's rows by where they start,
+        // and its fields are read again: few starts come this far.
+        const auto locate = [&](const unsigned char* p) {
+            const auto j = static_cast<std::size_t>(
+                std::upper_bound(rowBegin.begin() + 1, rowBegin.begin() + rows, p) -
+                rowBegin.begin() - 1);
+            rowFields(rowIndex[j], again);
+            auto k = static_cast<std::size_t>(rowFirst[j]);
+            while (k + 1 < again.size() && (again[k].empty() || End(again[k]) <= p)) ++k;
+            return Place{Begin(again[k]), End(again[k]), rowIndex[j] * kFields + Index(k)};
+        };
+        return ScanRun(rowBegin[0], runEnd, locate, found);
+    };
+    FilmTable::Fields fields;
+    // Fields [a, b) of the rows that hold them, in order, until found()
+    // says to stop; true then.
+    const auto search = [&](Index a, Index b) {
+        for (Index s = a - a % kFields; s < b; s += kFields) {
+            const Index row = s / kFields;
+            rowFields(row, fields);
+            const auto fa = static_cast<std::size_t>(std::max(a, s) - s);
+            const auto fb = static_cast<std::size_t>(std::min(b, s + kFields) - s);
+            // Where the row's searched bytes start and end, and whether its
+            // fields follow one another.
+            std::size_t first = fa;
+            const unsigned char* end = End(fields[fb - 1]);
+            bool inner = true;
+            // A whole row, as nearly all are, is checked by unrolled code.
+            const bool whole = fa == 0 && fb == kFields;
+            if (!(whole ? Evenly(fields, 0, kFields) : Evenly(fields, fa, fb))) {
+                first = fb;
+                for (std::size_t k = fa; k < fb; ++k) {
+                    if (fields[k].empty()) continue;
+                    if (first == fb) {
+                        first = k;
+                    } else {
+                        inner = inner && Joined(end, Begin(fields[k]));
+                    }
+                    end = End(fields[k]);
+                }
+                if (first == fb) continue;  // nothing to find
+            }
+            if (!inner) {
+                // Written cells lie anywhere: each is searched alone.
+                if (flush()) return true;
+                for (std::size_t k = fa; k < fb; ++k) {
+                    if (Matches(fields[k]) && found(s + Index(k))) return true;
+                }
+                continue;
+            }
+            if (runRows == kRunRows || (runRows > 0 && !Joined(runEnd, Begin(fields[first])))) {
+                if (flush()) return true;
+            }
+            const auto j = static_cast<std::size_t>(runRows++);
+            rowBegin[j] = Begin(fields[first]);
+            rowFirst[j] = static_cast<int>(first);
+            rowIndex[j] = row;
+            runEnd = end;
         }
-        return -1;
+        return flush();
+    };
+    if (!last) {
+        search(lo, hi);
+        return hit;
     }
-    const std::size_t m = needle_.size();
-    const unsigned char* spanEnd = end(b - 1);
-    if (static_cast<std::size_t>(spanEnd - begin(a)) < m) return -1;
-    int k = a;
-    const bool found = EachStart(begin(a), spanEnd - m + 1, [&](const unsigned char* p) {
-        while (p >= end(k)) ++k;
-        return static_cast<std::size_t>(end(k) - p) >= m && RestMatches(p);
-    });
-    return found ? k : -1;
-}
-
-FilmFind::Index FilmFind::FirstMatch(const FilmTable& table, Index lo, Index hi) const {
-    FilmTable::Fields fields;
-    Index i = lo;
-    while (i < hi) {
-        const Index rowStart = i - i % kFields;
-        table.RowFields(static_cast<int>(rowStart / kFields + 1), fields);
-        const Index end = std::min(hi, rowStart + kFields);
-        const int k =
-            FirstInRow(fields, static_cast<int>(i - rowStart), static_cast<int>(end - rowStart));
-        if (k >= 0) return rowStart + k;
-        i = end;
+    // Going back, rows are taken some at a time from the end, each lot
+    // searched forward for its last match.
+    for (Index i = hi; i > lo;) {  // one past the next field to try
+        const Index lastRow = (i - 1) - (i - 1) % kFields;
+        const Index a = std::max(lo, lastRow - kFields * (kRunRows - 1));
+        search(a, i);
+        if (hit >= 0) return hit;
+        i = a;
     }
     return -1;
 }
 
-FilmFind::Index FilmFind::LastMatch(const FilmTable& table, Index lo, Index hi) const {
-    FilmTable::Fields fields;
-    Index i = hi;  // one past the next field to try
-    while (i > lo) {
-        const Index rowStart = (i - 1) - (i - 1) % kFields;
-        table.RowFields(static_cast<int>(rowStart / kFields + 1), fields);
-        const int a = static_cast<int>(std::max(lo, rowStart) - rowStart);
-        const int b = static_cast<int>(i - rowStart);
-        // Matches are rare: the row's first one, then any after it.
-        int last = -1;
-        for (int k = FirstInRow(fields, a, b); k >= 0; k = FirstInRow(fields, k + 1, b)) last = k;
-        if (last >= 0) return rowStart + last;
-        i = rowStart;
-    }
-    return -1;
+std::int64_t FilmFind::FirstIn(std::span<const FilmTable::Fields> rows) const {
+    if (!canMatch_) return -1;
+    const auto rowFields = [rows](Index row, FilmTable::Fields& out) {
+        out = rows[static_cast<std::size_t>(row)];
+    };
+    return Search(rowFields, 0, Index(rows.size()) * kFields, false);
+}
+
+std::int64_t FilmFind::LastIn(std::span<const FilmTable::Fields> rows) const {
+    if (!canMatch_) return -1;
+    const auto rowFields = [rows](Index row, FilmTable::Fields& out) {
+        out = rows[static_cast<std::size_t>(row)];
+    };
+    return Search(rowFields, 0, Index(rows.size()) * kFields, true);
 }
 
 FoundCell FilmFind::Cell(Index i, bool wrapped) {
@@ -170,8 +312,8 @@ std::optional<FoundCell> FilmFind::Next(const FilmTable& table, int col, int row
     } else if (row >= 1) {
         from = Index{row - 1} * kFields + std::clamp(col, 0, FilmTable::kFieldCount);
     }
-    if (const Index i = FirstMatch(table, from, total); i >= 0) return Cell(i, false);
-    if (const Index i = FirstMatch(table, 0, from); i >= 0) return Cell(i, true);
+    if (const Index i = Search(TableRows(table), from, total, false); i >= 0) return Cell(i, false);
+    if (const Index i = Search(TableRows(table), 0, from, false); i >= 0) return Cell(i, true);
     return std::nullopt;
 }
 
@@ -185,8 +327,8 @@ std::optional<FoundCell> FilmFind::Previous(const FilmTable& table, int col, int
     } else if (row >= 1) {
         before = Index{row - 1} * kFields + std::clamp(col - 1, 0, FilmTable::kFieldCount);
     }
-    if (const Index i = LastMatch(table, 0, before); i >= 0) return Cell(i, false);
-    if (const Index i = LastMatch(table, before, total); i >= 0) return Cell(i, true);
+    if (const Index i = Search(TableRows(table), 0, before, true); i >= 0) return Cell(i, false);
+    if (const Index i = Search(TableRows(table), before, total, true); i >= 0) return Cell(i, true);
     return std::nullopt;
 }
 

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -39,6 +41,16 @@ class FilmFind {
     // Whether a cell of these bytes holds the query.
     bool Matches(std::string_view cell) const;
 
+    // The first field of `rows` that holds the query, counted row after row
+    // from 0 (row * 6 + column - 1), or -1: the search Next() runs, over
+    // rows laid out by the caller. Fields that follow one another in memory,
+    // back to back or a line end apart as those of a loaded list lie, are
+    // searched in one pass; a match never runs from one field into the next.
+    std::int64_t FirstIn(std::span<const FilmTable::Fields> rows) const;
+    // The last field of `rows` that holds the query, or -1, searched as
+    // Previous() does.
+    std::int64_t LastIn(std::span<const FilmTable::Fields> rows) const;
+
     // The first matching cell after cell (`col`, `row`), going on from the
     // first film field after the last; the current cell itself is tried
     // last. A number cell stands before its row's fields, a header cell
@@ -51,29 +63,41 @@ class FilmFind {
   private:
     // Film fields are counted in search order from 0: (row - 1) * 6 + col - 1.
     using Index = std::int64_t;
-    // Calls `at(p)` for each p in [begin, stop) whose first two bytes may
-    // start a match, in order, until it returns true; true if it did. The
-    // bytes up to stop + needle length - 1 must be readable.
+    // Calls `at(p)` for each p in [begin, stop) whose first and last bytes
+    // may be those of a match, in order, until it returns true; true if it
+    // did. The bytes up to stop + needle length - 1 must be readable.
     template <class At>
     bool EachStart(const unsigned char* begin, const unsigned char* stop, At at) const;
-    // Whether the bytes at `p` match the needle past its first two.
+    // Whether the bytes at `p` match the needle between its first and last.
     bool RestMatches(const unsigned char* p) const;
-    // The first of fields [a, b) of a row that matches, or -1.
-    int FirstInRow(const FilmTable::Fields& fields, int a, int b) const;
-    // The first matching field of [lo, hi), or -1.
-    Index FirstMatch(const FilmTable& table, Index lo, Index hi) const;
-    // The last matching field of [lo, hi), or -1.
-    Index LastMatch(const FilmTable& table, Index lo, Index hi) const;
+    // A cell a start lies in (or before, between two cells) and its index.
+    struct Place {
+        const unsigned char* begin;
+        const unsigned char* end;
+        std::int64_t index;
+    };
+    // Calls `found(index)` for each cell with a match in the bytes [begin,
+    // end), in order, until it returns true; true if it did. `locate(p)`
+    // gives the cell a start at p lies in or before (the first non-empty
+    // one ending past p); a match must fit in that cell.
+    template <class Locate, class Found>
+    bool ScanRun(const unsigned char* begin, const unsigned char* end, Locate locate,
+                 Found found) const;
+    // The first (or with `last`, the last) matching field of [lo, hi), or
+    // -1, of the rows `rowFields(row, fields)` gives (row from 0).
+    template <class RowFields>
+    Index Search(RowFields rowFields, Index lo, Index hi, bool last) const;
     static FoundCell Cell(Index i, bool wrapped);
 
     std::string needle_;  // folded unless case-sensitive
     bool caseSensitive_;
     bool canMatch_;
-    // The bytes a match may start with: the needle's first two bytes and,
-    // for letters found in either case, their other cases (the same byte
-    // twice otherwise; any byte after a one-byte needle).
+    // What a start is told by: the needle's first byte and its byte at
+    // `leadAt_` (its last; none, 0, for a one-byte needle), each with its
+    // other case where it is a letter (the same byte again otherwise).
     std::array<unsigned char, 2> lead_{};
     std::array<unsigned char, 2> leadOther_{};
+    int leadAt_ = 0;
 };
 
 }  // namespace table

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Cp1251.h"
@@ -235,15 +237,18 @@ TEST(FindTest, NoMatchAcrossFieldsAtAnyOffset) {
 // The plain search the finder must agree with: every film field in order,
 // folded in full and searched with std::string::find.
 std::optional<FoundCell> PlainNext(const FilmTable& t, std::u16string_view query, int col, int row,
-                                   bool forward) {
-    const std::string q = table::FoldCp1251(Cp(query));
+                                   bool forward, bool caseSensitive = false) {
+    const auto fold = [caseSensitive](std::string_view bytes) {
+        return caseSensitive ? std::string(bytes) : table::FoldCp1251(bytes);
+    };
+    const std::string q = fold(Cp(query));
     const int rows = t.RowCount() - 1;
     const int total = rows * 6;
     const int current = (row - 1) * 6 + (col - 1);
     for (int step = 1; step <= total; ++step) {
         const int i = ((forward ? current + step : current - step) % total + total) % total;
         const int c = i % 6 + 1, r = i / 6 + 1;
-        if (table::FoldCp1251(t.Cells(c, r)).find(q) != std::string::npos) {
+        if (fold(t.Cells(c, r)).find(q) != std::string::npos) {
             const bool wrapped = forward ? i <= current : i >= current;
             return FoundCell{c, r, wrapped};
         }
@@ -290,6 +295,263 @@ TEST(FindTest, AgreesWithAPlainSearch) {
                         << col << ", " << row;
                     EXPECT_EQ(find.Previous(t, col, row), PlainNext(t, query, col, row, false))
                         << col << ", " << row;
+                }
+            }
+        }
+    }
+}
+
+TEST(FindTest, AgreesWithAPlainSearchOverLongRunsOfRows) {
+    // More rows than one pass takes, some of them written again (their
+    // cells then lie elsewhere and break the run); letters in both cases,
+    // ё and Ё, and other bytes of 0x80 to 0xBF. The queries are cut from
+    // the rows' own text with the fields joined, so that many run across a
+    // field's end, and some are flipped in case; of lengths 1, 2, 3, 16, 17
+    // and longer than any field.
+    const std::u16string letters = u"аааАбБёЁеЕ\u0402\u0452\u2116\u00A0x ";
+    std::uint64_t seed = 2718;
+    const auto next = [&seed](std::uint64_t n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::size_t>((seed >> 33) % n);
+    };
+    constexpr int kRows = 150;
+    std::vector<Row> rows;
+    std::vector<std::u16string> joined;
+    for (int r = 0; r < kRows; ++r) {
+        Row row;
+        std::u16string all;
+        for (auto& field : row) {
+            const std::size_t len = next(6) == 0 ? next(40) : next(8);
+            for (std::size_t k = 0; k < len; ++k) field += letters[next(letters.size())];
+            all += field;
+        }
+        rows.push_back(row);
+        joined.push_back(all);
+    }
+    std::vector<std::u16string> queries = {
+        u"ааааб", u"ААААБ", u"ё", u"Ё", u"ёЁ", u"\u2116", u"x\u00A0", std::u16string(41, u'а')};
+    const auto flip = [](char16_t c) -> char16_t {
+        if (c >= u'а' && c <= u'я') return static_cast<char16_t>(c - 0x20);
+        if (c >= u'А' && c <= u'Я') return static_cast<char16_t>(c + 0x20);
+        if (c == u'ё') return u'Ё';
+        if (c == u'Ё') return u'ё';
+        return c;
+    };
+    for (const std::size_t len : {1u, 2u, 3u, 16u, 17u, 45u}) {
+        for (int n = 0; n < 6;) {
+            const std::u16string& text = joined[next(joined.size())];
+            if (text.size() < len) continue;
+            std::u16string q = text.substr(next(text.size() - len + 1), len);
+            if (n % 2 == 1) {
+                for (auto& c : q) c = flip(c);
+            }
+            queries.push_back(q);
+            ++n;
+        }
+    }
+    FilmTable t = MakeTable(rows, false);
+    for (int r = 1; r <= kRows; r += 7) {
+        for (int c = 1; c <= FilmTable::kFieldCount; ++c) {
+            const std::string text(t.Cells(c, r));
+            t.SetCells(c, r, "x");
+            t.SetCells(c, r, text);
+        }
+    }
+    // One cell of a row written anew, the others left where they were
+    // loaded: the row's fields no longer follow one another.
+    for (int r = 3; r <= kRows; r += 5) {
+        const int c = r % FilmTable::kFieldCount + 1;
+        t.SetCells(c, r, std::string(t.Cells(c, r)) + Cp(u"ааааб"));
+    }
+    for (const std::u16string& query : queries) {
+        for (const bool caseSensitive : {false, true}) {
+            const FilmFind find(query, caseSensitive);
+            for (int row = 1; row <= kRows; row += 3) {
+                for (int col = 0; col <= 6; col += 2) {
+                    EXPECT_EQ(find.Next(t, col, row),
+                              PlainNext(t, query, col, row, true, caseSensitive))
+                        << query.size() << " " << caseSensitive << " " << col << ", " << row;
+                    EXPECT_EQ(find.Previous(t, col, row),
+                              PlainNext(t, query, std::max(col, 1), row, false, caseSensitive))
+                        << query.size() << " " << caseSensitive << " " << col << ", " << row;
+                }
+            }
+        }
+    }
+}
+
+// Rows of views cut from one text, as a loaded list's fields lie: each
+// field's bytes followed by `separator`, row after row; or, `apart`, each
+// field in a string of its own, as written cells are.
+struct CutRows {
+    std::string text;
+    std::vector<std::string> own;
+    std::vector<FilmTable::Fields> rows;
+
+    CutRows(const std::vector<Row>& fields, std::string_view separator, bool apart = false) {
+        std::vector<std::size_t> starts;
+        for (const Row& row : fields) {
+            for (const auto& field : row) {
+                starts.push_back(text.size());
+                text += Cp(field);
+                text += separator;
+                own.push_back(Cp(field));
+            }
+        }
+        std::size_t k = 0;
+        for (std::size_t r = 0; r < fields.size(); ++r) {
+            FilmTable::Fields views;
+            for (auto& view : views) {
+                view = apart ? std::string_view(own[k])
+                             : std::string_view(text.data() + starts[k], own[k].size());
+                ++k;
+            }
+            rows.push_back(views);
+        }
+    }
+};
+
+// The first (or last) field of `rows` holding `query`, each searched alone.
+std::int64_t PlainIn(const std::vector<FilmTable::Fields>& rows, std::u16string_view query,
+                     bool last) {
+    const std::string q = table::FoldCp1251(Cp(query));
+    std::int64_t found = -1;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            if (table::FoldCp1251(rows[r][c]).find(q) == std::string::npos) continue;
+            found = static_cast<std::int64_t>(r * rows[r].size() + c);
+            if (!last) return found;
+        }
+    }
+    return found;
+}
+
+struct GapCase {
+    const char* name;
+    std::vector<Row> rows;
+    std::u16string query;
+    std::int64_t first, last;  // field indices, row * 6 + column - 1
+};
+
+void PrintTo(const GapCase& c, std::ostream* os) { *os << c.name; }
+
+class FindAcrossLineEndsTest
+    : public ::testing::TestWithParam<std::tuple<GapCase, std::string_view>> {};
+
+TEST_P(FindAcrossLineEndsTest, AMatchStaysInItsField) {
+    const auto& [c, separator] = GetParam();
+    const FilmFind find(c.query, false);
+    const CutRows cut(c.rows, separator);
+    EXPECT_EQ(find.FirstIn(cut.rows), c.first);
+    EXPECT_EQ(find.LastIn(cut.rows), c.last);
+    // The same fields each in a string of its own give the same answers.
+    const CutRows apart(c.rows, separator, true);
+    EXPECT_EQ(find.FirstIn(apart.rows), c.first) << "apart";
+    EXPECT_EQ(find.LastIn(apart.rows), c.last) << "apart";
+    // Where an empty field's view points is never looked at.
+    std::vector<FilmTable::Fields> nowhere = cut.rows;
+    for (auto& row : nowhere) {
+        for (auto& field : row) {
+            if (field.empty()) field = std::string_view();
+        }
+    }
+    EXPECT_EQ(find.FirstIn(nowhere), c.first) << "empty views nowhere";
+    EXPECT_EQ(find.LastIn(nowhere), c.last) << "empty views nowhere";
+}
+
+const std::u16string kPad(20, u'x');
+
+const GapCase kGapCases[] = {
+    {"NotAcrossTheLineEnd", {Row{u"аб", u"вг"}}, u"бв", -1, -1},
+    {"NotAcrossTheRowsEnd", {Row{u"", u"", u"", u"", u"", u"аб"}, Row{u"вг"}}, u"бв", -1, -1},
+    {"TheSecondField", {Row{u"аб", u"вг"}}, u"ВГ", 1, 1},
+    {"AWholeField", {Row{u"аб", u"вг"}}, u"аб", 0, 0},
+    {"TheLastByteOfTheList", {Row{u"аб", u"вг"}, Row{u"", u"", u"", u"", u"", u"д"}}, u"Д", 11, 11},
+    {"TheFirstByte", {Row{u"аб", u"вг", u"", u"", u"", u"а"}}, u"А", 0, 5},
+    {"NotOverAnEmptyField", {Row{kPad + u"Ё", u"", u"ё"}}, u"ёё", -1, -1},
+    {"PastEmptyFields", {Row{u"", u"", u"бё" + kPad, u"", u"ёё", u"Ёё"}}, u"ЁЁ", 4, 5},
+    {"LongerThanEachField",
+     {Row{u"ааааааааааааааааа", u"ааааааааааааааааа"}},
+     u"аааааааааааааааааа",
+     -1,
+     -1},
+    {"RepeatedLettersAtAFieldsEnd",
+     {Row{u"ааааааааааааааааааа", u"ааааабxx", u"ааааа", u"б"}},
+     u"ааааб",
+     1,
+     1},
+    {"SixteenAndSeventeen",
+     {Row{kPad, u"бвбвбвбвбвбвбвбв", kPad, u"бвбвбвбвбвбвбвбвб"}},
+     u"бвбвбвбвбвбвбвбвб",
+     3,
+     3},
+    {"NoRows", {}, u"а", -1, -1},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindAcrossLineEndsTest,
+    ::testing::Combine(::testing::ValuesIn(kGapCases),
+                       ::testing::Values(std::string_view("\r\n"), std::string_view("\n"),
+                                         std::string_view("\r"), std::string_view(""))),
+    [](const auto& info) {
+        const std::string_view sep = std::get<1>(info.param);
+        return std::string(std::get<0>(info.param).name) + (sep == "\r\n" ? "_CrLf"
+                                                            : sep == "\n" ? "_Lf"
+                                                            : sep == "\r" ? "_Cr"
+                                                                          : "_BackToBack");
+    });
+
+TEST(FindAcrossLineEndsTest, AgreesWithAPlainSearch) {
+    // More rows than one pass takes, with line ends between the fields,
+    // some rows' fields in strings of their own; one-, two-, three- and
+    // longer queries over a few letters, against each field searched alone.
+    const std::u16string letters = u"бБвВё";
+    std::uint64_t seed = 31;
+    const auto next = [&seed](std::uint64_t n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::size_t>((seed >> 33) % n);
+    };
+    for (const std::string_view separator : {"\r\n", "\n", ""}) {
+        for (int round = 0; round < 20; ++round) {
+            std::vector<Row> rows(1 + next(150));
+            for (auto& row : rows) {
+                for (auto& field : row) {
+                    const std::size_t len = next(5) == 0 ? next(35) : next(5);
+                    for (std::size_t k = 0; k < len; ++k) field += letters[next(letters.size())];
+                }
+            }
+            const CutRows cut(rows, separator);
+            const CutRows apart(rows, separator, true);
+            std::vector<FilmTable::Fields> mixed = cut.rows;  // some rows apart
+            for (std::size_t r = next(9); r < mixed.size(); r += 1 + next(9)) {
+                mixed[r] = apart.rows[r];
+            }
+            // Runs of rows each cut from a text of its own, as rows added
+            // from elsewhere lie.
+            std::vector<CutRows> pieces;
+            pieces.reserve(rows.size());
+            for (std::size_t r = 0; r < rows.size();) {
+                const std::size_t n = std::min(rows.size() - r, 1 + next(20));
+                pieces.emplace_back(std::vector<Row>(rows.begin() + std::ptrdiff_t(r),
+                                                     rows.begin() + std::ptrdiff_t(r + n)),
+                                    separator);
+                r += n;
+            }
+            std::vector<FilmTable::Fields> segments;
+            for (const CutRows& piece : pieces) {
+                segments.insert(segments.end(), piece.rows.begin(), piece.rows.end());
+            }
+            for (const std::u16string_view query :
+                 {u"б", u"бв", u"вб", u"ббб", u"бВб", u"ёё", u"бббббббббббббббб", u"ввввб"}) {
+                const FilmFind find(query, false);
+                const std::array<const std::vector<FilmTable::Fields>*, 3> layouts = {
+                    &cut.rows, &mixed, &segments};
+                for (const std::vector<FilmTable::Fields>* r : layouts) {
+                    const char* what = r == &mixed ? "mixed" : r == &segments ? "pieces" : "cut";
+                    EXPECT_EQ(find.FirstIn(*r), PlainIn(*r, query, false))
+                        << what << " round " << round << ", " << query.size() << " letters";
+                    EXPECT_EQ(find.LastIn(*r), PlainIn(*r, query, true))
+                        << what << " round " << round << ", " << query.size() << " letters";
                 }
             }
         }
