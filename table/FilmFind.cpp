@@ -103,12 +103,26 @@ bool FilmFind::Matches(std::string_view cell) const {
 
 namespace {
 
-// The fields of a table's data row `row` (from 0), for Search().
-auto TableRows(const FilmTable& table) {
-    return [&table](std::int64_t row, FilmTable::Fields& out) {
+// The fields of a table's data row `row` (from 0), for Search(), and the
+// row's lines as the file has them where the table keeps them so: a whole
+// row is then searched from them, without its fields being looked up.
+struct TableRows {
+    const FilmTable& table;
+    void operator()(std::int64_t row, FilmTable::Fields& out) const {
         table.RowFields(static_cast<int>(row + 1), out);
-    };
-}
+    }
+    std::string_view Lines(std::int64_t row) const {
+        return table.RowLines(static_cast<int>(row + 1));
+    }
+};
+
+// Rows given as fields alone.
+template <class Rows>
+struct FieldsOnly {
+    Rows rows;
+    void operator()(std::int64_t row, FilmTable::Fields& out) const { rows(row, out); }
+    std::string_view Lines(std::int64_t) const { return {}; }
+};
 
 // The most bytes between two cells searched as one run: the line ends of
 // a field and of the empty fields after it, in a row or two.
@@ -194,7 +208,7 @@ FilmFind::Index FilmFind::Search(RowFields rowFields, Index lo, Index hi, bool l
     };
     // A run of rows whose searched fields follow one another: where each
     // row's first searched field with bytes starts, and which field that is.
-    constexpr int kRunRows = 64;
+    constexpr int kRunRows = 256;
     std::array<const unsigned char*, kRunRows> rowBegin{};
     std::array<int, kRunRows> rowFirst{};
     std::array<Index, kRunRows> rowIndex{};
@@ -224,9 +238,22 @@ FilmFind::Index FilmFind::Search(RowFields rowFields, Index lo, Index hi, bool l
     const auto search = [&](Index a, Index b) {
         for (Index s = a - a % kFields; s < b; s += kFields) {
             const Index row = s / kFields;
-            rowFields(row, fields);
             const auto fa = static_cast<std::size_t>(std::max(a, s) - s);
             const auto fb = static_cast<std::size_t>(std::min(b, s + kFields) - s);
+            if (fa == 0 && fb == kFields) {
+                if (const std::string_view lines = rowFields.Lines(row); lines.data()) {
+                    if (runRows == kRunRows || (runRows > 0 && !Joined(runEnd, Begin(lines)))) {
+                        if (flush()) return true;
+                    }
+                    const auto j = static_cast<std::size_t>(runRows++);
+                    rowBegin[j] = Begin(lines);
+                    rowFirst[j] = 0;
+                    rowIndex[j] = row;
+                    runEnd = End(lines);
+                    continue;
+                }
+            }
+            rowFields(row, fields);
             // Where the row's searched bytes start and end, and whether its
             // fields follow one another.
             std::size_t first = fa;
@@ -287,7 +314,8 @@ std::int64_t FilmFind::FirstIn(std::span<const FilmTable::Fields> rows) const {
     const auto rowFields = [rows](Index row, FilmTable::Fields& out) {
         out = rows[static_cast<std::size_t>(row)];
     };
-    return Search(rowFields, 0, Index(rows.size()) * kFields, false);
+    return Search(FieldsOnly<decltype(rowFields)>{rowFields}, 0, Index(rows.size()) * kFields,
+                  false);
 }
 
 std::int64_t FilmFind::LastIn(std::span<const FilmTable::Fields> rows) const {
@@ -295,7 +323,8 @@ std::int64_t FilmFind::LastIn(std::span<const FilmTable::Fields> rows) const {
     const auto rowFields = [rows](Index row, FilmTable::Fields& out) {
         out = rows[static_cast<std::size_t>(row)];
     };
-    return Search(rowFields, 0, Index(rows.size()) * kFields, true);
+    return Search(FieldsOnly<decltype(rowFields)>{rowFields}, 0, Index(rows.size()) * kFields,
+                  true);
 }
 
 FoundCell FilmFind::Cell(Index i, bool wrapped) {
@@ -312,8 +341,8 @@ std::optional<FoundCell> FilmFind::Next(const FilmTable& table, int col, int row
     } else if (row >= 1) {
         from = Index{row - 1} * kFields + std::clamp(col, 0, FilmTable::kFieldCount);
     }
-    if (const Index i = Search(TableRows(table), from, total, false); i >= 0) return Cell(i, false);
-    if (const Index i = Search(TableRows(table), 0, from, false); i >= 0) return Cell(i, true);
+    if (const Index i = Search(TableRows{table}, from, total, false); i >= 0) return Cell(i, false);
+    if (const Index i = Search(TableRows{table}, 0, from, false); i >= 0) return Cell(i, true);
     return std::nullopt;
 }
 
@@ -327,8 +356,8 @@ std::optional<FoundCell> FilmFind::Previous(const FilmTable& table, int col, int
     } else if (row >= 1) {
         before = Index{row - 1} * kFields + std::clamp(col - 1, 0, FilmTable::kFieldCount);
     }
-    if (const Index i = Search(TableRows(table), 0, before, true); i >= 0) return Cell(i, false);
-    if (const Index i = Search(TableRows(table), before, total, true); i >= 0) return Cell(i, true);
+    if (const Index i = Search(TableRows{table}, 0, before, true); i >= 0) return Cell(i, false);
+    if (const Index i = Search(TableRows{table}, before, total, true); i >= 0) return Cell(i, true);
     return std::nullopt;
 }
 
