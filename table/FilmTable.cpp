@@ -7,6 +7,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "LineEndMask.h"
+
 namespace table {
 namespace {
 
@@ -353,16 +355,24 @@ FilmTable::RowState FilmTable::StageRow(int row, int col, const std::string_view
 
 FilmTable::RowState FilmTable::StageRowLines(std::string_view lines,
                                              const FieldLengths& lengths) {
+    // The six line ends where the lengths put them, and no CR, LF or Ctrl+Z
+    // anywhere else: counted in one pass over the row.
     std::size_t at = 0;
     for (const std::uint8_t n : lengths) {
-        if (n >= kLongField || at + n + kLineEnd > lines.size() ||
-            HoldsForbiddenByte(lines.substr(at, n)) || lines[at + n] != '\r' ||
+        if (n >= kLongField || at + n + kLineEnd > lines.size() || lines[at + n] != '\r' ||
             lines[at + n + 1] != '\n') {
             throw std::invalid_argument("not the six lines of a row");
         }
         at += n + kLineEnd;
     }
-    if (at != lines.size()) throw std::invalid_argument("not the six lines of a row");
+    std::size_t special = 0;
+    for (std::size_t i = 0; i < lines.size(); i += linemask::kBlock) {
+        const std::size_t n = std::min(linemask::kBlock, lines.size() - i);
+        special += std::size_t(std::popcount(linemask::Mask(lines.data() + i, n)));
+    }
+    if (at != lines.size() || special != kFieldCount * kLineEnd) {
+        throw std::invalid_argument("not the six lines of a row");
+    }
     std::uint64_t address = 0;
     char* out = arena_.Allocate(lines.size(), address);
     std::memcpy(out, lines.data(), lines.size());

@@ -186,4 +186,38 @@ TEST(FilmTableStorageTest, StatesOutsideTheTableAreRefused) {
     EXPECT_EQ(Row(t, 3), (std::vector<std::string>{"", "x", "", "", "", ""}));
 }
 
+// A row handed over as a file's lines is taken only when it is exactly six
+// lines of the lengths given: a stray line end or Ctrl+Z would shift every
+// row after it in the saved file.
+TEST(FilmTableStorageTest, RowLinesTakenOnlyWhenExact) {
+    FilmTable t = Loaded(Lines(kFilm));
+    const FilmTable::FieldLengths ok = {1, 2, 0, 0, 0, 3};
+    const std::string good = Lines({"a", "bc", "", "", "", "def"});
+    const std::vector<FilmTable::RowState> staged = {t.StageRowLines(good, ok)};
+    const struct {
+        const char* why;
+        std::string lines;
+        FilmTable::FieldLengths lengths;
+    } bad[] = {
+        {"CR inside a field", Lines({"a", "b\r", "", "", "", "def"}), ok},
+        {"LF inside a field", Lines({"a", "b\n", "", "", "", "def"}), ok},
+        {"Ctrl+Z inside a field", Lines({"a", "b\x1A", "", "", "", "def"}), ok},
+        {"a seventh line", good + "\r\n", ok},
+        {"lengths off by one", good, {1, 1, 0, 0, 0, 3}},
+        {"a line ended by LF alone", "a\nbc\r\n\r\n\r\n\r\ndef\r\n", ok},
+        {"a field too long for the record", Lines({"a", std::string(255, 'x'), "", "", "", ""}),
+         {1, 255, 0, 0, 0, 0}},
+        // Long enough that the line ends are counted a block at a time.
+        {"a CR in the second block", Lines({std::string(70, 'x') + "\r", "", "", "", "", ""}),
+         {71, 0, 0, 0, 0, 0}},
+    };
+    for (const auto& c : bad) {
+        EXPECT_THROW(t.StageRowLines(c.lines, c.lengths), std::invalid_argument) << c.why;
+    }
+    EXPECT_EQ(Row(t, 1), kFilm);
+    t.PutRows(1, staged);
+    EXPECT_EQ(t.RowLines(1), good);
+    EXPECT_EQ(table::FilmFileBytes(t), good);
+}
+
 }  // namespace

@@ -10,21 +10,25 @@
 
 namespace {
 
-// The six lines of a row whose fields from `col` on are the `kept` fields
-// in `bytes` (ending at `ends`), the fields before it empty; false when a
-// field is too long for that.
+// The lengths of the six lines of a row whose fields from `col` on are the
+// `kept` fields in `bytes` (each followed by CR LF, ending at `ends`), the
+// fields before it empty, and, for a row that does not start at the first
+// field, the lines themselves in `lines`; false when a field is too long for
+// that.
 bool LinesOfRow(const std::string& bytes,
                 const std::array<std::size_t, table::FilmTable::kFieldCount + 1>& ends, int col,
                 int kept, std::string& lines, table::FilmTable::FieldLengths& lengths) {
-    lines.clear();
     lengths.fill(0);
-    for (int f = 1; f < col; ++f) lines += "\r\n";
     for (int k = 0; k < kept; ++k) {
-        const std::size_t n = ends[std::size_t(k) + 1] - ends[std::size_t(k)];
+        const std::size_t from = k == 0 ? 0 : ends[std::size_t(k)] + 2;
+        const std::size_t n = ends[std::size_t(k) + 1] - from;
         if (n >= table::FilmTable::kLongField) return false;
         lengths[std::size_t(col - 1 + k)] = std::uint8_t(n);
-        lines.append(bytes, ends[std::size_t(k)], n);
-        lines += "\r\n";
+    }
+    if (col > 1) {
+        lines.clear();
+        for (int f = 1; f < col; ++f) lines += "\r\n";
+        lines += bytes;
     }
     return true;
 }
@@ -77,7 +81,9 @@ PastePlan PlanPaste(table::FilmTable& table, std::u16string_view text, int col, 
                 }
                 bytes += fit.bytes;
             }
+            // Kept as the file's lines, so that a whole film is ready as it is.
             ends[std::size_t(inRow) + 1] = bytes.size();
+            bytes += "\r\n";
         } else {
             tooWide = true;
         }
@@ -88,7 +94,8 @@ PastePlan PlanPaste(table::FilmTable& table, std::u16string_view text, int col, 
         // paste, goes in as the file's own lines.
         if (kept == width && (col == 1 || row + plan.count >= rowCount) &&
             LinesOfRow(bytes, ends, col, kept, lines, lengths)) {
-            plan.after.push_back(table.StageRowLines(lines, lengths));
+            plan.after.push_back(table.StageRowLines(col == 1 ? std::string_view(bytes) : lines,
+                                                     lengths));
             plan.width = std::max(plan.width, kept);
             ++plan.count;
             bytes.clear();
@@ -96,8 +103,9 @@ PastePlan PlanPaste(table::FilmTable& table, std::u16string_view text, int col, 
             continue;
         }
         for (int f = 0; f < kept; ++f) {
-            fields[std::size_t(f)] = std::string_view(bytes).substr(
-                ends[std::size_t(f)], ends[std::size_t(f) + 1] - ends[std::size_t(f)]);
+            const std::size_t from = f == 0 ? 0 : ends[std::size_t(f)] + 2;
+            fields[std::size_t(f)] =
+                std::string_view(bytes).substr(from, ends[std::size_t(f) + 1] - from);
         }
         plan.after.push_back(table.StageRow(row + plan.count, col, fields.data(), std::size_t(kept)));
         plan.width = std::max(plan.width, kept);
