@@ -32,6 +32,20 @@ long long MaxRssBytes() {
 }
 
 int Measure(const std::string& path, std::size_t films, bool oneLine) {
+    // A one-film list is loaded first, so that the code of loading is in
+    // memory before the count starts: the pages of the program and its
+    // libraries that a first load touches are not the list's memory, and at
+    // a thousand films they would be half the figure.
+    {
+        const std::string warm = bench::BenchDir() + "/warm-up.fff";
+        if (std::FILE* f = std::fopen(warm.c_str(), "wb")) {
+            std::fputs("a\r\nb\r\nc\r\nd\r\ne\r\nf\r\n", f);
+            std::fclose(f);
+        }
+        table::FilmTable w;
+        w.Initialise();
+        (void)table::LoadFilmFile(warm, w);
+    }
     table::FilmTable t;
     t.Initialise();
     // Growth is counted from the resident size, not the peak, before the
