@@ -28,6 +28,15 @@ int Measure(int argc, char** argv, std::size_t films) {
     QStringList lastRow;
     const QString text = bench::CopiedListText(films, lastRow);
     const double fileBytes = double(bench::FileSize(bench::FilmFile(films)));
+    // One film is pasted first, so that the code of pasting is in memory
+    // before the count starts: the pages of the program and of Qt that a
+    // first paste touches are not the paste's memory, and at a thousand
+    // films they are most of the figure.
+    {
+        FilmGridModel warm;
+        warm.Initialise();
+        (void)bench::PasteAllRows(warm, QStringLiteral("a\tb\tc\td\te\tf\n"));
+    }
     FilmGridModel model;
     model.Initialise();
     // The copy's table is gone; what it freed goes back to the system, so
