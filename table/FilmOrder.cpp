@@ -1,11 +1,11 @@
 #include "FilmOrder.h"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
 #include <array>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include "Cp1251Fold.h"
 
@@ -452,8 +452,8 @@ std::vector<int> SortedRowOrder(const FilmTable& table, int col, bool descending
     }
     cut.push_back(keyed.size());
     InParts(parts, [&](int p) {
-        SortRuns(column, numeric, descending, keyed, cut[std::size_t(p)],
-                 cut[std::size_t(p) + 1], 0);
+        SortRuns(column, numeric, descending, keyed, cut[std::size_t(p)], cut[std::size_t(p) + 1],
+                 0);
     });
     std::vector<int> order;
     order.reserve(keyed.size());

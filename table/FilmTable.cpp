@@ -305,8 +305,8 @@ FilmTable::RowState FilmTable::WriteRow(const Fields& fields) {
 FilmTable::RowState FilmTable::StageRow(int row, int col, const std::string_view* fields,
                                         std::size_t count) {
     if (row < 1 || col < 1 || col >= kColCount || count > std::size_t(kColCount - col)) {
-        throw std::out_of_range("fields from " + std::to_string(col) + ", " +
-                                std::to_string(row) + " are not film fields of the table");
+        throw std::out_of_range("fields from " + std::to_string(col) + ", " + std::to_string(row) +
+                                " are not film fields of the table");
     }
     // A row not there yet is staged as an empty one, for a paste that
     // appends rows.
@@ -353,8 +353,7 @@ FilmTable::RowState FilmTable::StageRow(int row, int col, const std::string_view
     return SideRecord(side_.size() - 1);
 }
 
-FilmTable::RowState FilmTable::StageRowLines(std::string_view lines,
-                                             const FieldLengths& lengths) {
+FilmTable::RowState FilmTable::StageRowLines(std::string_view lines, const FieldLengths& lengths) {
     // The six line ends where the lengths put them, and no CR, LF or Ctrl+Z
     // anywhere else: counted in one pass over the row.
     std::size_t at = 0;

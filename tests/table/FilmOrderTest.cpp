@@ -131,19 +131,23 @@ TEST(SortedRowOrderTest, ManyRowsAgreeWithTheFieldOrder) {
 TEST(SortedRowOrderTest, LongListSortedInPartsAgreesWithTheFieldOrder) {
     // Three beginnings longer than a key, each a run of a hundred thousand
     // equal keys over differing fields, which the parts must not cut.
-    const std::string stems[] = {"\xCF\xF0\xE8\xEA\xEB\xFE\xF7\xE5\xED\xE8\xFF "
-                                 "\xE1\xEE\xEB\xFC\xF8\xEE\xE9 \xE7\xE2\xE5\xE7\xE4\xFB ",
-                                 "\xEF\xF0\xE8\xEA\xEB\xFE\xF7\xE5\xED\xE8\xFF "
-                                 "\xB8\xEB\xEA\xE8 ",
-                                 "\xEF\xF0\xE8\xEA\xEB\xFE\xF7\xE5\xED\xE8\xFF "
-                                 "\xE5\xEB\xEA\xE8 ",
-                                 "1972", "0972", ""};
+    const std::string stems[] = {
+        "\xCF\xF0\xE8\xEA\xEB\xFE\xF7\xE5\xED\xE8\xFF "
+        "\xE1\xEE\xEB\xFC\xF8\xEE\xE9 \xE7\xE2\xE5\xE7\xE4\xFB ",
+        "\xEF\xF0\xE8\xEA\xEB\xFE\xF7\xE5\xED\xE8\xFF "
+        "\xB8\xEB\xEA\xE8 ",
+        "\xEF\xF0\xE8\xEA\xEB\xFE\xF7\xE5\xED\xE8\xFF "
+        "\xE5\xEB\xEA\xE8 ",
+        "1972",
+        "0972",
+        ""};
     std::string bytes;
     constexpr int kRows = 300000;
     for (int i = 0; i < kRows; ++i) {
         const std::string title = stems[i % 20 < 18 ? i % 3 : 3 + i % 3] +
                                   std::to_string((std::int64_t{i} * 7919) % 1000);
-        const std::string year = (i % 11 == 0) ? "" : std::to_string(1900 + (std::int64_t{i} * 31) % 120);
+        const std::string year =
+            (i % 11 == 0) ? "" : std::to_string(1900 + (std::int64_t{i} * 31) % 120);
         bytes += title + "\r\n\r\n" + year + "\r\n\r\n\r\n\r\n";
     }
     table::FilmTable t;
@@ -192,9 +196,10 @@ TEST(ReorderRowsTest, LoadedRowsMove) {
     t.Initialise();
     // Two rows as a film file has them, and one ended by LF alone, which
     // the table keeps another way.
-    table::LoadFilmBytes("bb\r\n11\r\n\r\n\r\n\r\n\r\naa\r\n22\r\n\r\n\r\n\r\n\r\n"
-                         "cc\n33\n\n\n\n\n",
-                         t);
+    table::LoadFilmBytes(
+        "bb\r\n11\r\n\r\n\r\n\r\n\r\naa\r\n22\r\n\r\n\r\n\r\n\r\n"
+        "cc\n33\n\n\n\n\n",
+        t);
     t.ReorderRows({3, 2, 1});
     EXPECT_EQ(Column(t, 1), (std::vector<std::string>{"cc", "aa", "bb"}));
     EXPECT_EQ(Column(t, 2), (std::vector<std::string>{"33", "22", "11"}));

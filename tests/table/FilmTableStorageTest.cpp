@@ -33,8 +33,8 @@ FilmTable Loaded(const std::string& bytes) {
     return t;
 }
 
-const std::vector<std::string> kFilm = {"\xD1\xEE\xEB\xFF\xF0\xE8\xF1", "drama", "1972",
-                                        "169", "Tarkovsky", "5"};
+const std::vector<std::string> kFilm = {
+    "\xD1\xEE\xEB\xFF\xF0\xE8\xF1", "drama", "1972", "169", "Tarkovsky", "5"};
 
 struct RowCase {
     const char* name;
@@ -69,16 +69,26 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"Plain", Lines({"a", "", "c", "d", "e", "f"}), {"a", "", "c", "d", "e", "f"}, true},
         RowCase{"LfOnly", "a\nb\nc\nd\ne\nf\n", {"a", "b", "c", "d", "e", "f"}, false},
         RowCase{"MixedEnds", "a\r\nb\nc\r\nd\ne\r\nf\n", {"a", "b", "c", "d", "e", "f"}, false},
-        RowCase{"LoneCrDropped", "a\rb\r\nc\r\nd\r\ne\r\nf\r\ng\r\n",
-                {"ab", "c", "d", "e", "f", "g"}, false},
-        RowCase{"CtrlZCutsItsLine", "a\x1Ajunk\r\nb\r\nc\r\nd\r\ne\r\nf\r\n",
-                {"a", "b", "c", "d", "e", "f"}, false},
-        RowCase{"Field254", Lines({std::string(254, 'x'), "b", "c", "d", "e", "f"}),
-                {std::string(254, 'x'), "b", "c", "d", "e", "f"}, true},
-        RowCase{"Field255", Lines({"a", std::string(255, 'y'), "c", "d", "e", "f"}),
-                {"a", std::string(255, 'y'), "c", "d", "e", "f"}, false},
-        RowCase{"Field100k", Lines({"a", "b", "c", "d", "e", std::string(100000, 'z')}),
-                {"a", "b", "c", "d", "e", std::string(100000, 'z')}, false}),
+        RowCase{"LoneCrDropped",
+                "a\rb\r\nc\r\nd\r\ne\r\nf\r\ng\r\n",
+                {"ab", "c", "d", "e", "f", "g"},
+                false},
+        RowCase{"CtrlZCutsItsLine",
+                "a\x1Ajunk\r\nb\r\nc\r\nd\r\ne\r\nf\r\n",
+                {"a", "b", "c", "d", "e", "f"},
+                false},
+        RowCase{"Field254",
+                Lines({std::string(254, 'x'), "b", "c", "d", "e", "f"}),
+                {std::string(254, 'x'), "b", "c", "d", "e", "f"},
+                true},
+        RowCase{"Field255",
+                Lines({"a", std::string(255, 'y'), "c", "d", "e", "f"}),
+                {"a", std::string(255, 'y'), "c", "d", "e", "f"},
+                false},
+        RowCase{"Field100k",
+                Lines({"a", "b", "c", "d", "e", std::string(100000, 'z')}),
+                {"a", "b", "c", "d", "e", std::string(100000, 'z')},
+                false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The file's last row may stop early: at the end of the bytes, with or
@@ -151,8 +161,8 @@ TEST(FilmTableStorageTest, StatesPutBack) {
     for (int r = 1; r <= 3; ++r) staged.push_back(t.StageRow(r, 5, fields, 2));
     EXPECT_EQ(Row(t, 1), kFilm) << "a staged row shows before it is put";
     t.PutRows(1, staged);
-    EXPECT_EQ(Row(t, 1), (std::vector<std::string>{kFilm[0], kFilm[1], kFilm[2], kFilm[3], "x",
-                                                   "y"}));
+    EXPECT_EQ(Row(t, 1),
+              (std::vector<std::string>{kFilm[0], kFilm[1], kFilm[2], kFilm[3], "x", "y"}));
     EXPECT_EQ(Row(t, 2), (std::vector<std::string>{"a", std::string(300, 'L'), "", "", "x", "y"}));
     const std::vector<FilmTable::RowState> after = t.RowStates(1, 3);
     t.PutRows(1, before);
@@ -205,10 +215,12 @@ TEST(FilmTableStorageTest, RowLinesTakenOnlyWhenExact) {
         {"a seventh line", good + "\r\n", ok},
         {"lengths off by one", good, {1, 1, 0, 0, 0, 3}},
         {"a line ended by LF alone", "a\nbc\r\n\r\n\r\n\r\ndef\r\n", ok},
-        {"a field too long for the record", Lines({"a", std::string(255, 'x'), "", "", "", ""}),
+        {"a field too long for the record",
+         Lines({"a", std::string(255, 'x'), "", "", "", ""}),
          {1, 255, 0, 0, 0, 0}},
         // Long enough that the line ends are counted a block at a time.
-        {"a CR in the second block", Lines({std::string(70, 'x') + "\r", "", "", "", "", ""}),
+        {"a CR in the second block",
+         Lines({std::string(70, 'x') + "\r", "", "", "", "", ""}),
          {71, 0, 0, 0, 0, 0}},
     };
     for (const auto& c : bad) {

@@ -1,8 +1,7 @@
 #include "grid/FilmGridModel.h"
 
-#include <memory>
-
 #include <algorithm>
+#include <memory>
 
 #include "FilmFile.h"
 #include "FilmOrder.h"
@@ -49,8 +48,7 @@ bool FilmGridModel::AddRowAsStep() {
     return true;
 }
 
-PastePlan FilmGridModel::PlanPasteAt(std::u16string_view text, int col, int row,
-                                     bool rowsAddable) {
+PastePlan FilmGridModel::PlanPasteAt(std::u16string_view text, int col, int row, bool rowsAddable) {
     return PlanPaste(table_, text, col, row, rowsAddable);
 }
 

@@ -72,9 +72,8 @@ PastePlan PlanPaste(table::FilmTable& table, std::u16string_view text, int col, 
         }
         if (inRow < width) {
             if (!AppendPlainCellText(field, bytes)) {
-                CellText fit = FitCellText(
-                    QString::fromRawData(reinterpret_cast<const QChar*>(field.data()),
-                                         qsizetype(field.size())));
+                CellText fit = FitCellText(QString::fromRawData(
+                    reinterpret_cast<const QChar*>(field.data()), qsizetype(field.size())));
                 if (!fit.changes.IsEmpty()) {
                     changes.Add(fit.changes);
                     ++fitted;
@@ -94,8 +93,8 @@ PastePlan PlanPaste(table::FilmTable& table, std::u16string_view text, int col, 
         // paste, goes in as the file's own lines.
         if (kept == width && (col == 1 || row + plan.count >= rowCount) &&
             LinesOfRow(bytes, ends, col, kept, lines, lengths)) {
-            plan.after.push_back(table.StageRowLines(col == 1 ? std::string_view(bytes) : lines,
-                                                     lengths));
+            plan.after.push_back(
+                table.StageRowLines(col == 1 ? std::string_view(bytes) : lines, lengths));
             plan.width = std::max(plan.width, kept);
             ++plan.count;
             bytes.clear();
@@ -107,7 +106,8 @@ PastePlan PlanPaste(table::FilmTable& table, std::u16string_view text, int col, 
             fields[std::size_t(f)] =
                 std::string_view(bytes).substr(from, ends[std::size_t(f) + 1] - from);
         }
-        plan.after.push_back(table.StageRow(row + plan.count, col, fields.data(), std::size_t(kept)));
+        plan.after.push_back(
+            table.StageRow(row + plan.count, col, fields.data(), std::size_t(kept)));
         plan.width = std::max(plan.width, kept);
         ++plan.count;
         bytes.clear();

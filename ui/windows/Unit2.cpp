@@ -328,7 +328,8 @@ void TForm2::BitBtn1Click() {
             try {
                 table::SaveFilmFile(path, StringGrid1->Table(), origin, ifChanged);
             } catch (const table::SaveConflict& e) {
-                if (ifChanged == table::IfChanged::kRefuse && AskWriteOver(this, e.Reason(), name)) {
+                if (ifChanged == table::IfChanged::kRefuse &&
+                    AskWriteOver(this, e.Reason(), name)) {
                     ifChanged = table::IfChanged::kOverwrite;
                     continue;
                 }
