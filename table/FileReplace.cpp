@@ -118,6 +118,7 @@ void SetLockWaitForTest(int milliseconds) { lockWaitMs = milliseconds; }
 #ifdef __linux__
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/vfs.h>
 #endif
 #ifdef __APPLE__
 #include <sys/acl.h>
@@ -1025,6 +1026,18 @@ void CreateFresh(const std::string& path, const Located& loc, const ContentWrite
 void CloseReplaced(Fd old, const struct stat& st) {
     constexpr off_t kWorthAThread = off_t{4} << 20;
     if (st.st_size < kWorthAThread || st.st_nlink > 1) return;
+#ifdef __linux__
+    // Only where a replaced file that is still open leaves nothing behind:
+    // FUSE keeps it as a .fuse_hidden file and NFS as a .nfs one until the
+    // close, which someone listing the folder just after the save would see.
+    struct statfs fs {};
+    if (::fstatfs(old.get(), &fs) != 0) return;
+    constexpr long kExt4 = 0xEF53, kXfs = 0x58465342, kBtrfs = 0x9123683E, kTmpfs = 0x01021994;
+    const long type = static_cast<long>(fs.f_type);
+    if (type != kExt4 && type != kXfs && type != kBtrfs && type != kTmpfs) return;
+#else
+    return;
+#endif
     try {
         const int fd = old.get();
         std::thread closer([fd] { ::close(fd); });
