@@ -132,6 +132,18 @@ std::string LongLastLine(std::size_t size) {
     return path;
 }
 
+// The generated list of `films` films with its lines ended by LF alone, as
+// a list saved by a Linux editor may be.
+std::string LfList(std::size_t films) {
+    const std::string path = bench::BenchDir() + "/films-lf-" + std::to_string(films) + ".fff";
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) return path;
+    std::string bytes = testsupport::ReadBytes(bench::FilmFile(films));
+    bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
+    testsupport::WriteBytes(path, bytes);
+    return path;
+}
+
 // Rows the loader gives for the file's bytes, loaded here in the parent.
 long long RowsOfBytes(const std::string& path) {
     std::string bytes = testsupport::ReadBytes(path);
@@ -172,6 +184,7 @@ int main(int argc, char** argv) {
         {"10 MiB last line", LongLastLine(10 * kMiB), true, 2, 10 * kMiB},
         {"list of " + std::to_string(films) + " films", bench::FilmFile(films), true,
          (long long)films, 0},
+        {"the same with LF line ends", LfList(films), true, (long long)films, 0},
         // Not a target: every empty field costs its index entry, far more
         // than its two bytes.
         {"only CR LF pairs (no target)", Filled("hostile-crlf.fff", kSmall, "\r\n"), false,

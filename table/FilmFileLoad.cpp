@@ -37,11 +37,11 @@ constexpr char kEof = '\x1A';  // Ctrl+Z
 
 // Owns the bytes of a film file while it is read and applies the line rules
 // to them. They go to the table as they are: a row of six lines each ended
-// by CR LF, as the film files are, is handed over as its place in the text
-// and its six lengths. Any other row (a lone CR or LF, a Ctrl+Z, a field too
-// long for the compact record, the end of the file within a row) has its
-// text moved down over the line ends within its own bytes, and is handed
-// over field by field.
+// by CR LF, as the film files are (or each by LF alone), is handed over as
+// its place in the text and its six lengths. Any other row (a lone CR, ends
+// of both kinds, a Ctrl+Z, a field too long for the compact record, the end
+// of the file within a row) has its text moved down over the line ends
+// within its own bytes, and is handed over field by field.
 class FilmFileLoader {
   public:
     // `buf` (malloc'ed, `size` bytes) goes to `table` at once, which must
@@ -132,21 +132,26 @@ class FilmFileLoader {
     // as it goes.
     void Reserve() { (void)table_.ReserveLoadedRows(size_ / 32 + 16); }
 
-    // A row of six CR LF lines, each shorter than the record's limit, from
-    // p_: handed to the table and true, or false with nothing done.
+    // A row of six lines all ended by CR LF, or all by LF alone, each shorter
+    // than the record's limit, from p_: handed to the table and true, or
+    // false with nothing done.
     bool PlainRow() {
         FilmTable::FieldLengths lengths{};
         std::size_t p = p_;
+        // The first line's end says which the row should have.
+        const std::size_t first = NextSpecial(p);
+        const bool lfOnly = first < size_ && buf_[first] == kLf;
+        const std::size_t end = lfOnly ? 1 : 2;
         for (std::size_t f = 0; f < lengths.size(); ++f) {
-            const std::size_t stop = NextSpecial(p);
-            if (stop + 1 >= size_ || buf_[stop] != '\r' || buf_[stop + 1] != kLf ||
-                stop - p >= FilmTable::kLongField) {
-                return false;
-            }
+            const std::size_t stop = f == 0 ? first : NextSpecial(p);
+            const bool ended =
+                lfOnly ? stop < size_ && buf_[stop] == kLf
+                       : stop + 1 < size_ && buf_[stop] == '\r' && buf_[stop + 1] == kLf;
+            if (!ended || stop - p >= FilmTable::kLongField) return false;
             lengths[f] = static_cast<std::uint8_t>(stop - p);
-            p = stop + 2;
+            p = stop + end;
         }
-        table_.AppendLoadedRow(p_, lengths);
+        table_.AppendLoadedRow(p_, lengths, lfOnly);
         p_ = p;
         return true;
     }

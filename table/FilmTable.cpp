@@ -65,7 +65,7 @@ std::uint64_t FilmTable::Address(const RowState& s) noexcept {
     } else {
         for (std::size_t i = 0; i < sizeof s.at; ++i) a |= std::uint64_t{s.at[i]} << (8 * i);
     }
-    return a & ~(std::uint64_t{kNumberedBit} << 32);
+    return a & ~(std::uint64_t{kNumberedBit | kLfBit} << 32);
 }
 
 void FilmTable::SetNumbered(std::size_t r, bool numbered) noexcept {
@@ -106,7 +106,8 @@ std::string_view FilmTable::Field(const RowState& s, std::size_t f) const noexce
         return {At(e.start[f]), e.size[f]};
     }
     std::uint64_t a = Address(s);
-    for (std::size_t i = 0; i < f; ++i) a += s.len[i] + kLineEnd;
+    const std::size_t end = LineEnd(s);
+    for (std::size_t i = 0; i < f; ++i) a += s.len[i] + end;
     return {At(a), s.len[f]};
 }
 
@@ -336,7 +337,7 @@ FilmTable::RowState FilmTable::StageRow(int row, int col, const std::string_view
         for (std::size_t f = 0; f < spans.start.size(); ++f) {
             spans.start[f] = at;
             spans.size[f] = now.len[f];
-            at += now.len[f] + kLineEnd;
+            at += now.len[f] + LineEnd(now);
         }
     }
     Grow(side_, side_.size() + 1);
@@ -406,9 +407,10 @@ std::size_t FilmTable::RowFields(const RowState& s, Fields& out) const {
     // A save reads every field once: straight from the record, without the
     // checks and look-ups of Cells().
     const char* p = At(Address(s));
+    const std::size_t end = LineEnd(s);
     for (std::size_t f = 0; f < out.size(); ++f) {
         out[f] = std::string_view(p, s.len[f]);
-        p += s.len[f] + kLineEnd;
+        p += s.len[f] + end;
         total += s.len[f];
     }
     return total;
@@ -416,7 +418,8 @@ std::size_t FilmTable::RowFields(const RowState& s, Fields& out) const {
 
 std::string_view FilmTable::RowLines(int row) const {
     const RowState& s = rows_[static_cast<std::size_t>(row - 1)];
-    if (s.len[0] == kSideRow) return {};
+    // Lines ended by LF alone are not what a save writes.
+    if (s.len[0] == kSideRow || (s.at[4] & kLfBit)) return {};
     std::size_t total = kFieldCount * kLineEnd;
     for (const std::uint8_t n : s.len) total += n;
     return {At(Address(s)), total};
@@ -443,8 +446,10 @@ bool FilmTable::ReserveLoadedRows(std::size_t rows) noexcept {
     }
 }
 
-void FilmTable::AppendLoadedRow(std::uint64_t base, const FieldLengths& lengths) {
-    AppendRecord(Record(base, lengths));
+void FilmTable::AppendLoadedRow(std::uint64_t base, const FieldLengths& lengths, bool lfOnly) {
+    RowState s = Record(base, lengths);
+    if (lfOnly) s.at[4] |= kLfBit;
+    AppendRecord(s);
 }
 
 void FilmTable::AppendLoadedFields(const FieldStarts& starts, const FieldSizes& sizes) {

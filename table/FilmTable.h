@@ -153,9 +153,10 @@ class FilmTable {
     // come; false when there is not memory enough, which loading survives.
     bool ReserveLoadedRows(std::size_t rows) noexcept;
     // Appends a numbered row whose six lines start at `base` in the loaded
-    // text, each field followed by CR LF. Throws std::length_error beyond the
-    // row limit, and std::bad_alloc, with the table unchanged.
-    void AppendLoadedRow(std::uint64_t base, const FieldLengths& lengths);
+    // text, each field followed by CR LF (by LF alone when `lfOnly`). Throws
+    // std::length_error beyond the row limit, and std::bad_alloc, with the
+    // table unchanged.
+    void AppendLoadedRow(std::uint64_t base, const FieldLengths& lengths, bool lfOnly = false);
     // Appends a numbered row whose fields lie anywhere in the loaded text;
     // throws as AppendLoadedRow.
     void AppendLoadedFields(const FieldStarts& starts, const FieldSizes& sizes);
@@ -170,6 +171,10 @@ class FilmTable {
     // The bit of a record's last address byte that says the row's number
     // cell shows its own index; it belongs to the place, not to the fields.
     static constexpr std::uint8_t kNumberedBit = 0x80;
+    // The bit beside it says the row's lines end with LF alone, as a list
+    // saved on Linux may have them; the place has 38 bits left.
+    static constexpr std::uint8_t kLfBit = 0x40;
+    static std::size_t LineEnd(const RowState& s) noexcept { return (s.at[4] & kLfBit) ? 1 : 2; }
     // Where a row's fields are when the record cannot say: any length, any
     // place. Entry 0 is the empty row.
     struct SideRow {

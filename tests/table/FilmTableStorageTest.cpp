@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FilmFileBytes.h"
+#include "FilmFind.h"
 #include "FilmTable.h"
 
 namespace {
@@ -68,6 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RowCase{"Plain", Lines({"a", "", "c", "d", "e", "f"}), {"a", "", "c", "d", "e", "f"}, true},
         RowCase{"LfOnly", "a\nb\nc\nd\ne\nf\n", {"a", "b", "c", "d", "e", "f"}, false},
+        RowCase{"LfOnlyLongField",
+                "a\n" + std::string(300, 'b') + "\nc\nd\ne\nf\n",
+                {"a", std::string(300, 'b'), "c", "d", "e", "f"},
+                false},
+        RowCase{"LfOnlyEmptyFields", "\n\n\n\n\nf\n", {"", "", "", "", "", "f"}, false},
         RowCase{"MixedEnds", "a\r\nb\nc\r\nd\ne\r\nf\n", {"a", "b", "c", "d", "e", "f"}, false},
         RowCase{"LoneCrDropped",
                 "a\rb\r\nc\r\nd\r\ne\r\nf\r\ng\r\n",
@@ -90,6 +96,31 @@ INSTANTIATE_TEST_SUITE_P(
                 {"a", "b", "c", "d", "e", std::string(100000, 'z')},
                 false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Rows whose lines end with LF alone, a whole list of them as a Linux
+// editor may leave it: written fields, a sort and a find work on them as
+// on any, and a save gives the film file's CR LF.
+TEST(FilmTableStorageTest, RowsEndedByLfAlone) {
+    FilmTable t = Loaded("a1\nb1\nc1\nd1\ne1\nf1\na2\nb2\nc2\nd2\ne2\nf2\n");
+    ASSERT_EQ(t.RowCount(), 3);
+    EXPECT_EQ(Row(t, 2), (std::vector<std::string>{"a2", "b2", "c2", "d2", "e2", "f2"}));
+    const auto found = table::FilmFind(u"e2", false).Next(t, 0, 1);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->col, 5);
+    EXPECT_EQ(found->row, 2);
+    EXPECT_FALSE(table::FilmFind(u"e1f", false).Next(t, 0, 1).has_value())
+        << "a match across a line end";
+    const std::string_view kept = t.Cells(6, 1);
+    t.SetCells(3, 1, "written");
+    EXPECT_EQ(Row(t, 1), (std::vector<std::string>{"a1", "b1", "written", "d1", "e1", "f1"}));
+    EXPECT_EQ(kept, "f1");
+    t.SetCells(5, 2, std::string(400, 'L'));
+    EXPECT_EQ(t.Cells(6, 2), "f2");
+    t.ReorderRows({2, 1});
+    EXPECT_EQ(table::FilmFileBytes(t),
+              Lines({"a2", "b2", "c2", "d2", std::string(400, 'L'), "f2"}) +
+                  Lines({"a1", "b1", "written", "d1", "e1", "f1"}));
+}
 
 // The file's last row may stop early: at the end of the bytes, with or
 // without its last line end.
