@@ -237,16 +237,6 @@ Key TurnedRound(Key key, bool descending) {
     return key;
 }
 
-// Sorts keyed[begin, end) by key, then row, in place.
-void SortByKey(std::vector<Keyed>& keyed, std::size_t begin, std::size_t end) {
-    std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(begin),
-              keyed.begin() + static_cast<std::ptrdiff_t>(end), [](const Keyed& x, const Keyed& y) {
-                  if (x.high != y.high) return x.high < y.high;
-                  if (x.low != y.low) return x.low < y.low;
-                  return x.row < y.row;
-              });
-}
-
 // Runs job(0) to job(parts - 1), each but the last on a thread of its own
 // where one is to be had, and waits for them all.
 template <typename Job>
@@ -346,7 +336,7 @@ struct Column {
 };
 
 void SortRuns(const Column& column, bool numeric, bool descending, std::vector<Keyed>& keyed,
-              std::size_t first, std::size_t last, std::size_t depth) {
+              Keyed* spare, std::size_t first, std::size_t last, std::size_t depth) {
     for (std::size_t begin = first; begin < last;) {
         std::size_t end = begin + 1;
         while (end < last && keyed[end].high == keyed[begin].high &&
@@ -383,8 +373,10 @@ void SortRuns(const Column& column, bool numeric, bool descending, std::vector<K
                 keyed[i].high = key.high;
                 keyed[i].low = key.low;
             }
-            SortByKey(keyed, begin, end);
-            SortRuns(column, numeric, descending, keyed, begin, end, depth + 1);
+            // By the same stable radix sort as the whole list: the run is in
+            // row order, and rows of equal keys stay so.
+            RadixSort(keyed.data() + begin, spare + begin, end - begin, 0);
+            SortRuns(column, numeric, descending, keyed, spare, begin, end, depth + 1);
         } else if (!same) {
             std::stable_sort(keyed.begin() + static_cast<std::ptrdiff_t>(begin),
                              keyed.begin() + static_cast<std::ptrdiff_t>(end),
@@ -413,18 +405,20 @@ std::vector<int> SortedRowOrder(const FilmTable& table, int col, bool descending
     // memory, and waiting for each in turn took most of the time: the field
     // some rows ahead is asked for while this one is keyed.
     const auto keyRows = [&](int lo, int hi) {
+        // Where the fields are comes from the rows' records, read in order;
+        // the fields themselves are read in a second pass.
+        for (int r = lo; r < hi; ++r) column.fields[std::size_t(r - 1)] = table.Cells(col, r);
         constexpr int kAhead = 16;
         for (int r = lo; r < hi; ++r) {
+            const std::size_t i = std::size_t(r - 1);
             if (r + kAhead < hi) {
 #if defined(__GNUC__)
-                __builtin_prefetch(table.Cells(col, r + kAhead).data());
+                __builtin_prefetch(column.fields[i + kAhead].data());
 #endif
             }
-            const std::string_view field = table.Cells(col, r);
+            const std::string_view field = column.fields[i];
             const Key key = TurnedRound(KeyOf(field, numeric), descending);
-            const std::size_t i = std::size_t(r - 1);
             keyed[i] = {key.high, key.low, r};
-            column.fields[i] = field;
             if (key.high >> 62 != 2 && field.size() > kKeyLetters) {
                 column.next[i] = TurnedRound(KeyOf(field, numeric, kKeyLetters), descending);
             }
@@ -452,8 +446,8 @@ std::vector<int> SortedRowOrder(const FilmTable& table, int col, bool descending
     }
     cut.push_back(keyed.size());
     InParts(parts, [&](int p) {
-        SortRuns(column, numeric, descending, keyed, cut[std::size_t(p)], cut[std::size_t(p) + 1],
-                 0);
+        SortRuns(column, numeric, descending, keyed, spare.data(), cut[std::size_t(p)],
+                 cut[std::size_t(p) + 1], 0);
     });
     std::vector<int> order;
     order.reserve(keyed.size());
