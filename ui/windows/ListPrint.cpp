@@ -7,16 +7,7 @@
 #include <QTextDocument>
 #include <QTextTable>
 
-#include "Cp1251.h"
-
-namespace {
-
-QString Decoded(std::string_view bytes) {
-    const std::u16string text = table::DecodeCp1251(bytes);
-    return QString::fromUtf16(text.data(), qsizetype(text.size()));
-}
-
-}  // namespace
+#include "base/CellCodec.h"
 
 int PrintList(QPagedPaintDevice& device, const table::FilmTable& table,
               const std::vector<int>& rows, const QString& title) {
@@ -58,13 +49,13 @@ int PrintList(QPagedPaintDevice& device, const table::FilmTable& table,
     bold.setFontWeight(QFont::Bold);
     for (int c = 0; c < cols; ++c) {
         grid->cellAt(0, c).firstCursorPosition().insertText(
-            Decoded(table::FilmTable::HeaderText(c + 1)), bold);
+            DecodeCell(table::FilmTable::HeaderText(c + 1)), bold);
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         for (int c = 0; c < cols; ++c) {
             grid->cellAt(int(i) + 1, c)
                 .firstCursorPosition()
-                .insertText(Decoded(table.Cells(c + 1, rows[i])));
+                .insertText(DecodeCell(table.Cells(c + 1, rows[i])));
         }
     }
 
