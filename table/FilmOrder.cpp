@@ -455,4 +455,12 @@ std::vector<int> SortedRowOrder(const FilmTable& table, int col, bool descending
     return order;
 }
 
+std::vector<int> InvertedOrder(const std::vector<int>& order) {
+    std::vector<int> place(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        place.at(std::size_t(order[i] - 1)) = int(i + 1);
+    }
+    return place;
+}
+
 }  // namespace table

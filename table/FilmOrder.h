@@ -29,4 +29,9 @@ bool IsNumericColumn(int col);
 // is stable). Element i is the row that goes to place i + 1.
 std::vector<int> SortedRowOrder(const FilmTable& table, int col, bool descending);
 
+// The order that puts rows sorted by `order` (row order[i] at place i + 1)
+// back where they were: the place each row went to. Throws std::out_of_range
+// when `order` names a row outside 1 to order.size().
+std::vector<int> InvertedOrder(const std::vector<int>& order);
+
 }  // namespace table

@@ -175,6 +175,17 @@ TEST(SortedRowOrderTest, LongListSortedInPartsAgreesWithTheFieldOrder) {
     }
 }
 
+TEST(SortedRowOrderTest, InvertedOrderPutsRowsBack) {
+    table::FilmTable t = TableOf({u"в", u"а", u"б", u"г"});
+    const std::vector<int> order = table::SortedRowOrder(t, 1, false);
+    EXPECT_EQ(order, (std::vector<int>{2, 3, 1, 4}));
+    EXPECT_EQ(table::InvertedOrder(order), (std::vector<int>{3, 1, 2, 4}));
+    t.ReorderRows(order);
+    t.ReorderRows(table::InvertedOrder(order));
+    EXPECT_EQ(Column(t, 1), (std::vector<std::string>{Cp(u"в"), Cp(u"а"), Cp(u"б"), Cp(u"г")}));
+    EXPECT_THROW(table::InvertedOrder({1, 3}), std::out_of_range);
+}
+
 TEST(ReorderRowsTest, FieldsMoveNumbersStay) {
     table::FilmTable t = TableOf({u"в", u"а", u"б"});
     t.SetCells(6, 2, "5");  // a written field moves with its row

@@ -84,10 +84,7 @@ void FilmGridModel::ReorderRows(const std::vector<int>& order) {
         // The rows shown stay the same films, at their new places.
         std::vector<int> shown;
         if (filtered_) {
-            std::vector<int> place(order.size());
-            for (std::size_t i = 0; i < order.size(); ++i) {
-                place.at(std::size_t(order[i] - 1)) = int(i + 1);
-            }
+            const std::vector<int> place = table::InvertedOrder(order);
             shown.reserve(shown_.size());
             for (const int r : shown_) shown.push_back(place[std::size_t(r - 1)]);
             std::sort(shown.begin(), shown.end());

@@ -1,5 +1,6 @@
 #include "grid/GridUndo.h"
 
+#include "FilmOrder.h"
 #include "grid/FilmGridModel.h"
 
 void RecordedStep::redo() {
@@ -57,11 +58,7 @@ SortStep::SortStep(FilmGridModel* model, std::vector<int> order, int beforeCol,
 
 void SortStep::undo() {
     // The row now at place i + 1 came from order_[i]: it goes back there.
-    std::vector<int> back(order_.size());
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-        back[static_cast<std::size_t>(order_[i] - 1)] = static_cast<int>(i + 1);
-    }
-    model_->ReorderRows(back);
+    model_->ReorderRows(table::InvertedOrder(order_));
     model_->SetSorted(beforeCol_, beforeDescending_);
 }
 
