@@ -58,8 +58,7 @@ void FilmGridModel::PasteAsStep(int col, int row, int width,
     // since the table never drops the text they lead to.
     const int there = std::clamp(table_.RowCount() - row, 0, int(after.size()));
     std::vector<table::FilmTable::RowState> before = table_.RowStates(row, there);
-    auto step = std::make_unique<PasteStep>(this, col, row, width, std::move(before),
-                                            std::vector<table::FilmTable::RowState>{}, added);
+    auto step = std::make_unique<PasteStep>(this, col, row, width, std::move(before), added);
     AddRows(added);
     PutRowStates(col, row, width, after);
     step->SetAfter(std::move(after));

@@ -27,14 +27,12 @@ void AddRowStep::undo() { model_->DropLastRows(1); }
 void AddRowStep::Redo() { model_->AddRows(1); }
 
 PasteStep::PasteStep(FilmGridModel* model, int col, int row, int width,
-                     std::vector<table::FilmTable::RowState> before,
-                     std::vector<table::FilmTable::RowState> after, int added)
+                     std::vector<table::FilmTable::RowState> before, int added)
     : model_(model),
       col_(col),
       row_(row),
       width_(width),
       before_(std::move(before)),
-      after_(std::move(after)),
       added_(added) {}
 
 void PasteStep::undo() {

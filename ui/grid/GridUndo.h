@@ -62,12 +62,12 @@ class AddRowStep : public RecordedStep {
 // bytes each, so that a paste of a million rows costs its history little.
 class PasteStep : public RecordedStep {
   public:
-    // `after` was put from `row` on, changing `width` fields from `col`,
-    // after `added` rows were appended; `before` holds the states of the
-    // rows already there.
+    // A paste from `row` on, changing `width` fields from `col`, after
+    // `added` rows were appended; `before` holds the states of the rows
+    // already there. Made before the paste, so that nothing is changed when
+    // there is no memory for it.
     PasteStep(FilmGridModel* model, int col, int row, int width,
-              std::vector<table::FilmTable::RowState> before,
-              std::vector<table::FilmTable::RowState> after, int added);
+              std::vector<table::FilmTable::RowState> before, int added);
     // The rows as the paste left them, once it is done.
     void SetAfter(std::vector<table::FilmTable::RowState> after) { after_ = std::move(after); }
     void undo() override;
