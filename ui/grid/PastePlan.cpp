@@ -10,17 +10,24 @@
 
 namespace {
 
+using FieldEnds = std::array<std::size_t, table::FilmTable::kFieldCount + 1>;
+
+// Where field `k` of a row built as the file's lines starts: after the
+// CR LF that ends the one before.
+std::size_t FieldStart(const FieldEnds& ends, int k) {
+    return k == 0 ? 0 : ends[std::size_t(k)] + 2;
+}
+
 // The lengths of the six lines of a row whose fields from `col` on are the
 // `kept` fields in `bytes` (each followed by CR LF, ending at `ends`), the
 // fields before it empty, and, for a row that does not start at the first
 // field, the lines themselves in `lines`; false when a field is too long for
 // that.
-bool LinesOfRow(const std::string& bytes,
-                const std::array<std::size_t, table::FilmTable::kFieldCount + 1>& ends, int col,
-                int kept, std::string& lines, table::FilmTable::FieldLengths& lengths) {
+bool LinesOfRow(const std::string& bytes, const FieldEnds& ends, int col, int kept,
+                std::string& lines, table::FilmTable::FieldLengths& lengths) {
     lengths.fill(0);
     for (int k = 0; k < kept; ++k) {
-        const std::size_t from = k == 0 ? 0 : ends[std::size_t(k)] + 2;
+        const std::size_t from = FieldStart(ends, k);
         const std::size_t n = ends[std::size_t(k) + 1] - from;
         if (n >= table::FilmTable::kLongField) return false;
         lengths[std::size_t(col - 1 + k)] = std::uint8_t(n);
@@ -59,7 +66,7 @@ PastePlan PlanPaste(table::FilmTable& table, std::u16string_view text, int col, 
     std::string bytes;
     std::string lines;
     table::FilmTable::FieldLengths lengths{};
-    std::array<std::size_t, table::FilmTable::kFieldCount + 1> ends{};
+    FieldEnds ends{};
     std::array<std::string_view, table::FilmTable::kFieldCount> fields;
     int inRow = 0;  // fields of the row so far, those left out included
     table::CellBlockReader reader(text);
@@ -91,23 +98,20 @@ PastePlan PlanPaste(table::FilmTable& table, std::u16string_view text, int col, 
         const int kept = std::min(inRow, width);
         // A whole film into a row with nothing to keep, the bulk of a long
         // paste, goes in as the file's own lines.
-        if (kept == width && (col == 1 || row + plan.count >= rowCount) &&
-            LinesOfRow(bytes, ends, col, kept, lines, lengths)) {
+        const bool whole = kept == width && (col == 1 || row + plan.count >= rowCount) &&
+                           LinesOfRow(bytes, ends, col, kept, lines, lengths);
+        if (whole) {
             plan.after.push_back(
                 table.StageRowLines(col == 1 ? std::string_view(bytes) : lines, lengths));
-            plan.width = std::max(plan.width, kept);
-            ++plan.count;
-            bytes.clear();
-            inRow = 0;
-            continue;
+        } else {
+            for (int f = 0; f < kept; ++f) {
+                const std::size_t from = FieldStart(ends, f);
+                fields[std::size_t(f)] =
+                    std::string_view(bytes).substr(from, ends[std::size_t(f) + 1] - from);
+            }
+            plan.after.push_back(
+                table.StageRow(row + plan.count, col, fields.data(), std::size_t(kept)));
         }
-        for (int f = 0; f < kept; ++f) {
-            const std::size_t from = f == 0 ? 0 : ends[std::size_t(f)] + 2;
-            fields[std::size_t(f)] =
-                std::string_view(bytes).substr(from, ends[std::size_t(f) + 1] - from);
-        }
-        plan.after.push_back(
-            table.StageRow(row + plan.count, col, fields.data(), std::size_t(kept)));
         plan.width = std::max(plan.width, kept);
         ++plan.count;
         bytes.clear();
