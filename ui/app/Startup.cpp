@@ -94,10 +94,11 @@ int RunFilmbase(int& argc, char** argv) {
     // and paints fixed cells white. Their "Sans Serif" is no Windows font;
     // the system's own dialog font stands for it there.
     QApplication::setStyle(QStringLiteral("fusion"));
-    QFont::insertSubstitutions(QStringLiteral("Sans Serif"), DialogFontFamilies());
+    const QStringList dialogFamilies = DialogFontFamilies();
+    QFont::insertSubstitutions(QStringLiteral("Sans Serif"), dialogFamilies);
     // The file dialog and message boxes, in Qt's default font, likewise.
     QFont dialogFont = QApplication::font();
-    dialogFont.setFamilies(DialogFontFamilies());
+    dialogFont.setFamilies(dialogFamilies);
     QApplication::setFont(dialogFont);
 #endif
     // Qt's own texts (dialog buttons and labels) in the user's language.
