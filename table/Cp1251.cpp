@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace table {
@@ -66,6 +67,58 @@ std::optional<std::string> EncodeCp1251(std::u16string_view text) {
         out[i] = static_cast<char>(*b);
     }
     return out;
+}
+
+namespace {
+
+// The UTF-8 bytes of every Windows-1251 byte (at most three), made once, so
+// that a block is encoded with one table look-up a byte.
+struct Utf8Of {
+    std::array<std::array<char, 3>, 256> bytes{};
+    std::array<unsigned char, 256> size{};
+
+    Utf8Of() {
+        for (int b = 0; b < 256; ++b) {
+            const char32_t ch = Cp1251ToUnicode(static_cast<unsigned char>(b));
+            auto& out = bytes[static_cast<std::size_t>(b)];
+            auto& n = size[static_cast<std::size_t>(b)];
+            if (ch < 0x80) {
+                out[0] = static_cast<char>(ch);
+                n = 1;
+            } else if (ch < 0x800) {
+                out[0] = static_cast<char>(0xC0 | (ch >> 6));
+                out[1] = static_cast<char>(0x80 | (ch & 0x3F));
+                n = 2;
+            } else {
+                out[0] = static_cast<char>(0xE0 | (ch >> 12));
+                out[1] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+                out[2] = static_cast<char>(0x80 | (ch & 0x3F));
+                n = 3;
+            }
+        }
+    }
+};
+
+const Utf8Of& TheUtf8() {
+    static const Utf8Of table;
+    return table;
+}
+
+}  // namespace
+
+void AppendUtf8(std::string_view bytes, std::string& out) {
+    const Utf8Of& utf8 = TheUtf8();
+    // Room for the longest result first, then three bytes copied for each
+    // byte and the end moved on by as many as it takes: no branch a byte.
+    const std::size_t at = out.size();
+    out.resize(at + bytes.size() * 3);
+    char* w = out.data() + at;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        std::memcpy(w, utf8.bytes[b].data(), 3);
+        w += utf8.size[b];
+    }
+    out.resize(static_cast<std::size_t>(w - out.data()));
 }
 
 }  // namespace table

@@ -19,4 +19,7 @@ std::u16string DecodeCp1251(std::string_view bytes);
 // Encodes UTF-16 text; nothing when a character is not in the code page.
 std::optional<std::string> EncodeCp1251(std::u16string_view text);
 
+// Appends Windows-1251 `bytes` to `out` as UTF-8.
+void AppendUtf8(std::string_view bytes, std::string& out);
+
 }  // namespace table

@@ -7,30 +7,13 @@ namespace table {
 
 namespace {
 
-// Windows-1251 bytes as UTF-8.
-void AppendUtf8(std::string& out, std::string_view cp1251) {
-    for (const char byte : cp1251) {
-        const char16_t u = Cp1251ToUnicode(static_cast<unsigned char>(byte));
-        if (u < 0x80) {
-            out += static_cast<char>(u);
-        } else if (u < 0x800) {
-            out += static_cast<char>(0xC0 | (u >> 6));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (u >> 12));
-            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        }
-    }
-}
-
 void AppendCsvField(std::string& out, std::string_view field, const CsvOptions& options) {
     const bool quote =
         field.find_first_of(std::string{options.separator, '"'}) != std::string_view::npos ||
         (!field.empty() && (field.front() == ' ' || field.back() == ' '));
     std::string text;
     if (options.utf8) {
-        AppendUtf8(text, field);
+        AppendUtf8(field, text);
     } else {
         text.assign(field);
     }
@@ -70,7 +53,7 @@ void AppendEscaped(std::string& out, std::string_view utf8) {
 
 void AppendHtmlText(std::string& out, std::string_view cp1251) {
     std::string utf8;
-    AppendUtf8(utf8, cp1251);
+    AppendUtf8(cp1251, utf8);
     AppendEscaped(out, utf8);
 }
 
