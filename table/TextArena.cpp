@@ -46,12 +46,6 @@ char* TextArena::Allocate(std::size_t n, std::uint64_t& address) {
     return blocks_.back().data.get();
 }
 
-void TextArena::Unallocate(std::size_t n) noexcept {
-    if (blocks_.empty()) return;
-    Block& last = blocks_.back();
-    last.used -= std::min(n, last.used);
-}
-
 const char* TextArena::At(std::uint64_t address) const noexcept {
     // The block whose base is the last at or below the address; few blocks,
     // and the newest ones asked for most.
@@ -64,12 +58,6 @@ const char* TextArena::At(std::uint64_t address) const noexcept {
     if (it == blocks_.begin()) return nullptr;
     const Block& b = *std::prev(it);
     return b.data.get() + (address - b.base);
-}
-
-std::size_t TextArena::Capacity() const noexcept {
-    std::size_t total = 0;
-    for (const Block& b : blocks_) total += b.size;
-    return total;
 }
 
 }  // namespace table

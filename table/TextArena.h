@@ -29,16 +29,9 @@ class TextArena {
     // held as it was.
     char* Allocate(std::size_t n, std::uint64_t& address);
 
-    // Gives back the last `n` bytes Allocate handed out, when they were not
-    // used after all.
-    void Unallocate(std::size_t n) noexcept;
-
     // The byte at `address`, which must lie in or just past what Allocate
     // handed out.
     const char* At(std::uint64_t address) const noexcept;
-
-    // Bytes held, counting the unused ends of the blocks.
-    std::size_t Capacity() const noexcept;
 
   private:
     struct Block {
