@@ -202,17 +202,11 @@ void FilmTable::ReorderRows(const std::vector<int>& order) {
         }
         seen[std::size_t(row - 1)] = true;
     }
-    std::vector<RowState> sorted;
-    sorted.reserve(rows_.capacity());
-    sorted.resize(n);
+    std::vector<RowState> sorted(n);
     // The records move; the bytes they point at stay where they are, and so
     // do views of them. The number column belongs to the places.
     for (std::size_t i = 0; i < n; ++i) sorted[i] = rows_[std::size_t(order[i] - 1)];
-    for (std::size_t i = 0; i < n; ++i) {
-        const bool numbered = Numbered(i);
-        std::swap(rows_[i], sorted[i]);
-        SetNumbered(i, numbered);
-    }
+    for (std::size_t i = 0; i < n; ++i) Put(i, sorted[i]);
 }
 
 std::string_view FilmTable::Cells(int col, int row) const {
@@ -280,7 +274,7 @@ void FilmTable::SetCells(int col, int row, std::string_view text) {
         SetNumbered(r, false);
         return;
     }
-    if (!HoldsForbiddenByte(text) && Cells(col, row) == text) return;
+    if (Cells(col, row) == text) return;  // a cell never holds CR, LF or Ctrl+Z
     Put(std::size_t(row - 1), StageRow(row, col, &text, 1));
 }
 
