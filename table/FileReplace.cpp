@@ -160,10 +160,14 @@ class Fd {
     int fd_;
 };
 
-// Writes all of `size` bytes at `offset`; 0 or the error number.
-int WriteAt(int fd, const char* data, std::size_t size, off_t offset) {
+// Writes all of `size` bytes at `offset`; 0 or the error number. A write
+// of the list counts towards the tests' planted fault; one that is not
+// (`listWrite` false) passes it by.
+int WriteAt(int fd, const char* data, std::size_t size, off_t offset, bool listWrite = true) {
     while (size > 0) {
-        if (const int fault = FaultNow()) return fault;
+        if (listWrite) {
+            if (const int fault = FaultNow()) return fault;
+        }
         const ssize_t n = ::pwrite(fd, data, size, offset);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -902,21 +906,7 @@ class KeptCopy {
         if (!fd) return std::string("cannot make a copy of it: ") + std::strerror(errno);
         (void)TryLock(fd.get());  // another save's clean-up passes a locked one by
         // Written without the test fault: that one counts the list's writes.
-        const char* data = old.data();
-        std::size_t left = old.size();
-        off_t at = 0;
-        int err = 0;
-        while (left > 0) {
-            const ssize_t n = ::pwrite(fd.get(), data, left, at);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                err = n < 0 ? errno : EIO;
-                break;
-            }
-            data += n;
-            left -= static_cast<std::size_t>(n);
-            at += n;
-        }
+        int err = WriteAt(fd.get(), old.data(), old.size(), 0, false);
         if (!err && ::fsync(fd.get()) != 0) err = errno;
         std::string name;
         if (!err) {
