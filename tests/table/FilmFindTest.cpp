@@ -23,6 +23,15 @@ void PrintTo(const FoundCell& c, std::ostream* os) {
 
 namespace {
 
+// The same pseudo-random numbers on every run, below `n` each.
+struct Lcg {
+    std::uint64_t seed;
+    std::size_t operator()(std::uint64_t n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::size_t>((seed >> 33) % n);
+    }
+};
+
 using table::FilmFind;
 using table::FilmTable;
 using table::FoundCell;
@@ -270,11 +279,7 @@ TEST(FindTest, AgreesWithAPlainSearch) {
     // Rows of few letters, so that starts, near misses and matches that run
     // across fields are common, in fields long and short.
     const std::u16string letters = u"юЮжик";
-    std::uint64_t seed = 12345;
-    const auto next = [&seed](std::uint64_t n) {
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<std::size_t>((seed >> 33) % n);
-    };
+    Lcg next{12345};
     std::vector<Row> rows;
     for (int r = 0; r < 30; ++r) {
         Row row;
@@ -309,11 +314,7 @@ TEST(FindTest, AgreesWithAPlainSearchOverLongRunsOfRows) {
     // field's end, and some are flipped in case; of lengths 1, 2, 3, 16, 17
     // and longer than any field.
     const std::u16string letters = u"аааАбБёЁеЕ\u0402\u0452\u2116\u00A0x ";
-    std::uint64_t seed = 2718;
-    const auto next = [&seed](std::uint64_t n) {
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<std::size_t>((seed >> 33) % n);
-    };
+    Lcg next{2718};
     constexpr int kRows = 150;
     std::vector<Row> rows;
     std::vector<std::u16string> joined;
@@ -506,11 +507,7 @@ TEST(FindAcrossLineEndsTest, AgreesWithAPlainSearch) {
     // some rows' fields in strings of their own; one-, two-, three- and
     // longer queries over a few letters, against each field searched alone.
     const std::u16string letters = u"бБвВё";
-    std::uint64_t seed = 31;
-    const auto next = [&seed](std::uint64_t n) {
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<std::size_t>((seed >> 33) % n);
-    };
+    Lcg next{31};
     for (const std::string_view separator : {"\r\n", "\n", ""}) {
         for (int round = 0; round < 20; ++round) {
             std::vector<Row> rows(1 + next(150));
