@@ -128,22 +128,6 @@ struct FieldsOnly {
 // a field and of the empty fields after it, in a row or two.
 constexpr std::uintptr_t kMaxGap = 32;
 
-// Whether the cell at `next` follows the one ending at `end` with only line
-// ends (CR, LF) between, if any: where one row meets the next, and between
-// the fields of a row that does not lie evenly. Compared as numbers: the
-// cells may lie anywhere, in any order.
-bool Joined(const unsigned char* end, const unsigned char* next) {
-    const std::uintptr_t gap =
-        reinterpret_cast<std::uintptr_t>(next) - reinterpret_cast<std::uintptr_t>(end);
-    if (gap == 0) return true;
-    if (gap == 2 && end[0] == '\r' && end[1] == '\n') return true;
-    if (gap > kMaxGap) return false;  // far apart, or before
-    for (std::uintptr_t k = 0; k < gap; ++k) {
-        if (end[k] != '\r' && end[k] != '\n') return false;
-    }
-    return true;
-}
-
 const unsigned char* Begin(std::string_view cell) {
     return reinterpret_cast<const unsigned char*>(cell.data());
 }
@@ -152,6 +136,21 @@ const unsigned char* End(std::string_view cell) { return Begin(cell) + cell.size
 
 std::uintptr_t Gap(const unsigned char* end, const unsigned char* next) {
     return reinterpret_cast<std::uintptr_t>(next) - reinterpret_cast<std::uintptr_t>(end);
+}
+
+// Whether the cell at `next` follows the one ending at `end` with only line
+// ends (CR, LF) between, if any: where one row meets the next, and between
+// the fields of a row that does not lie evenly. Compared as numbers: the
+// cells may lie anywhere, in any order.
+bool Joined(const unsigned char* end, const unsigned char* next) {
+    const std::uintptr_t gap = Gap(end, next);
+    if (gap == 0) return true;
+    if (gap == 2 && end[0] == '\r' && end[1] == '\n') return true;
+    if (gap > kMaxGap) return false;  // far apart, or before
+    for (std::uintptr_t k = 0; k < gap; ++k) {
+        if (end[k] != '\r' && end[k] != '\n') return false;
+    }
+    return true;
 }
 
 // Whether fields [a, b) follow one another evenly: the same number of
@@ -232,6 +231,21 @@ FilmFind::Index FilmFind::Search(RowFields rowFields, Index lo, Index hi, bool l
         };
         return ScanRun(rowBegin[0], runEnd, locate, found);
     };
+    // Row `row`'s searched bytes, from its field `first` at `begin` to `end`,
+    // added to the run; the run is searched first when it is full or the row
+    // does not follow it. True when that search says to stop.
+    const auto addToRun = [&](Index row, const unsigned char* begin, int first,
+                              const unsigned char* end) {
+        if (runRows == kRunRows || (runRows > 0 && !Joined(runEnd, begin))) {
+            if (flush()) return true;
+        }
+        const auto j = static_cast<std::size_t>(runRows++);
+        rowBegin[j] = begin;
+        rowFirst[j] = first;
+        rowIndex[j] = row;
+        runEnd = end;
+        return false;
+    };
     FilmTable::Fields fields;
     // Fields [a, b) of the rows that hold them, in order, until found()
     // says to stop; true then.
@@ -242,14 +256,7 @@ FilmFind::Index FilmFind::Search(RowFields rowFields, Index lo, Index hi, bool l
             const auto fb = static_cast<std::size_t>(std::min(b, s + kFields) - s);
             if (fa == 0 && fb == kFields) {
                 if (const std::string_view lines = rowFields.Lines(row); lines.data()) {
-                    if (runRows == kRunRows || (runRows > 0 && !Joined(runEnd, Begin(lines)))) {
-                        if (flush()) return true;
-                    }
-                    const auto j = static_cast<std::size_t>(runRows++);
-                    rowBegin[j] = Begin(lines);
-                    rowFirst[j] = 0;
-                    rowIndex[j] = row;
-                    runEnd = End(lines);
+                    if (addToRun(row, Begin(lines), 0, End(lines))) return true;
                     continue;
                 }
             }
@@ -282,14 +289,7 @@ FilmFind::Index FilmFind::Search(RowFields rowFields, Index lo, Index hi, bool l
                 }
                 continue;
             }
-            if (runRows == kRunRows || (runRows > 0 && !Joined(runEnd, Begin(fields[first])))) {
-                if (flush()) return true;
-            }
-            const auto j = static_cast<std::size_t>(runRows++);
-            rowBegin[j] = Begin(fields[first]);
-            rowFirst[j] = static_cast<int>(first);
-            rowIndex[j] = row;
-            runEnd = end;
+            if (addToRun(row, Begin(fields[first]), static_cast<int>(first), end)) return true;
         }
         return flush();
     };
