@@ -85,9 +85,7 @@ QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
                                     const QModelIndex& index) const {
     try {
         const auto* model = qobject_cast<const FilmGridModel*>(index.model());
-        const std::size_t size =
-            model ? model->CellSize(index.column() + 1, model->TableRow(index.row()))
-                  : std::size_t{0};
+        const std::size_t size = model ? model->CellAt(index).size() : std::size_t{0};
         const bool grown = outgrown_ && outgrown_->index == index;
         // A new edit makes the last note stale; a text that outgrew its line
         // edit goes on in the same edit.
@@ -165,9 +163,7 @@ void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
         if (auto* edit = qobject_cast<LongCellEditor*>(editor)) {
             // Shown where it lies, without decoding or copying megabytes.
             const auto* model = qobject_cast<const FilmGridModel*>(index.model());
-            if (model)
-                edit->SetCellBytes(
-                    model->Table().Cells(index.column() + 1, model->TableRow(index.row())));
+            if (model) edit->SetCellBytes(model->CellAt(index));
             if (outgrown_ && outgrown_->index == index) {
                 // As one step of the editor's history, which Escape drops.
                 edit->selectAll();
@@ -235,10 +231,8 @@ bool CellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
         // A tooltip only where the cell shows less than it holds.
         const QString shown = index.data(Qt::DisplayRole).toString();
         const auto* model = qobject_cast<const FilmGridModel*>(index.model());
-        const bool cut =
-            (model && model->CellSize(index.column() + 1, model->TableRow(index.row())) >
-                          std::size_t(shown.size())) ||
-            option.fontMetrics.horizontalAdvance(shown) > option.rect.width() - 8;
+        const bool cut = (model && model->CellAt(index).size() > std::size_t(shown.size())) ||
+                         option.fontMetrics.horizontalAdvance(shown) > option.rect.width() - 8;
         if (!cut) {
             QToolTip::hideText();
             event->ignore();

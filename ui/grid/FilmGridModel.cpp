@@ -300,10 +300,15 @@ int FilmGridModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : table::FilmTable::kFieldCount;
 }
 
+std::string_view FilmGridModel::CellAt(const QModelIndex& index) const {
+    if (!IsCell(index)) return {};
+    return table_.Cells(index.column() + 1, TableRow(index.row()));
+}
+
 QVariant FilmGridModel::data(const QModelIndex& index, int role) const {
     try {
         if (!IsCell(index)) return {};
-        const std::string_view bytes = table_.Cells(index.column() + 1, TableRow(index.row()));
+        const std::string_view bytes = CellAt(index);
         switch (role) {
             case Qt::DisplayRole:
                 // Drawing a cell lays out all of its text; a long one would

@@ -107,8 +107,9 @@ class FilmGridModel : public QAbstractTableModel {
     int ModelRow(int row) const;
     // Lowers the table's row limit (for tests).
     void LowerRowLimit(int maxDataRows) { table_.LowerRowLimit(maxDataRows); }
-    // Length of a cell in characters (one byte each in the file).
-    std::size_t CellSize(int col, int row) const { return table_.Cells(col, row).size(); }
+    // The Windows-1251 bytes of the film field a view shows at `index`;
+    // empty for an index that is none of this model's cells.
+    std::string_view CellAt(const QModelIndex& index) const;
     // Back to the initial state.
     void Reset();
     // Runs `fill` on the table inside one model reset and returns its result:
