@@ -12,16 +12,18 @@ namespace {
 struct Filter {
     ExportKind kind;
     const char16_t* name;
+    // What a CSV kind writes; unused for HTML.
+    table::CsvOptions csv;
 };
 
 // The first is what the dialog offers at first: what spreadsheets in a
 // Russian locale open with a double click.
 const Filter kFilters[] = {
-    {ExportKind::CsvUtf8Semicolon, u"CSV, UTF-8, точка с запятой (*.csv)"},
-    {ExportKind::CsvUtf8Comma, u"CSV, UTF-8, запятая (*.csv)"},
-    {ExportKind::Csv1251Semicolon, u"CSV, Windows-1251, точка с запятой (*.csv)"},
-    {ExportKind::Csv1251Comma, u"CSV, Windows-1251, запятая (*.csv)"},
-    {ExportKind::Html, u"Страница HTML (*.html *.htm)"},
+    {ExportKind::CsvUtf8Semicolon, u"CSV, UTF-8, точка с запятой (*.csv)", {';', true}},
+    {ExportKind::CsvUtf8Comma, u"CSV, UTF-8, запятая (*.csv)", {',', true}},
+    {ExportKind::Csv1251Semicolon, u"CSV, Windows-1251, точка с запятой (*.csv)", {';', false}},
+    {ExportKind::Csv1251Comma, u"CSV, Windows-1251, запятая (*.csv)", {',', false}},
+    {ExportKind::Html, u"Страница HTML (*.html *.htm)", {}},
 };
 
 }  // namespace
@@ -53,22 +55,12 @@ ExportKind ExportKindOf(const QString& filter) {
 void ExportList(const QString& path, ExportKind kind, const table::FilmTable& table,
                 const std::vector<int>& rows, const QString& title) {
     std::string content;
-    switch (kind) {
-        case ExportKind::Html:
-            content = table::FormatHtml(table, rows, title.toStdString());
-            break;
-        case ExportKind::CsvUtf8Semicolon:
-            content = table::FormatCsv(table, rows, {';', true});
-            break;
-        case ExportKind::CsvUtf8Comma:
-            content = table::FormatCsv(table, rows, {',', true});
-            break;
-        case ExportKind::Csv1251Semicolon:
-            content = table::FormatCsv(table, rows, {';', false});
-            break;
-        case ExportKind::Csv1251Comma:
-            content = table::FormatCsv(table, rows, {',', false});
-            break;
+    if (kind == ExportKind::Html) {
+        content = table::FormatHtml(table, rows, title.toStdString());
+    } else {
+        for (const Filter& f : kFilters) {
+            if (f.kind == kind) content = table::FormatCsv(table, rows, f.csv);
+        }
     }
     table::WriteExport(CorePath(path), content);
 }
