@@ -83,4 +83,9 @@ bool ResetPeakRss() {
     return static_cast<bool>(out);
 }
 
+const std::string& BigFile() {
+    static const std::string path = FilmFile(DefaultFilmCount());
+    return path;
+}
+
 }  // namespace bench

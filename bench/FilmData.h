@@ -28,6 +28,9 @@ void GenerateFilmFile(const std::string& path, std::size_t count);
 // The list of n films is the first n films of every longer list.
 std::string FilmFile(std::size_t count);
 
+// FilmFile(DefaultFilmCount()), generated once a run.
+const std::string& BigFile();
+
 // Size of a file in bytes.
 std::size_t FileSize(const std::string& path);
 

@@ -23,11 +23,6 @@
 
 namespace {
 
-const std::string& BigFile() {
-    static const std::string path = bench::FilmFile(bench::DefaultFilmCount());
-    return path;
-}
-
 // The least any loader has to do: get the bytes into one buffer and find
 // every line end. Returns the number of LFs; 0 with `ok` false on a failure.
 std::size_t ReadAndFindLineEnds(const std::string& path, bool& ok) {
@@ -78,7 +73,7 @@ void SetBytes(benchmark::State& state, std::size_t size) {
 }
 
 void BM_LoadBaseline(benchmark::State& state) {
-    const std::string& path = BigFile();
+    const std::string& path = bench::BigFile();
     const std::size_t films = bench::DefaultFilmCount();
     for (auto _ : state) {
         bool ok = false;
@@ -92,7 +87,7 @@ void BM_LoadBaseline(benchmark::State& state) {
 }
 
 void BM_Load(benchmark::State& state) {
-    const std::string& path = BigFile();
+    const std::string& path = bench::BigFile();
     const std::size_t films = bench::DefaultFilmCount();
     for (auto _ : state) {
         if (!Load(path, films)) {
@@ -104,7 +99,7 @@ void BM_Load(benchmark::State& state) {
 }
 
 void BM_LoadRatio(benchmark::State& state) {
-    const std::string& path = BigFile();
+    const std::string& path = bench::BigFile();
     const std::size_t films = bench::DefaultFilmCount();
     bench::TimeAlternately(
         state, "load", "baseline", "load or baseline failed", [] {},
@@ -138,7 +133,7 @@ struct SaveSetup {
     std::string baseline;  // removed before each baseline write
     bool ok = false;
 
-    explicit SaveSetup(const std::string& source = BigFile()) {
+    explicit SaveSetup(const std::string& source = bench::BigFile()) {
         table.Initialise();
         ok = table::LoadFilmFile(source, table);
         bytes = table::FilmFileBytes(table);

@@ -26,11 +26,6 @@ namespace {
 
 constexpr std::u16string_view kQueries[] = {u"Xyzzy", u"ночная"};
 
-const std::string& BigFile() {
-    static const std::string path = bench::FilmFile(bench::DefaultFilmCount());
-    return path;
-}
-
 bool Load(const std::string& path, std::size_t films, table::FilmTable& t) {
     t.Initialise();
     const bool ok = table::LoadFilmFile(path, t);
@@ -48,7 +43,7 @@ bool FindNothing(const table::FilmTable& t, std::u16string_view query) {
 void BM_Find(benchmark::State& state) {
     const std::u16string_view query = kQueries[state.range(0)];
     table::FilmTable t;
-    if (!Load(BigFile(), bench::DefaultFilmCount(), t)) {
+    if (!Load(bench::BigFile(), bench::DefaultFilmCount(), t)) {
         state.SkipWithError("load failed");
         return;
     }
@@ -62,7 +57,7 @@ void BM_Find(benchmark::State& state) {
 
 void BM_FindVsLoad(benchmark::State& state) {
     const std::u16string_view query = kQueries[state.range(0)];
-    const std::string& path = BigFile();
+    const std::string& path = bench::BigFile();
     const std::size_t films = bench::DefaultFilmCount();
     table::FilmTable searched;
     if (!Load(path, films, searched)) {

@@ -15,14 +15,9 @@
 
 namespace {
 
-const std::string& BigFile() {
-    static const std::string path = bench::FilmFile(bench::DefaultFilmCount());
-    return path;
-}
-
 bool Load(table::FilmTable& t) {
     t.Initialise();
-    return table::LoadFilmFile(BigFile(), t);
+    return table::LoadFilmFile(bench::BigFile(), t);
 }
 
 // Sorting by a text column (the title) and by a number column (the year),
