@@ -66,6 +66,10 @@ bool procHidden = false;
 // How long a save waits for another one, in milliseconds; negative: the usual.
 int lockWaitMs = -1;
 
+// How long a save waits for another program's save: 3 s, or what a test
+// set.
+int LockWaitMs() { return lockWaitMs >= 0 ? lockWaitMs : 3000; }
+
 // The error number when the write about to be made is the one a test wants
 // to fail, else 0.
 int FaultNow() {
@@ -256,7 +260,7 @@ int TryLock(int fd) {
 // EAGAIN when it did not, or the error number. A file system that has no
 // locks at all (some network ones) is saved without.
 int Lock(int fd) {
-    const int waitMs = lockWaitMs >= 0 ? lockWaitMs : 3000;
+    const int waitMs = LockWaitMs();
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
         const int err = TryLock(fd);
@@ -1043,8 +1047,7 @@ void Replace(const std::string& path, const ContentWriter& write, FileIdentity* 
     // Each save by rename puts a new file at the name, so a save that waited
     // for another may find the name moved on and start again, as often as
     // the other saves; it gives up, busy, only when the usual wait is over.
-    const auto until = std::chrono::steady_clock::now() +
-                       std::chrono::milliseconds(lockWaitMs >= 0 ? lockWaitMs : 3000);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(LockWaitMs());
     for (;;) {
         Located loc;
         FileIdentity saved;
