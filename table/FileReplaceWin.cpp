@@ -223,13 +223,27 @@ bool ReplaceByTemporary(const std::string& path, const std::wstring& wide,
     return true;
 }
 
+// Puts the handle's position at the file's start; 0 or a Win32 error.
+DWORD Rewind(HANDLE h) {
+    LARGE_INTEGER zero{};
+    return ::SetFilePointerEx(h, zero, nullptr, FILE_BEGIN) ? 0 : ::GetLastError();
+}
+
+// The list file opened to be read and written, shared with every other
+// opener so that nothing else is locked out; INVALID_HANDLE_VALUE on failure.
+HANDLE OpenForSave(const std::wstring& wide) {
+    return ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 // Reads the whole file from its start.
 std::string ReadAll(HANDLE h, const std::string& path) {
     std::string bytes;
     char buf[65536];
-    LARGE_INTEGER zero{};
-    if (!::SetFilePointerEx(h, zero, nullptr, FILE_BEGIN))
-        ThrowWin32(::GetLastError(), "cannot read " + path + " to keep its content");
+    if (const DWORD err = Rewind(h)) {
+        ThrowWin32(err, "cannot read " + path + " to keep its content");
+    }
     for (;;) {
         DWORD got = 0;
         if (!::ReadFile(h, buf, sizeof buf, &got, nullptr))
@@ -238,12 +252,6 @@ std::string ReadAll(HANDLE h, const std::string& path) {
         bytes.append(buf, got);
     }
     return bytes;
-}
-
-// Puts the handle's position at the file's start; 0 or a Win32 error.
-DWORD Rewind(HANDLE h) {
-    LARGE_INTEGER zero{};
-    return ::SetFilePointerEx(h, zero, nullptr, FILE_BEGIN) ? 0 : ::GetLastError();
 }
 
 // The road in place, with the old content written back on any failure.
@@ -371,9 +379,7 @@ void ReplaceFileContent(const std::string& path, const ContentWriter& write) {
     if (wide.empty()) ThrowErrno(EINVAL, "cannot open " + path);
     // Opened to write, as on the other systems: a read-only file is refused
     // here. Others may go on reading, writing or renaming it meanwhile.
-    Handle file(::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file(OpenForSave(wide));
     if (!file) {
         const DWORD err = ::GetLastError();
         if (err == ERROR_FILE_NOT_FOUND) return CreateFresh(path, wide, write);
@@ -392,9 +398,7 @@ void ReplaceFileContent(const std::string& path, const ContentWriter& write) {
         // Closed first: the swap needs the file free of our own handle.
         file.reset();
         if (ReplaceByTemporary(path, wide, info, write)) return;
-        file.reset(::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        file.reset(OpenForSave(wide));
         if (!file) ThrowWin32(::GetLastError(), "cannot open " + path);
     }
     WriteInPlace(file.get(), path, write);
