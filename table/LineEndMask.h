@@ -1,6 +1,6 @@
 // Where the bytes that end or cut a line (CR, LF, Ctrl+Z) stand in a block of
-// up to 64 bytes, as one bit a byte, and how many LFs a buffer holds: the
-// film file loader's fast scans, each beside its plain twin.
+// up to 64 bytes, as one bit a byte: the film file loader's fast scan, beside
+// its plain twin.
 //
 // Worked example: the block "ab\r\ncd\x1A" (7 bytes) has CR at 2, LF at 3 and
 // Ctrl+Z at 6, so its mask is bits 2, 3 and 6: 0b100'1100, 0x4C. The loader
@@ -58,46 +58,6 @@ inline std::uint64_t Mask(const char* p, std::size_t n) {
     if (n == kBlock) return Sse2Mask(p);
 #endif
     return PlainMask(p, n);
-}
-
-// What a pass over a whole buffer finds: its LFs, and whether it holds a
-// Ctrl+Z at all.
-struct LineCount {
-    std::size_t lf = 0;
-    bool ctrlZ = false;
-};
-
-// Counts the LFs in the `n` bytes at `p` and looks for a Ctrl+Z, in one pass:
-// sixteen bytes a step where SSE2 is compiled (std::count, which widens each
-// byte to a full counter, and a second pass for std::memchr would slow a
-// large load down by a tenth), one byte a step for the rest and otherwise.
-inline LineCount CountLines(const char* p, std::size_t n) {
-    LineCount count;
-    std::size_t i = 0;
-#ifdef FILMBASE_LINE_END_MASK_SSE2
-    // Each compare gives 0xFF (-1) a hit; byte counters take 255 steps
-    // before they are summed.
-    const __m128i lfs = _mm_set1_epi8('\n');
-    const __m128i eofs = _mm_set1_epi8('\x1A');
-    __m128i anyEof = _mm_setzero_si128();
-    while (i + 16 <= n) {
-        __m128i counts = _mm_setzero_si128();
-        for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(v, lfs));
-            anyEof = _mm_or_si128(anyEof, _mm_cmpeq_epi8(v, eofs));
-        }
-        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
-        count.lf += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-                    static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-    }
-    count.ctrlZ = _mm_movemask_epi8(anyEof) != 0;
-#endif
-    for (; i < n; ++i) {
-        count.lf += p[i] == '\n';
-        count.ctrlZ |= p[i] == '\x1A';
-    }
-    return count;
 }
 
 }  // namespace table::linemask

@@ -109,29 +109,4 @@ TEST(LineEndMask, RandomBlocksRichInLineBytes) {
     }
 }
 
-TEST(LineEndMask, CountLinesFindsEveryLfAndAnyCtrlZ) {
-    // Lengths around the 16-byte steps and the 255-step flush of the counters.
-    for (const std::size_t n : {0, 1, 15, 16, 17, 63, 64, 65, 4079, 4080, 4081, 100000}) {
-        std::string bytes(n, 'x');
-        std::size_t lf = 0;
-        for (std::size_t i = 0; i < n; i += 7) {
-            bytes[i] = '\n';
-            ++lf;
-        }
-        SCOPED_TRACE("length " + std::to_string(n));
-        linemask::LineCount count = linemask::CountLines(bytes.data(), bytes.size());
-        EXPECT_EQ(count.lf, lf);
-        EXPECT_FALSE(count.ctrlZ);
-        if (n == 0) continue;
-        for (const std::size_t at : {std::size_t{0}, n / 2, n - 1}) {
-            std::string withZ = bytes;
-            const bool wasLf = withZ[at] == '\n';
-            withZ[at] = '\x1A';
-            count = linemask::CountLines(withZ.data(), withZ.size());
-            EXPECT_TRUE(count.ctrlZ) << "Ctrl+Z at " << at;
-            EXPECT_EQ(count.lf, lf - (wasLf ? 1 : 0)) << "Ctrl+Z at " << at;
-        }
-    }
-}
-
 }  // namespace
