@@ -6,10 +6,15 @@
 #include "access/WindowAccessible.h"
 
 void InstallAccessibility() {
-    // Each installs its factory once; the widgets themselves know nothing of
-    // screen readers' interfaces.
-    InstallWindowAccessibility();
-    InstallPanelAccessibility();
-    InstallGridAccessibility();
-    InstallLongCellAccessibility();
+    // Once, however often start-up or a test asks: Qt would ask a factory
+    // installed twice twice. The widgets themselves know nothing of screen
+    // readers' interfaces.
+    static const bool installed = [] {
+        InstallWindowAccessibility();
+        InstallPanelAccessibility();
+        InstallGridAccessibility();
+        InstallLongCellAccessibility();
+        return true;
+    }();
+    (void)installed;
 }

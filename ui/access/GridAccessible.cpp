@@ -255,10 +255,4 @@ QAccessibleInterface* GridAccessibleFactory(const QString& key, QObject* object)
 
 }  // namespace
 
-void InstallGridAccessibility() {
-    static const bool installed = [] {
-        QAccessible::installFactory(GridAccessibleFactory);
-        return true;
-    }();
-    (void)installed;
-}
+void InstallGridAccessibility() { QAccessible::installFactory(GridAccessibleFactory); }

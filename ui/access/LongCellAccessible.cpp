@@ -335,10 +335,4 @@ QAccessibleInterface* LongCellAccessibleFactory(const QString& key, QObject* obj
 
 }  // namespace
 
-void InstallLongCellAccessibility() {
-    static const bool installed = [] {
-        QAccessible::installFactory(LongCellAccessibleFactory);
-        return true;
-    }();
-    (void)installed;
-}
+void InstallLongCellAccessibility() { QAccessible::installFactory(LongCellAccessibleFactory); }

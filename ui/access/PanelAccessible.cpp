@@ -63,10 +63,4 @@ QAccessibleInterface* PanelAccessibleFactory(const QString& key, QObject* object
 
 }  // namespace
 
-void InstallPanelAccessibility() {
-    static const bool installed = [] {
-        QAccessible::installFactory(PanelAccessibleFactory);
-        return true;
-    }();
-    (void)installed;
-}
+void InstallPanelAccessibility() { QAccessible::installFactory(PanelAccessibleFactory); }

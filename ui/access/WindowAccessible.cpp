@@ -15,10 +15,4 @@ QAccessibleInterface* WindowAccessibleFactory(const QString& key, QObject* objec
 
 }  // namespace
 
-void InstallWindowAccessibility() {
-    static const bool installed = [] {
-        QAccessible::installFactory(WindowAccessibleFactory);
-        return true;
-    }();
-    (void)installed;
-}
+void InstallWindowAccessibility() { QAccessible::installFactory(WindowAccessibleFactory); }
