@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace table {
@@ -50,12 +51,30 @@ class FileChangedError : public std::runtime_error {
         kChanged,   // the same file, written or altered since
         kGone,      // nothing at the name any more
     };
-    FileChangedError(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
+    FileChangedError(Kind kind, const std::string& what, std::string linkTarget = {})
+        : std::runtime_error(what), kind_(kind), linkTarget_(std::move(linkTarget)) {}
     // How it differs.
     Kind Reason() const { return kind_; }
+    // Where the name leads when it is now a symbolic link; empty otherwise.
+    const std::string& LinkTarget() const { return linkTarget_; }
 
   private:
     Kind kind_;
+    std::string linkTarget_;
+};
+
+// A save in place failed after it had begun to write over the file: the file
+// is neither the old content nor the new. The old content is whole in the
+// copy the save kept (CopyPath(), empty when none could be kept).
+class FileDamagedError : public std::runtime_error {
+  public:
+    FileDamagedError(const std::string& what, std::string copy)
+        : std::runtime_error(what), copy_(std::move(copy)) {}
+    // The kept copy of the old content.
+    const std::string& CopyPath() const { return copy_; }
+
+  private:
+    std::string copy_;
 };
 
 // Another save of the same file held it for longer than a save waits.

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "FileReplace.h"
 #include "FilmTable.h"
@@ -20,13 +21,30 @@ class SaveError : public std::runtime_error {
 // from (another file at the name, none, or the same one written since).
 class SaveConflict : public SaveError {
   public:
-    SaveConflict(FileChangedError::Kind kind, const std::string& what)
-        : SaveError(what), kind_(kind) {}
+    SaveConflict(FileChangedError::Kind kind, const std::string& what, std::string linkTarget = {})
+        : SaveError(what), kind_(kind), linkTarget_(std::move(linkTarget)) {}
     // How the file differs from the one the list knows.
     FileChangedError::Kind Reason() const { return kind_; }
+    // Where the name leads when it is now a symbolic link; empty otherwise.
+    const std::string& LinkTarget() const { return linkTarget_; }
 
   private:
     FileChangedError::Kind kind_;
+    std::string linkTarget_;
+};
+
+// A save that failed after it had begun to write over the list's own file:
+// the file is damaged, and the old list is whole only in CopyPath() (empty
+// when no copy could be kept).
+class SaveDamaged : public SaveError {
+  public:
+    SaveDamaged(const std::string& what, std::string copy)
+        : SaveError(what), copy_(std::move(copy)) {}
+    // The kept copy of the old list.
+    const std::string& CopyPath() const { return copy_; }
+
+  private:
+    std::string copy_;
 };
 
 // A save that wrote nothing because another program was saving the file.

@@ -331,6 +331,14 @@ struct KeepCase {
 
 const std::string kNewBytes = table::FilmFileBytes(NewList());
 
+// Sets the case's skip when this process is not root, so that a case that
+// gives files away stops before it touches anything.
+bool NotRoot(Scene& s, const char* why) {
+    if (::geteuid() == 0) return false;
+    s.skip = why;
+    return true;
+}
+
 void MakeOld(Scene& s, const fs::path& p) {
     WriteBytes(p, kOldBytes);
     s.path = p;
@@ -355,7 +363,7 @@ const KeepCase kKeep[] = {
      }},
     {"OwnerAndGroupWhenRootSaves",
      [](Scene& s) {
-         if (::geteuid() != 0) s.skip = "needs root to give a file away";
+         if (NotRoot(s, "needs root to give a file away")) return;
          MakeOld(s, s.dir / "films.fff");
          EXPECT_EQ(::chown(s.path.c_str(), kUserA, kShared), 0);
          EXPECT_EQ(::chmod(s.path.c_str(), 0640), 0);
@@ -368,6 +376,7 @@ const KeepCase kKeep[] = {
      }},
     {"OwnerAndGroupWhenAGroupMemberSaves",
      [](Scene& s) {
+         if (NotRoot(s, "needs root to give a file away and save as its group")) return;
          const fs::path folder = s.dir / "group";
          fs::create_directory(folder);
          EXPECT_EQ(::chmod(folder.c_str(), 0777), 0);
@@ -428,6 +437,7 @@ const KeepCase kKeep[] = {
      }},
     {"WritableFileInAFolderNotWritable",
      [](Scene& s) {
+         if (NotRoot(s, "needs root to give a file and its folder away")) return;
          const fs::path folder = s.dir / "read-only";
          fs::create_directory(folder);
          MakeOld(s, folder / "films.fff");
@@ -442,6 +452,7 @@ const KeepCase kKeep[] = {
      }},
     {"AnotherUsersOpenFileInAStickyFolder",
      [](Scene& s) {
+         if (NotRoot(s, "needs root to give a file away and save as another user")) return;
          const fs::path folder = s.dir / "shared";
          fs::create_directory(folder);
          EXPECT_EQ(::chmod(folder.c_str(), 01777), 0);
@@ -487,7 +498,7 @@ const KeepCase kKeep[] = {
      }},
     {"BindMountedFile",
      [](Scene& s) {
-         if (::geteuid() != 0) s.skip = "needs root to bind-mount";
+         if (NotRoot(s, "needs root to bind-mount")) return;
          MakeOld(s, s.dir / "films.fff");
          s.other = s.dir / "real.fff";
          WriteBytes(s.other, kOldBytes);
