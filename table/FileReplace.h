@@ -111,23 +111,4 @@ FileIdentity IdentityOfOpenFile(int fd);
 // folder): their paths, for telling the user. They are never removed here.
 std::vector<std::string> LeftoverCopiesOf(const std::string& path);
 
-// For tests: the `n`th write of file data from now on fails once as an I/O
-// error; 0 takes the fault away.
-void FailNthFileWriteForTest(int n);
-
-// For tests: every write of file data from the `n`th on fails with `err`
-// (a full disk, a quota), until FailNthFileWriteForTest(0).
-void FailFileWritesFromForTest(int n, int err);
-
-// For tests: runs `hook` once a save has written and synced its temporary
-// file, just before checking the name again and renaming; empty removes it.
-void SetBeforeRenameHookForTest(std::function<void()> hook);
-
-// For tests: saves behave as without /proc (true) or as usual (false).
-void HideProcForTest(bool hidden);
-
-// For tests: how long a save waits for another one to let go of the file,
-// in milliseconds (a few seconds unless set; negative restores that).
-void SetLockWaitForTest(int milliseconds);
-
 }  // namespace table

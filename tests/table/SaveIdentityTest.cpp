@@ -28,6 +28,7 @@
 #include "FilmFile.h"
 #include "FilmFileBytes.h"
 #include "FilmTable.h"
+#include "SaveTestSeams.h"
 #include "TempDir.h"
 #include "TestMount.h"
 
@@ -491,7 +492,9 @@ TEST_F(SaveRecordTest, ALinkAnotherMemberPlantsInAGroupFolderIsNotWrittenThrough
         return Save(list.string(), edited, known, table::IfChanged::kRefuse);
     });
     if (!saved.ran) GTEST_SKIP() << saved.failure;
-    EXPECT_EQ(saved.reply, "cannot save " + list.string() + ": the name leads to another file");
+    EXPECT_EQ(saved.reply, "cannot save " + list.string() +
+                               ": the name is now a link another user made, to " +
+                               precious.string());
     EXPECT_EQ(ReadBytes(precious), kOtherBytes) << "the private list was written over";
     EXPECT_EQ(Entries(home), std::set<std::string>{"precious.fff"});
 }
@@ -502,12 +505,16 @@ struct InPlaceFault {
     const char* name;
     int error;
     bool lasting;  // the put-back fails too
+    int from;      // the first write that fails
 };
 
 const InPlaceFault kInPlaceFaults[] = {
-    {"IoErrorOnce", EIO, false},
-    {"DiskFull", ENOSPC, true},
-    {"QuotaExceeded", EDQUOT, true},
+    {"IoErrorOnce", EIO, false, 2},
+    {"DiskFull", ENOSPC, true, 2},
+    {"QuotaExceeded", EDQUOT, true, 2},
+    // btrfs with little room: the room asked for first was given, yet a
+    // copy-on-write overwrite finds none from the first byte on.
+    {"NoRoomForAnOverwrite", ENOSPC, true, 1},
 };
 
 void PrintTo(const InPlaceFault& f, std::ostream* os) { *os << f.name; }
@@ -529,33 +536,50 @@ TEST_P(SaveInPlaceFaultTest, NeverLosesTheOldList) {
     fs::create_hard_link(path, dir_ / "other.fff");
     const FilmTable list = ListOf('n', 60000);
     if (GetParam().lasting) {
-        table::FailFileWritesFromForTest(2, GetParam().error);
+        table::FailFileWritesFromForTest(GetParam().from, GetParam().error);
     } else {
-        table::FailNthFileWriteForTest(2);
+        table::FailNthFileWriteForTest(GetParam().from);
     }
+    FileIdentity known = table::IdentityOfFile(path.string());
     std::string error;
+    std::string damagedCopy;
+    bool damaged = false;
     try {
-        table::SaveFilmFile(path.string(), list);
+        table::SaveFilmFile(path.string(), list, known);
+    } catch (const table::SaveDamaged& e) {
+        error = e.what();
+        damaged = true;
+        damagedCopy = e.CopyPath();
     } catch (const table::SaveError& e) {
         error = e.what();
     }
     table::FailNthFileWriteForTest(0);
     ASSERT_NE(error, "");
     EXPECT_NE(error.find(std::strerror(GetParam().error)), std::string::npos) << error;
+    // Our own failed write is no change by another program: the next save
+    // goes ahead without the question.
+    EXPECT_EQ(known, table::IdentityOfFile(path.string()))
+        << "the record does not follow the save's own writes";
     const auto copies = table::LeftoverCopiesOf(path.string());
     if (!GetParam().lasting) {
+        EXPECT_FALSE(damaged) << "the old list was put back: " << error;
         EXPECT_EQ(ReadBytes(path), old);
         EXPECT_TRUE(copies.empty());
         EXPECT_EQ(Entries(dir_), (std::set<std::string>{"films.fff", "other.fff"}));
+        EXPECT_EQ(Save(path, list, known, table::IfChanged::kRefuse), "");
         return;
     }
-    // The file is torn now; the old list is whole in the copy the error names.
+    // The file is torn now; the error says so, and the old list is whole in
+    // the copy it names.
+    ASSERT_TRUE(damaged) << error;
     ASSERT_EQ(copies.size(), 1u) << error;
-    EXPECT_NE(error.find("it is kept in " + copies[0]), std::string::npos) << error;
+    EXPECT_EQ(damagedCopy, copies[0]);
+    EXPECT_NE(error.find("the file is damaged"), std::string::npos) << error;
+    EXPECT_NE(error.find("the old list is kept in " + copies[0]), std::string::npos) << error;
     EXPECT_EQ(ReadBytes(copies[0]), old);
     EXPECT_EQ(fs::path(copies[0]).parent_path(), dir_) << "the folder may be written: beside it";
     // The next save leaves the copy alone: only the user removes it.
-    ASSERT_NO_THROW(table::SaveFilmFile(path.string(), list));
+    EXPECT_EQ(Save(path, list, known, table::IfChanged::kRefuse), "");
     EXPECT_EQ(table::LeftoverCopiesOf(path.string()), copies);
     EXPECT_EQ(ReadBytes(copies[0]), old);
 }
@@ -632,6 +656,14 @@ TEST_F(SaveRecordTest, LeftoversALiveSaveHoldsStay) {
     const fs::path dead = dir_ / ".films.fff.filmbase-save-DEAD00";
     WriteBytes(live, "half a list");
     WriteBytes(dead, "left by a kill");
+    // Both unwritten for long: the lock alone keeps the live one.
+    for (const fs::path& p : {live, dead}) {
+        struct timespec times[2]{};
+        ::clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec -= 3600;
+        times[1] = times[0];
+        ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+    }
     const int held = ::open(live.c_str(), O_RDWR);
     ASSERT_GE(held, 0);
     struct flock fl {};

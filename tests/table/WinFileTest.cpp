@@ -12,6 +12,7 @@
 #include "FilmFile.h"
 #include "FilmTable.h"
 #include "InOutError.h"
+#include "SaveTestSeams.h"
 #include "TempDir.h"
 
 namespace {
