@@ -21,7 +21,8 @@ int SyncFaultNow() {
 }
 
 void BeforeRename() {
-    if (FaultState().beforeRename) FaultState().beforeRename();
+    // A copy runs: the hook may change or remove itself.
+    if (const auto hook = FaultState().beforeRename) hook();
 }
 
 bool ProcHidden() { return FaultState().procHidden; }

@@ -218,11 +218,40 @@ TEST_F(SaveRecordTest, InPlaceSavesKeepTheRecordTrue) {
         << "the copy of the old list must go once the new one is synced";
 }
 
-// ---- The name swapped just before the rename ----
+// ---- The name swapped just before the rename or the first byte ----
 
-TEST_F(SaveRecordTest, ANameSwappedJustBeforeTheRenameIsNotReplaced) {
+struct SwapCase {
+    const char* name;
+    bool linked;  // a second hard link: the road in place
+};
+
+const SwapCase kSwaps[] = {
+    {"BeforeTheRename", false},
+    // Once the copy of the old content is made, before the first byte.
+    {"BeforeTheFirstByteInPlace", true},
+};
+
+void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
+
+class SaveSwapTest : public TempDirTest, public ::testing::WithParamInterface<SwapCase> {
+  protected:
+    void TearDown() override {
+        table::SetBeforeRenameHookForTest({});
+        TempDirTest::TearDown();
+    }
+};
+
+// Another program renames its own version over the list while the save
+// writes: the save refuses, and neither that version nor the old file
+// (reached by its other name) gets the new content.
+TEST_P(SaveSwapTest, TheOtherProgramsFileIsNotWrittenOver) {
     const fs::path path = dir_ / "films.fff";
     WriteBytes(path, kOldBytes);
+    std::set<std::string> names = {"films.fff"};
+    if (GetParam().linked) {
+        fs::create_hard_link(path, dir_ / "other.fff");
+        names.insert("other.fff");
+    }
     table::SetBeforeRenameHookForTest([&] {
         WriteBytes(dir_ / "swap.fff", kOtherBytes);
         fs::rename(dir_ / "swap.fff", path);
@@ -236,10 +265,14 @@ TEST_F(SaveRecordTest, ANameSwappedJustBeforeTheRenameIsNotReplaced) {
     table::SetBeforeRenameHookForTest({});
     EXPECT_EQ(error, "cannot save " + path.string() + ": the file was replaced meanwhile");
     EXPECT_EQ(ReadBytes(path), kOtherBytes);
-    EXPECT_EQ(Entries(dir_), std::set<std::string>{"films.fff"});
+    if (GetParam().linked) {
+        EXPECT_EQ(ReadBytes(dir_ / "other.fff"), kOldBytes);
+    }
+    EXPECT_EQ(Entries(dir_), names);
 }
 
-// ---- Without /proc, and with a path longer than the system's limit ----
+INSTANTIATE_TEST_SUITE_P(Swaps, SaveSwapTest, ::testing::ValuesIn(kSwaps),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class SaveNoProcTest : public TempDirTest, public ::testing::WithParamInterface<bool> {
   protected:
@@ -292,7 +325,7 @@ void RemoveTree(int at, const std::string& name) {
     ::close(at);
 }
 
-TEST_F(SaveRecordTest, APathLongerThanPathMaxIsSavedByRename) {
+TEST_F(SaveRecordTest, APathLongerThanPathMaxIsSavedOnBothRoads) {
     // Made a folder at a time relative to the last one: no call gets the
     // whole path.
     const std::string part(200, 'd');
@@ -322,6 +355,23 @@ TEST_F(SaveRecordTest, APathLongerThanPathMaxIsSavedByRename) {
     EXPECT_NE(after.st_ino, before.st_ino) << "the long path took the road in place";
     EXPECT_EQ(static_cast<std::size_t>(after.st_size), kNewBytes.size());
     ASSERT_EQ(Save(path, NewList(), known, table::IfChanged::kRefuse), "");
+    EXPECT_EQ(table::IdentityOfFile(path), known) << "the long path has no identity";
+    // And on the road in place, with its copy of the old content.
+    ASSERT_EQ(::linkat(at, "films.fff", at, "other.fff", 0), 0);
+    known = table::IdentityOfFile(path);
+    FilmTable edited = NewList();
+    edited.SetCells(1, 1, "edited");
+    ASSERT_EQ(Save(path, edited, known, table::IfChanged::kRefuse), "");
+    EXPECT_EQ(table::IdentityOfFile(path), known);
+    EXPECT_TRUE(table::LeftoverCopiesOf(path).empty());
+    const int other = ::openat(at, "other.fff", O_RDONLY);
+    ASSERT_GE(other, 0);
+    std::string bytes(4096, '\0');
+    const ssize_t got = ::read(other, bytes.data(), bytes.size());
+    ::close(other);
+    ASSERT_GE(got, 0);
+    bytes.resize(static_cast<std::size_t>(got));
+    EXPECT_EQ(bytes, table::FilmFileBytes(edited));
     ::close(at);
     RemoveTree(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY), part);
 }
@@ -701,6 +751,172 @@ TEST_F(SaveRecordTest, InPlaceKeepsSetIdBitsOfAnOwnerWhoIsNotRoot) {
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 06750u);
     EXPECT_EQ(ReadBytes(dir_ / "other.fff"), kNewBytes);
+}
+
+// ---- A sync that fails ----
+
+struct SyncFault {
+    const char* name;
+    bool exists;    // a list on disk (else a new one)
+    bool linked;    // a second hard link: the road in place
+    int sync;       // which sync fails
+    bool newThere;  // the new list is at the name all the same
+    const char* error;
+};
+
+// The syncs of each road, in order. By rename: the temporary, the folder.
+// A new list: the same. In place: the copy, its folder, the list (a copy
+// that fails goes to the user's state folder instead).
+const SyncFault kSyncFaults[] = {
+    {"RenameTemporary", true, false, 1, false, "cannot write PATH: Input/output error"},
+    {"RenameFolderAfterTheRename", true, false, 2, true,
+     "cannot save PATH for sure (its folder did not sync): Input/output error"},
+    {"NewListFolder", false, false, 2, true,
+     "cannot save PATH for sure (its folder did not sync): Input/output error"},
+    {"InPlaceList", true, true, 3, false, "cannot write PATH: Input/output error"},
+};
+
+void PrintTo(const SyncFault& f, std::ostream* os) { *os << f.name; }
+
+class SaveSyncFaultTest : public TempDirTest, public ::testing::WithParamInterface<SyncFault> {
+  protected:
+    void TearDown() override {
+        table::FailNthSyncForTest(0, 0);
+        TempDirTest::TearDown();
+    }
+};
+
+// A save whose sync failed says so, whatever it had done by then: a save
+// reported done must be on the disk.
+TEST_P(SaveSyncFaultTest, IsReportedAndLeavesAWholeList) {
+    const SyncFault& c = GetParam();
+    const fs::path path = dir_ / "films.fff";
+    std::set<std::string> names = {"films.fff"};
+    if (c.exists) WriteBytes(path, kOldBytes);
+    if (c.linked) {
+        fs::create_hard_link(path, dir_ / "other.fff");
+        names.insert("other.fff");
+    }
+    table::FailNthSyncForTest(c.sync, EIO);
+    std::string error;
+    try {
+        table::SaveFilmFile(path.string(), NewList());
+    } catch (const table::SaveError& e) {
+        error = e.what();
+    }
+    table::FailNthSyncForTest(0, 0);
+    std::string expected = c.error;
+    expected.replace(expected.find("PATH"), 4, path.string());
+    EXPECT_EQ(error, expected);
+    EXPECT_EQ(ReadBytes(path), c.newThere ? kNewBytes : kOldBytes);
+    EXPECT_EQ(Entries(dir_), names);
+    EXPECT_TRUE(table::LeftoverCopiesOf(path.string()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Syncs, SaveSyncFaultTest, ::testing::ValuesIn(kSyncFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A new list's mode ----
+
+struct UmaskCase {
+    const char* name;
+    mode_t umask;
+    mode_t mode;
+};
+
+const UmaskCase kUmasks[] = {
+    {"Umask022", 022, 0644},
+    {"Umask002", 002, 0664},
+    {"Umask077", 077, 0600},
+};
+
+void PrintTo(const UmaskCase& c, std::ostream* os) { *os << c.name; }
+
+class SaveUmaskTest : public TempDirTest, public ::testing::WithParamInterface<UmaskCase> {};
+
+// A new list is made as any new file of the user is: the umask decides,
+// with and without /proc (a nameless temporary or a named one).
+TEST_P(SaveUmaskTest, ANewListGetsTheModeTheUmaskGives) {
+    for (const bool hidden : {false, true}) {
+        const fs::path path = dir_ / (hidden ? "named.fff" : "nameless.fff");
+        table::HideProcForTest(hidden);
+        const mode_t old = ::umask(GetParam().umask);
+        const std::string error = [&] {
+            try {
+                table::SaveFilmFile(path.string(), NewList());
+            } catch (const table::SaveError& e) {
+                return std::string(e.what());
+            }
+            return std::string();
+        }();
+        ::umask(old);
+        table::HideProcForTest(false);
+        ASSERT_EQ(error, "");
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, GetParam().mode) << path << " " << std::oct << st.st_mode;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, SaveUmaskTest, ::testing::ValuesIn(kUmasks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A second view of the folder ----
+
+// One copy of the program saves through a FUSE view of the folder (bindfs),
+// another directly while the first is about to rename: the view's lock is
+// not seen on the real folder, so the direct save's clean-up must not take
+// the view's temporary for a dead save's. Both saves then end whole, one
+// after the other, or the view's refuses the name the other put there.
+// (Which of the two is last the view cannot tell: it sees the name through
+// the view's cache.)
+TEST_F(SaveRecordTest, ASecondViewWhoseLockIsUnseenKeepsItsTemporary) {
+    const fs::path real = dir_ / "real";
+    const fs::path view = dir_ / "view";
+    fs::create_directory(real);
+    fs::create_directory(view);
+    testsupport::TestMount mount = testsupport::TestMount::Fuse(real.string(), view.string());
+    if (!mount.Ok()) GTEST_SKIP() << mount.Why();
+    WriteBytes(real / "films.fff", kOldBytes);
+    FilmTable direct = NewList();
+    direct.SetCells(1, 1, "direct");
+    bool tempThere = false;
+    std::string directError = "not run";
+    table::HideProcForTest(true);  // a named temporary through the view
+    table::SetLockWaitForTest(200);
+    table::SetBeforeRenameHookForTest([&] {
+        table::SetBeforeRenameHookForTest({});
+        try {
+            table::SaveFilmFile((real / "films.fff").string(), direct);
+            directError.clear();
+        } catch (const table::SaveError& e) {
+            directError = e.what();
+        }
+        for (const std::string& name : Entries(real)) {
+            tempThere = tempThere || name.rfind(".films.fff.filmbase-save-", 0) == 0;
+        }
+    });
+    std::string viewError;
+    try {
+        table::SaveFilmFile((view / "films.fff").string(), NewList());
+    } catch (const table::SaveError& e) {
+        viewError = e.what();
+    }
+    table::SetBeforeRenameHookForTest({});
+    table::SetLockWaitForTest(-1);
+    table::HideProcForTest(false);
+    if (directError.find("another program is saving it") != std::string::npos) {
+        GTEST_SKIP() << "this view passes its locks on to the real folder";
+    }
+    EXPECT_EQ(directError, "");
+    EXPECT_TRUE(tempThere) << "the direct save removed the view's live temporary";
+    const std::string replaced =
+        "cannot save " + (view / "films.fff").string() + ": the file was replaced meanwhile";
+    EXPECT_TRUE(viewError.empty() || viewError == replaced) << viewError;
+    const std::string now = ReadBytes(real / "films.fff");
+    EXPECT_TRUE(now == table::FilmFileBytes(direct) || (viewError.empty() && now == kNewBytes))
+        << "neither save's whole list is at the name";
+    EXPECT_EQ(Entries(real), std::set<std::string>{"films.fff"});
 }
 
 }  // namespace
