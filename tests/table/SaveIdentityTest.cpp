@@ -538,13 +538,28 @@ TEST_F(SaveRecordTest, ALinkAnotherMemberPlantsInAGroupFolderIsNotWrittenThrough
     });
     if (!planted.ran) GTEST_SKIP() << planted.failure;
     ASSERT_EQ(planted.reply, "");
+    // The question names the link and where it leads; told to write over
+    // it, the save still does not follow it.
     const auto saved = testsupport::RunAsUser({kOwner, kOwner, {kTeam}}, [&] {
-        return Save(list.string(), edited, known, table::IfChanged::kRefuse);
+        try {
+            table::SaveFilmFile(list.string(), edited, known, table::IfChanged::kRefuse);
+        } catch (const table::SaveConflict& e) {
+            return std::string(e.what()) + " | " + e.LinkTarget();
+        } catch (const table::SaveError& e) {
+            return std::string(e.what());
+        }
+        return std::string();
     });
     if (!saved.ran) GTEST_SKIP() << saved.failure;
-    EXPECT_EQ(saved.reply, "cannot save " + list.string() +
-                               ": the name is now a link another user made, to " +
-                               precious.string());
+    const std::string refused = "cannot save " + list.string() +
+                                ": the name is now a link another user made, to " +
+                                precious.string();
+    EXPECT_EQ(saved.reply, refused + " | " + precious.string());
+    const auto over = testsupport::RunAsUser({kOwner, kOwner, {kTeam}}, [&] {
+        return Save(list.string(), edited, known, table::IfChanged::kOverwrite);
+    });
+    ASSERT_TRUE(over.ran) << over.failure;
+    EXPECT_EQ(over.reply, refused + "; it is not followed");
     EXPECT_EQ(ReadBytes(precious), kOtherBytes) << "the private list was written over";
     EXPECT_EQ(Entries(home), std::set<std::string>{"precious.fff"});
 }
