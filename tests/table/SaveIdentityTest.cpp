@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -932,6 +933,141 @@ TEST_F(SaveRecordTest, ASecondViewWhoseLockIsUnseenKeepsItsTemporary) {
     EXPECT_TRUE(now == table::FilmFileBytes(direct) || (viewError.empty() && now == kNewBytes))
         << "neither save's whole list is at the name";
     EXPECT_EQ(Entries(real), std::set<std::string>{"films.fff"});
+}
+
+// ---- Kept copies of the old list ----
+
+class KeptCopyTest : public TempDirTest {
+  protected:
+    void TearDown() override {
+        table::FailNthFileWriteForTest(0);
+        table::SetBeforeRenameHookForTest({});
+        ::chmod(dir_.c_str(), 0700);
+        TempDirTest::TearDown();
+    }
+};
+
+// While a save in place runs, its copy of the old list is on disk; a load
+// of the list meanwhile must not announce it as a copy kept by a failed
+// save.
+TEST_F(KeptCopyTest, ALiveSavesOwnCopyIsNotAnnounced) {
+    const fs::path path = dir_ / "films.fff";
+    WriteBytes(path, kOldBytes);
+    fs::create_hard_link(path, dir_ / "other.fff");
+    bool copyThere = false;
+    std::vector<std::string> announced;
+    table::SetBeforeRenameHookForTest([&] {
+        for (const std::string& name : Entries(dir_)) {
+            copyThere = copyThere || name.rfind(".films.fff.filmbase-old-", 0) == 0;
+        }
+        announced = table::LeftoverCopiesOf(path.string());
+    });
+    ASSERT_NO_THROW(table::SaveFilmFile(path.string(), NewList()));
+    ASSERT_TRUE(copyThere) << "the save in place made no copy beside the list";
+    EXPECT_TRUE(announced.empty()) << announced.front();
+    EXPECT_EQ(Entries(dir_), (std::set<std::string>{"films.fff", "other.fff"}));
+}
+
+// The copy left by a failed save is as readable as the list was, no more:
+// its group and mode bits (a shared group folder's list stays the group's).
+TEST_F(KeptCopyTest, ACopyHasTheListsGroupAndMode) {
+    const fs::path path = dir_ / "films.fff";
+    WriteBytes(path, table::FilmFileBytes(ListOf('o', 300)));
+    fs::create_hard_link(path, dir_ / "other.fff");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(path.c_str(), 0, 4360), 0);
+    }
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    struct stat list {};
+    ASSERT_EQ(::stat(path.c_str(), &list), 0);
+    table::FailFileWritesFromForTest(1, ENOSPC);
+    std::string copy;
+    try {
+        table::SaveFilmFile(path.string(), ListOf('n', 600));
+    } catch (const table::SaveDamaged& e) {
+        copy = e.CopyPath();
+    } catch (const table::SaveError& e) {
+        FAIL() << "not reported as damaged: " << e.what();
+    }
+    table::FailNthFileWriteForTest(0);
+    ASSERT_NE(copy, "");
+    struct stat st {};
+    ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << std::oct << st.st_mode;
+    EXPECT_EQ(st.st_gid, list.st_gid);
+}
+
+// A copy another user made beside the list, named as ours, is not the
+// user's copy and is not announced.
+TEST_F(KeptCopyTest, AStrangersPlantedCopyIsNotAnnounced) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another user";
+    const fs::path path = dir_ / "films.fff";
+    WriteBytes(path, kOldBytes);
+    const fs::path planted = dir_ / ".films.fff.filmbase-old-abcdef";
+    WriteBytes(planted, "a stranger's words");
+    ASSERT_EQ(::chown(planted.c_str(), 4271, 4271), 0);
+    EXPECT_TRUE(table::LeftoverCopiesOf(path.string()).empty());
+    ASSERT_EQ(::chown(planted.c_str(), 0, 0), 0);
+    EXPECT_EQ(table::LeftoverCopiesOf(path.string()), std::vector<std::string>{planted.string()})
+        << "the user's own copy is announced";
+}
+
+// A folder the user may not write keeps the copy in the user's state
+// folder, named for the list's device and inode and for its path: after a
+// remount (here: the list put back as a new file) it is found by the path.
+TEST_F(KeptCopyTest, APrivateCopyIsFoundByTheListsPathAfterItsInodeChanged) {
+    const fs::path folder = dir_ / "lists";
+    const fs::path state = dir_ / "state";
+    fs::create_directory(folder);
+    fs::create_directory(state);
+    const fs::path path = folder / "films.fff";
+    const std::string old = table::FilmFileBytes(ListOf('o', 300));
+    WriteBytes(path, old);
+    fs::create_hard_link(path, folder / "other.fff");
+    constexpr uid_t kUser = 4272;
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        for (const fs::path& p : {folder, state, path})
+            ASSERT_EQ(::chown(p.c_str(), kUser, kUser), 0);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    const char* before = std::getenv("XDG_STATE_HOME");
+    const std::string saved = before ? before : "";
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    const auto asUser = [&](const std::function<std::string()>& work) {
+        if (!root) return testsupport::AsUserResult{true, work(), ""};
+        return testsupport::RunAsUser({kUser, kUser, {}}, work);
+    };
+    const auto failed = asUser([&] {
+        table::FailFileWritesFromForTest(1, ENOSPC);
+        try {
+            table::SaveFilmFile(path.string(), ListOf('n', 600));
+        } catch (const table::SaveDamaged& e) {
+            return e.CopyPath();
+        } catch (const table::SaveError& e) {
+            return std::string("not damaged: ") + e.what();
+        }
+        return std::string("saved");
+    });
+    table::FailNthFileWriteForTest(0);
+    // Put back as a new file, as a restore from a backup or a remount would.
+    ::chmod(folder.c_str(), 0755);
+    WriteBytes(folder / "fresh", ReadBytes(path));
+    fs::rename(folder / "fresh", path);
+    const auto listed = asUser([&] {
+        std::string all;
+        for (const std::string& c : table::LeftoverCopiesOf(path.string())) all += c + "\n";
+        return all;
+    });
+    if (before) {
+        ::setenv("XDG_STATE_HOME", saved.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_STATE_HOME");
+    }
+    if (!failed.ran) GTEST_SKIP() << failed.failure;
+    ASSERT_EQ(failed.reply.rfind((state / "filmbase/copies/").string(), 0), 0u) << failed.reply;
+    EXPECT_EQ(ReadBytes(failed.reply), old);
+    EXPECT_EQ(listed.reply, failed.reply + "\n");
 }
 
 }  // namespace
