@@ -73,11 +73,13 @@ FilmTable Loaded(const std::string& path, FileIdentity& from) {
 // What a save of `t` to `path` threw: "" after a save, else its text; the
 // kind of a conflict in `kind`.
 std::string Save(const std::string& path, const FilmTable& t, FileIdentity& known,
-                 table::IfChanged ifChanged, std::optional<Kind>* kind = nullptr) {
+                 table::IfChanged ifChanged, std::optional<Kind>* kind = nullptr,
+                 std::string* link = nullptr) {
     try {
         table::SaveFilmFile(path, t, known, ifChanged);
     } catch (const table::SaveConflict& e) {
         if (kind) *kind = e.Reason();
+        if (link) *link = e.LinkTarget();
         return e.what();
     } catch (const table::SaveError& e) {
         return e.what();
@@ -159,7 +161,8 @@ TEST_P(SaveChangedTest, WritesNothingUnaskedAndOverWhenTold) {
     }
 
     std::optional<Kind> kind;
-    const std::string error = Save(path, list, known, table::IfChanged::kRefuse, &kind);
+    std::string link;
+    const std::string error = Save(path, list, known, table::IfChanged::kRefuse, &kind, &link);
     if (!GetParam().kind) {
         EXPECT_EQ(error, "");
         EXPECT_EQ(ReadBytes(path), kNewBytes);
@@ -167,6 +170,8 @@ TEST_P(SaveChangedTest, WritesNothingUnaskedAndOverWhenTold) {
         return;
     }
     EXPECT_EQ(kind, GetParam().kind) << error;
+    // The question says where a name that is now a link leads.
+    EXPECT_EQ(link, fs::is_symlink(path) ? (dir_ / GetParam().overwritten).string() : "");
     EXPECT_EQ(Entries(dir_), before) << "a refused save left something behind";
     for (const auto& [name, b] : bytes) EXPECT_EQ(ReadBytes(dir_ / name), b) << name;
 
@@ -1068,6 +1073,58 @@ TEST_F(KeptCopyTest, APrivateCopyIsFoundByTheListsPathAfterItsInodeChanged) {
     ASSERT_EQ(failed.reply.rfind((state / "filmbase/copies/").string(), 0), 0u) << failed.reply;
     EXPECT_EQ(ReadBytes(failed.reply), old);
     EXPECT_EQ(listed.reply, failed.reply + "\n");
+}
+
+// Another user who makes the folder of copies in /var/tmp first neither
+// stops the road in place nor gets the user's copy: the user's own folder
+// beside it takes the copy, and the copy is found there again.
+TEST_F(KeptCopyTest, AStrangersFolderOfCopiesIsPassedBy) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+    constexpr uid_t kUser = 4273;
+    constexpr uid_t kStranger = 4274;
+    const std::string taken = "/var/tmp/filmbase-copies-" + std::to_string(kUser);
+    const auto clean = [&] {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator("/var/tmp", ec)) {
+            if (e.path().string().rfind(taken, 0) == 0) fs::remove_all(e.path(), ec);
+        }
+    };
+    clean();
+    ASSERT_EQ(::mkdir(taken.c_str(), 0777), 0) << std::strerror(errno);
+    ASSERT_EQ(::chown(taken.c_str(), kStranger, kStranger), 0);
+    ASSERT_EQ(::chmod(taken.c_str(), 0777), 0);
+    const fs::path folder = dir_ / "lists";
+    fs::create_directory(folder);
+    const fs::path path = folder / "films.fff";
+    const std::string old = table::FilmFileBytes(ListOf('o', 300));
+    WriteBytes(path, old);
+    fs::create_hard_link(path, folder / "other.fff");
+    for (const fs::path& p : {folder, path}) ASSERT_EQ(::chown(p.c_str(), kUser, kUser), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    const auto result = testsupport::RunAsUser({kUser, kUser, {}}, [&] {
+        // No home to keep a copy in: only the shared temporary folder.
+        ::setenv("HOME", "/nonexistent", 1);
+        ::unsetenv("XDG_STATE_HOME");
+        table::FailFileWritesFromForTest(1, ENOSPC);
+        std::string copy;
+        try {
+            table::SaveFilmFile(path.string(), ListOf('n', 600));
+        } catch (const table::SaveDamaged& e) {
+            copy = e.CopyPath();
+        } catch (const table::SaveError& e) {
+            return std::string("not damaged: ") + e.what();
+        }
+        table::FailNthFileWriteForTest(0);
+        const auto listed = table::LeftoverCopiesOf(path.string());
+        if (listed != std::vector<std::string>{copy}) return "listed otherwise: " + copy;
+        return copy;
+    });
+    const std::string copy = result.reply;
+    const std::string bytes = result.ran && copy.rfind(taken + "-", 0) == 0 ? ReadBytes(copy) : "";
+    clean();
+    if (!result.ran) GTEST_SKIP() << result.failure;
+    EXPECT_EQ(copy.rfind(taken + "-", 0), 0u) << copy;
+    EXPECT_EQ(bytes, old);
 }
 
 }  // namespace

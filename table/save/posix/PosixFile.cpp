@@ -40,11 +40,19 @@ int Sync(int fd) {
     return errno;
 }
 
-int TryLock(int fd) {
-#ifdef F_OFD_SETLK
+namespace {
+// A write lock on the whole file.
+struct flock WholeFile() {
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
+    return fl;
+}
+}  // namespace
+
+int TryLock(int fd) {
+#ifdef F_OFD_SETLK
+    struct flock fl = WholeFile();
     if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
     if (errno == EAGAIN || errno == EACCES) return EAGAIN;
     if (errno != EINVAL && errno != ENOSYS) return errno;
@@ -56,9 +64,7 @@ int TryLock(int fd) {
 
 bool LockedByAnother(int fd) {
 #ifdef F_OFD_GETLK
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
+    struct flock fl = WholeFile();
     if (::fcntl(fd, F_OFD_GETLK, &fl) == 0) return fl.l_type != F_UNLCK;
 #endif
     // flock asks nothing of the open mode.
