@@ -937,7 +937,11 @@ TEST_F(SaveRecordTest, ASecondViewWhoseLockIsUnseenKeepsItsTemporary) {
     const std::string now = ReadBytes(real / "films.fff");
     EXPECT_TRUE(now == table::FilmFileBytes(direct) || (viewError.empty() && now == kNewBytes))
         << "neither save's whole list is at the name";
-    EXPECT_EQ(Entries(real), std::set<std::string>{"films.fff"});
+    // FUSE keeps a replaced file that is still open (the view's old list,
+    // closed a moment later) as .fuse_hidden*: its own, not a save's.
+    std::set<std::string> left = Entries(real);
+    std::erase_if(left, [](const std::string& n) { return n.rfind(".fuse_hidden", 0) == 0; });
+    EXPECT_EQ(left, std::set<std::string>{"films.fff"});
 }
 
 // ---- Kept copies of the old list ----

@@ -146,24 +146,15 @@ std::vector<std::string> PrivateFolders() {
     return folders;
 }
 
-// Private folders to write a copy in, made when missing.
-std::vector<std::string> FoldersToWrite() {
-    std::vector<std::string> folders;
-    if (const std::string state = StateFolder(); !state.empty() && MakeFolders(state)) {
-        folders.push_back(state);
-    }
+// The user's own folder in the shared temporary folder to write a copy in,
+// made when missing; empty when none can be had.
+std::string SharedFolderToWrite() {
     std::vector<std::string> shared = OwnSharedFolders();
-    if (shared.empty()) {
-        const std::string base = std::string(kSharedTemp) + "/" + SharedName();
-        if (MakeFolders(base)) {
-            shared.push_back(base);
-        } else {
-            std::string made = base + "-XXXXXX";
-            if (::mkdtemp(made.data())) shared.push_back(made);
-        }
-    }
-    for (std::string& f : shared) folders.push_back(std::move(f));
-    return folders;
+    if (!shared.empty()) return shared.front();
+    const std::string base = std::string(kSharedTemp) + "/" + SharedName();
+    if (MakeFolders(base)) return base;
+    std::string made = base + "-XXXXXX";
+    return ::mkdtemp(made.data()) ? made : std::string();
 }
 
 // Writes the copy in `dir` under a name starting `writing`, locked, and
@@ -233,12 +224,17 @@ std::unique_ptr<KeptCopy> MakeKeptCopy(const CopyPlace& place, const std::string
         }
     }
     const std::string prefix = PrivateCopyPrefix(place.st, place.path);
-    for (const std::string& folder : FoldersToWrite()) {
+    const auto tryFolder = [&](const std::string& folder) -> std::unique_ptr<KeptCopy> {
         Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!dir) continue;
-        if (auto copy = TryIn(dir.get(), folder, prefix, "writing-" + prefix, place.st, old, why)) {
-            return copy;
-        }
+        if (!dir) return nullptr;
+        return TryIn(dir.get(), folder, prefix, "writing-" + prefix, place.st, old, why);
+    };
+    // The shared temporary folder only when the state folder cannot be had.
+    if (const std::string state = StateFolder(); !state.empty() && MakeFolders(state)) {
+        if (auto copy = tryFolder(state)) return copy;
+    }
+    if (const std::string shared = SharedFolderToWrite(); !shared.empty()) {
+        if (auto copy = tryFolder(shared)) return copy;
     }
     if (why.empty()) why = "no folder for a copy of it";
     return nullptr;
