@@ -404,4 +404,50 @@ TEST_F(WinSaveTest, AFailedSaveInPlaceNamesItsCopy) {
     EXPECT_EQ(table::LeftoverCopiesOf(Utf8(file)), std::vector<std::string>{copy});
 }
 
+// Makes `path` look as if nobody had written it for an hour.
+void AgeByAnHour(const fs::path& path) {
+    HANDLE h = ::CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t{};
+    t.LowPart = now.dwLowDateTime;
+    t.HighPart = now.dwHighDateTime;
+    t.QuadPart -= 3600ull * 10000000;
+    const FILETIME old{t.LowPart, t.HighPart};
+    ASSERT_TRUE(::SetFileTime(h, nullptr, nullptr, &old));
+    ::CloseHandle(h);
+}
+
+// What a killed save left beside the list goes with the next save; a live
+// save's (held open), a fresh one (perhaps a save through another view) and
+// names no save gives stay.
+TEST_F(WinSaveTest, LeftoversOfAKilledSaveGoAndNothingElse) {
+    const fs::path file = dir_ / "list.fff";
+    WriteBytes(file, kOldBytes);
+    const std::set<std::string> stay = {
+        ".list.fff.filmbase-save-abc1234", ".list.fff.filmbase-save-backup01",
+        ".list.fff.filmbase-save-fresh0", ".list.fff.filmbase-save-held00",
+        ".other.fff.filmbase-save-ab12cd"};
+    for (const std::string& name : stay) {
+        WriteBytes(dir_ / name, "x");
+        if (name != ".list.fff.filmbase-save-fresh0") AgeByAnHour(dir_ / name);
+    }
+    for (const char* name : {".list.fff.filmbase-save-ab12cd", ".list.fff.filmbase-save-zzzzzz"}) {
+        WriteBytes(dir_ / name, "killed save");
+        AgeByAnHour(dir_ / name);
+    }
+    HANDLE held = ::CreateFileW(Wide(dir_ / ".list.fff.filmbase-save-held00").c_str(),
+                                GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(SaveError(Utf8(file), OneRow()), "");
+    ::CloseHandle(held);
+    std::set<std::string> expected = stay;
+    expected.insert("list.fff");
+    EXPECT_EQ(Entries(dir_), expected);
+    EXPECT_EQ(ReadBytes(file), kNewBytes);
+}
+
 }  // namespace

@@ -51,9 +51,13 @@ PathParts Split(const std::wstring& path);
 // Random letters and digits for a new name.
 std::wstring RandomChars();
 
-// A name beside `parts.base` nobody uses: ".NAME.filmbase-MARK-XXXXXXXX". A
-// long name is left out of it, so that the temporary name is never too long
-// where the real one was not.
+// The start of the names beside `parts.base` of one kind:
+// ".NAME.filmbase-MARK-". A long name is left out of it, so that the
+// temporary name is never too long where the real one was not.
+std::wstring SidePrefix(const PathParts& parts, const wchar_t* mark);
+
+// A name beside `parts.base` nobody uses: SidePrefix and six random letters
+// or digits.
 std::wstring SideName(const PathParts& parts, const wchar_t* mark);
 
 }  // namespace table::save::win

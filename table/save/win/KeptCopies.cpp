@@ -112,7 +112,7 @@ std::unique_ptr<KeptCopy> TryIn(const PathParts& temp, const std::wstring& prefi
 std::unique_ptr<KeptCopy> MakeKeptCopy(const std::wstring& wide, const std::string& old,
                                        std::string& why) {
     const PathParts parts = Split(wide);
-    const std::wstring beside = parts.dir + L"." + parts.base + L".filmbase-old-";
+    const std::wstring beside = SidePrefix(parts, L"old");
     if (auto copy = TryIn(parts, beside, old, why)) return copy;
     const std::wstring folder = PrivateFolder(true);
     if (!folder.empty()) {
@@ -150,7 +150,8 @@ std::vector<std::string> LeftoverCopiesOf(const std::string& path) {
         } while (::FindNextFileW(find, &e));
         ::FindClose(find);
     };
-    scan(parts.dir, L"." + parts.base + L".filmbase-old-");
+    const std::wstring beside = SidePrefix(parts, L"old");
+    scan(Split(beside).dir, Split(beside).base);
     if (const std::wstring folder = PrivateFolder(false); !folder.empty()) {
         scan(folder, PathTag(wide) + L"-");
     }

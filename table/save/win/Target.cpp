@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cwctype>
 #include <random>
 #include <stdexcept>
 #include <system_error>
@@ -99,7 +100,7 @@ std::wstring RandomChars() {
     static std::minstd_rand rng(static_cast<std::minstd_rand::result_type>(
         std::random_device{}() ^ ::GetCurrentProcessId() ^
         static_cast<unsigned>(::GetTickCount64())));
-    std::wstring s(8, L'x');
+    std::wstring s(6, L'x');
     for (wchar_t& c : s) c = kAlphabet[rng() % (sizeof kAlphabet / sizeof kAlphabet[0] - 1)];
     return s;
 }
@@ -128,9 +129,13 @@ PathParts Split(const std::wstring& path) {
     return {L"", path};
 }
 
-std::wstring SideName(const PathParts& parts, const wchar_t* mark) {
+std::wstring SidePrefix(const PathParts& parts, const wchar_t* mark) {
     const std::wstring base = parts.base.size() <= 200 ? L"." + parts.base : std::wstring();
-    return parts.dir + base + L".filmbase-" + mark + L"-" + RandomChars();
+    return parts.dir + base + L".filmbase-" + mark + L"-";
+}
+
+std::wstring SideName(const PathParts& parts, const wchar_t* mark) {
+    return SidePrefix(parts, mark) + RandomChars();
 }
 
 }  // namespace win
@@ -260,12 +265,41 @@ bool Target::StillAtName() const {
            now.nFileIndexLow == s_->info.nFileIndexLow;
 }
 
-// A temporary here is opened without sharing while written, so a killed
-// save's is the only one another could remove; none is removed, as before.
-void Target::RemoveLeftovers() {}
+// What a killed save left: a temporary nobody has written for ten minutes
+// (a live save writes its own from start to end and then moves it) and
+// that can be deleted at all (a live save holds its own open without
+// letting it go). Only names a save gives: six letters or digits after the
+// mark, so ".NAME.filmbase-save-backup01" stays.
+void Target::RemoveLeftovers() {
+    const std::wstring prefix = win::SidePrefix(win::Split(s_->wide), L"save");
+    const std::wstring dir = win::Split(prefix).dir;
+    const std::wstring start = win::Split(prefix).base;
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    const auto ticks = [](const FILETIME& t) {
+        return (std::uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime;
+    };
+    constexpr std::uint64_t kTenMinutes = 10ull * 60 * 10000000;  // 100 ns ticks
+    WIN32_FIND_DATAW e{};
+    HANDLE find = ::FindFirstFileW((prefix + L"*").c_str(), &e);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring name = e.cFileName;
+        if ((e.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name.size() != start.size() + 6 ||
+            name.compare(0, start.size(), start) != 0 ||
+            !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(start.size()), name.end(),
+                         [](wchar_t c) { return std::iswalnum(c) && c < 128; }) ||
+            ticks(now) < ticks(e.ftLastWriteTime) + kTenMinutes) {
+            continue;
+        }
+        ::DeleteFileW((dir + name).c_str());
+    } while (::FindNextFileW(find, &e));
+    ::FindClose(find);
+}
 
 std::unique_ptr<Replacement> Target::MakeReplacement() {
     if (s_->info.nNumberOfLinks > 1) return nullptr;
+    RemoveLeftovers();
     auto s = std::make_unique<Replacement::State>();
     s->path = s_->path;
     s->target = s_->wide;
