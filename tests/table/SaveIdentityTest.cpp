@@ -946,6 +946,22 @@ TEST_F(SaveRecordTest, ASecondViewWhoseLockIsUnseenKeepsItsTemporary) {
 
 // ---- Kept copies of the old list ----
 
+// Saves a longer list in place over `path` with no room for any write, so
+// that the old list cannot be put back: the kept copy's path, or why not.
+std::string DamagingSave(const fs::path& path) {
+    table::FailFileWritesFromForTest(1, ENOSPC);
+    std::string result = "saved";
+    try {
+        table::SaveFilmFile(path.string(), ListOf('n', 600));
+    } catch (const table::SaveDamaged& e) {
+        result = e.CopyPath();
+    } catch (const table::SaveError& e) {
+        result = std::string("not damaged: ") + e.what();
+    }
+    table::FailNthFileWriteForTest(0);
+    return result;
+}
+
 class KeptCopyTest : public TempDirTest {
   protected:
     void TearDown() override {
@@ -989,17 +1005,8 @@ TEST_F(KeptCopyTest, ACopyHasTheListsGroupAndMode) {
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     struct stat list {};
     ASSERT_EQ(::stat(path.c_str(), &list), 0);
-    table::FailFileWritesFromForTest(1, ENOSPC);
-    std::string copy;
-    try {
-        table::SaveFilmFile(path.string(), ListOf('n', 600));
-    } catch (const table::SaveDamaged& e) {
-        copy = e.CopyPath();
-    } catch (const table::SaveError& e) {
-        FAIL() << "not reported as damaged: " << e.what();
-    }
-    table::FailNthFileWriteForTest(0);
-    ASSERT_NE(copy, "");
+    const std::string copy = DamagingSave(path);
+    ASSERT_EQ(copy.rfind(dir_.string() + "/", 0), 0u) << copy;
     struct stat st {};
     ASSERT_EQ(::stat(copy.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u) << std::oct << st.st_mode;
@@ -1047,18 +1054,7 @@ TEST_F(KeptCopyTest, APrivateCopyIsFoundByTheListsPathAfterItsInodeChanged) {
         if (!root) return testsupport::AsUserResult{true, work(), ""};
         return testsupport::RunAsUser({kUser, kUser, {}}, work);
     };
-    const auto failed = asUser([&] {
-        table::FailFileWritesFromForTest(1, ENOSPC);
-        try {
-            table::SaveFilmFile(path.string(), ListOf('n', 600));
-        } catch (const table::SaveDamaged& e) {
-            return e.CopyPath();
-        } catch (const table::SaveError& e) {
-            return std::string("not damaged: ") + e.what();
-        }
-        return std::string("saved");
-    });
-    table::FailNthFileWriteForTest(0);
+    const auto failed = asUser([&] { return DamagingSave(path); });
     // Put back as a new file, as a restore from a backup or a remount would.
     ::chmod(folder.c_str(), 0755);
     WriteBytes(folder / "fresh", ReadBytes(path));
@@ -1109,16 +1105,7 @@ TEST_F(KeptCopyTest, AStrangersFolderOfCopiesIsPassedBy) {
         // No home to keep a copy in: only the shared temporary folder.
         ::setenv("HOME", "/nonexistent", 1);
         ::unsetenv("XDG_STATE_HOME");
-        table::FailFileWritesFromForTest(1, ENOSPC);
-        std::string copy;
-        try {
-            table::SaveFilmFile(path.string(), ListOf('n', 600));
-        } catch (const table::SaveDamaged& e) {
-            copy = e.CopyPath();
-        } catch (const table::SaveError& e) {
-            return std::string("not damaged: ") + e.what();
-        }
-        table::FailNthFileWriteForTest(0);
+        const std::string copy = DamagingSave(path);
         const auto listed = table::LeftoverCopiesOf(path.string());
         if (listed != std::vector<std::string>{copy}) return "listed otherwise: " + copy;
         return copy;
