@@ -132,7 +132,7 @@ void WriteInPlace(Target& t, const ContentWriter& write, const FileIdentity& loc
             throw FileDamagedError(std::string(e.what()) +
                                        "; the file is damaged, its old content could not be put "
                                        "back (" +
-                                       std::strerror(err) + "); the old list is kept in " + kept,
+                                       std::strerror(err) + "); the old content is kept in " + kept,
                                    kept);
         }
         throw;

@@ -646,7 +646,7 @@ TEST_P(SaveInPlaceFaultTest, NeverLosesTheOldList) {
     ASSERT_EQ(copies.size(), 1u) << error;
     EXPECT_EQ(damagedCopy, copies[0]);
     EXPECT_NE(error.find("the file is damaged"), std::string::npos) << error;
-    EXPECT_NE(error.find("the old list is kept in " + copies[0]), std::string::npos) << error;
+    EXPECT_NE(error.find("the old content is kept in " + copies[0]), std::string::npos) << error;
     EXPECT_EQ(ReadBytes(copies[0]), old);
     EXPECT_EQ(fs::path(copies[0]).parent_path(), dir_) << "the folder may be written: beside it";
     // The next save leaves the copy alone: only the user removes it.

@@ -399,7 +399,7 @@ TEST_F(WinSaveTest, AFailedSaveInPlaceNamesItsCopy) {
     }
     table::FailNthFileWriteForTest(0);
     ASSERT_NE(copy, "") << error;
-    EXPECT_NE(error.find("the old list is kept in " + copy), std::string::npos) << error;
+    EXPECT_NE(error.find("the old content is kept in " + copy), std::string::npos) << error;
     EXPECT_EQ(ReadBytes(fs::u8path(copy)), kOldBytes);
     EXPECT_EQ(table::LeftoverCopiesOf(Utf8(file)), std::vector<std::string>{copy});
 }
