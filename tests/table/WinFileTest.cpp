@@ -450,4 +450,54 @@ TEST_F(WinSaveTest, LeftoversOfAKilledSaveGoAndNothingElse) {
     EXPECT_EQ(ReadBytes(file), kNewBytes);
 }
 
+struct WinSwap {
+    const char* name;
+    bool linked;  // a second hard link: the road in place
+};
+
+const WinSwap kWinSwaps[] = {{"BeforeTheReplace", false}, {"BeforeTheFirstByteInPlace", true}};
+
+void PrintTo(const WinSwap& w, std::ostream* os) { *os << w.name; }
+
+class WinSwapTest : public WinSaveTest, public ::testing::WithParamInterface<WinSwap> {};
+
+// Another program moves its own version over the list while the save
+// writes: the save refuses, and neither that version nor the old file
+// (reached by its other name) gets the new content.
+TEST_P(WinSwapTest, TheOtherProgramsFileIsNotWrittenOver) {
+    const fs::path file = dir_ / "list.fff";
+    const fs::path other = dir_ / "other.fff";
+    WriteBytes(file, kOldBytes);
+    std::set<std::string> names = {"list.fff"};
+    if (GetParam().linked) {
+        if (!::CreateHardLinkW(Wide(other).c_str(), Wide(file).c_str(), nullptr)) {
+            GTEST_SKIP() << "no hard links here (error " << ::GetLastError() << ")";
+        }
+        names.insert("other.fff");
+    }
+    const std::string theirs = "Theirs\r\n\r\n\r\n\r\n\r\n\r\n";
+    DWORD refused = 0;
+    table::SetBeforeRenameHookForTest([&] {
+        WriteBytes(dir_ / "swap.fff", theirs);
+        if (!::MoveFileExW(Wide(dir_ / "swap.fff").c_str(), Wide(file).c_str(),
+                           MOVEFILE_REPLACE_EXISTING)) {
+            refused = ::GetLastError();
+        }
+    });
+    const std::string error = SaveError(Utf8(file), OneRow());
+    if (refused) {
+        GTEST_SKIP() << "the system refuses to move a file over one a save holds open (error "
+                     << refused << "): the swap cannot happen here";
+    }
+    EXPECT_EQ(error, "cannot save " + Utf8(file) + ": the file was replaced meanwhile");
+    EXPECT_EQ(ReadBytes(file), theirs);
+    if (GetParam().linked) {
+        EXPECT_EQ(ReadBytes(other), kOldBytes);
+    }
+    EXPECT_EQ(Entries(dir_), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, WinSwapTest, ::testing::ValuesIn(kWinSwaps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
