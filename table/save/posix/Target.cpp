@@ -49,6 +49,7 @@ struct Replacement::State {
     int old = -1;  // the file replaced; -1 for a new one
     struct stat st {};
     std::string base;
+    std::string path;  // the list's, for messages
 };
 
 namespace {
@@ -143,6 +144,7 @@ std::unique_ptr<Replacement> Target::MakeReplacement() {
     s->old = fd;
     s->st = loc.st;
     s->base = loc.base;
+    s->path = s_->path;
     if (const int err = s->temp.Create(S_IRUSR | S_IWUSR)) {
         if (posix::RefusedHere(err)) return nullptr;
         ThrowErrno(err, "cannot make a temporary file beside " + s_->path);
@@ -271,7 +273,7 @@ bool Replacement::Finish() {
     const mode_t bits = s_->st.st_mode & 07777;
     if (::fchmod(temp, bits) != 0) {
         if (errno == EPERM) return false;
-        ThrowErrno(errno, "cannot give the new file the mode of the old one");
+        ThrowErrno(errno, "cannot save " + s_->path);
     }
     // A setgid bit for a group we are not in is dropped without an error.
     struct stat now {};
