@@ -205,18 +205,23 @@ class GridTable : public QAccessibleWidget, public QAccessibleTableInterface {
     mutable QHash<qint64, QAccessible::Id> cells_;
 };
 
+// Screen readers over AT-SPI ask the table for a column's header through
+// the cell at row 0 and for a row's header through the cell at column 0;
+// here those are the headings and the numbers themselves, so each names
+// itself as the header of its column or row, and "Год" and a film's number
+// reach the reader with every cell.
 QList<QAccessibleInterface*> GridCell::columnHeaderCells() const {
-    if (row_ == 0 || !grid_) return {};
+    if (!grid_) return {};
     auto* table = parent() ? parent()->tableInterface() : nullptr;
-    return table ? QList<QAccessibleInterface*>{table->cellAt(0, col_)}
-                 : QList<QAccessibleInterface*>{};
+    QAccessibleInterface* header = table ? table->cellAt(0, col_) : nullptr;
+    return header ? QList<QAccessibleInterface*>{header} : QList<QAccessibleInterface*>{};
 }
 
 QList<QAccessibleInterface*> GridCell::rowHeaderCells() const {
-    if (col_ == 0 || !grid_) return {};
+    if (row_ == 0 || !grid_) return {};
     auto* table = parent() ? parent()->tableInterface() : nullptr;
-    return table ? QList<QAccessibleInterface*>{table->cellAt(row_, 0)}
-                 : QList<QAccessibleInterface*>{};
+    QAccessibleInterface* header = table ? table->cellAt(row_, 0) : nullptr;
+    return header ? QList<QAccessibleInterface*>{header} : QList<QAccessibleInterface*>{};
 }
 
 // The corner widget as a screen reader finds it by itself: the heading of
