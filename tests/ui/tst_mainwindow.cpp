@@ -46,7 +46,7 @@ class MainWindowTest : public QObject {
             QCOMPARE(b.button->geometry(), b.geometry);
             QCOMPARE(b.button->text(), QString(b.text));
             QVERIFY2(b.button->autoRaise(), qPrintable(name + " is flat"));
-            QCOMPARE(b.button->focusPolicy(), Qt::NoFocus);
+            QCOMPARE(b.button->focusPolicy(), Qt::TabFocus);
             QVERIFY2(b.button->font().bold() && b.button->font().underline(),
                      qPrintable(name + " has a bold underlined font"));
             QCOMPARE(b.button->font().pixelSize(), 11);

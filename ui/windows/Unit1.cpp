@@ -9,6 +9,7 @@
 #include "base/Messages.h"
 #include "ui_Unit1.h"
 #include "windows/CentreOnScreen.h"
+#include "windows/KeyboardButtons.h"
 #include "windows/ListDialog.h"
 #include "windows/Unit2.h"
 
@@ -35,6 +36,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     connect(SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
     connect(SpeedButton4, &QToolButton::clicked, this, &TForm1::SpeedButton4Click);
     connect(SpeedButton5, &QToolButton::clicked, this, &TForm1::SpeedButton5Click);
+    LetKeyboardPressButtons(this);
 }
 
 TForm1::~TForm1() {
