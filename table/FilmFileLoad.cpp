@@ -24,6 +24,7 @@
 
 #include "FilmFile.h"
 #include "FilmFileBytes.h"
+#include "FilmImport.h"
 #include "LineEndMask.h"
 
 namespace table {
@@ -415,6 +416,15 @@ bool LoadFilmFile(const std::string& path, FilmTable& table, FileIdentity& from)
 bool LoadFilmFile(const std::string& path, FilmTable& table) {
     FileIdentity unused;
     return LoadFilmFile(path, table, unused);
+}
+
+std::string ReadImportFile(const std::string& path) {
+    // Opened as a list is, so that a FIFO or a device named in the dialog
+    // is refused rather than waited on or read for ever.
+    RegularFile f(path);
+    MallocBuffer buf;
+    if (!ReadAll(f, buf)) throw InOutError(InOutError::kReadFault);
+    return std::string(buf.data ? buf.data : "", buf.size);
 }
 
 }  // namespace table

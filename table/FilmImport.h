@@ -40,4 +40,9 @@ std::u16string DecodeImportText(std::string_view bytes, ImportEncoding& encoding
 // left out, and so is a first line that holds the list's headings.
 CsvImport ReadCsv(std::string_view bytes);
 
+// The bytes of the file at `path` (the system's bytes for the name), opened
+// as a list is: only a regular file, read to the size it had when opened.
+// Throws InOutError when it cannot be opened or read, std::bad_alloc.
+std::string ReadImportFile(const std::string& path);
+
 }  // namespace table
