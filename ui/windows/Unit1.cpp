@@ -41,7 +41,9 @@ TForm1::~TForm1() {
     if (form2_ && Form2 == form2_.get()) Form2 = nullptr;
 }
 
-void TForm1::openf(const QString& s, quint8 mode) {
+void TForm1::openf(const QString& s, quint8 mode) { openf(SystemPath{CorePath(s)}, mode); }
+
+void TForm1::openf(const SystemPath& s, quint8 mode) {
     // Only the preparation is guarded: the table window's own handlers catch
     // what they raise, and an exception must never unwind its modal loop.
     bool prepared = false;
@@ -54,7 +56,7 @@ void TForm1::openf(const QString& s, quint8 mode) {
             form2_->SetPopupParent(this);
             Form2 = form2_.get();
         }
-        Form2->PrepareFor(s, mode);
+        Form2->PrepareFor(s.bytes, mode);
         prepared = true;
     });
     if (prepared) Form2->exec();
