@@ -33,6 +33,9 @@ constexpr char kLf = '\n';
 
 // Run before every read of a file, for tests.
 std::function<void()> readHook;
+// How long a load waits for a save in place to let go of the file.
+constexpr int kSaveWaitMs = 3000;
+int saveWaitMs = kSaveWaitMs;
 constexpr char kEof = '\x1A';  // Ctrl+Z
 
 // Owns the bytes of a film file while it is read and applies the line rules
@@ -260,6 +263,9 @@ class RegularFile {
     // The size the file had when it was opened: what is read, and no more.
     std::uintmax_t size() const { return size_; }
 
+    // True when a save was still writing the file when the wait for it ended.
+    bool HeldBySave() const { return heldBySave_; }
+
     // Reads up to `n` bytes; 0 at the end, -1 on a read error.
     std::ptrdiff_t Read(char* to, std::size_t n) {
         // One call reads at most a little under 2 GB on every system.
@@ -289,17 +295,22 @@ class RegularFile {
   private:
     // A save in place of this program holds the file locked while it writes:
     // a read waits a little for it, so as not to take half of each list. A
-    // save that takes longer, or a file without locks, is read as it is.
+    // save that takes longer leaves the file half written, which is read but
+    // is no whole list; a file without locks is read as it is.
     void WaitForSaves() {
 #if !defined(_WIN32) && defined(F_OFD_SETLK)
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(saveWaitMs);
         struct flock fl {};
         fl.l_type = F_RDLCK;
         fl.l_whence = SEEK_SET;
-        while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0 && (errno == EAGAIN || errno == EACCES) &&
-               std::chrono::steady_clock::now() < until) {
+        for (;;) {
+            if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return;
+            if (errno != EAGAIN && errno != EACCES) return;
+            if (std::chrono::steady_clock::now() >= until) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        heldBySave_ = true;
 #endif
     }
 
@@ -315,6 +326,7 @@ class RegularFile {
 
     int fd_ = -1;
     std::uintmax_t size_ = 0;
+    bool heldBySave_ = false;
 };
 
 // Reads the file up to the size it had when opened; a file that grows in the
@@ -398,9 +410,13 @@ bool LoadFilmBytesReadBrokenOff(std::string bytes, FilmTable& table) {
 
 void SetFileReadHookForTest(std::function<void()> hook) { readHook = std::move(hook); }
 
+void SetLoadSaveWaitForTest(int milliseconds) {
+    saveWaitMs = milliseconds < 0 ? kSaveWaitMs : milliseconds;
+}
+
 bool LoadFilmFile(const std::string& path, FilmTable& table, FileIdentity& from) {
     RegularFile f(path);
-    from = f.Identity();
+    const FileIdentity before = f.Identity();
     MallocBuffer buf;
     bool complete = true;
     try {
@@ -408,6 +424,12 @@ bool LoadFilmFile(const std::string& path, FilmTable& table, FileIdentity& from)
     } catch (const std::bad_alloc&) {
         complete = false;
     }
+    // Another program that wrote the file while it was read (a save in place
+    // that outlasted the wait, an editor) left rows of two versions mixed:
+    // what was read is no whole list. The file's record is taken as it is
+    // now, the version a save would write over.
+    from = f.Identity();
+    if (f.HeldBySave() || !(from == before)) complete = false;
     f.Close();
     return LoadRead(buf, complete, table);
 }

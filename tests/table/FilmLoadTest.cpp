@@ -1,9 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "FileReplace.h"
 #include "FilmFile.h"
 #include "FilmFileBytes.h"
 #include "FilmTable.h"
@@ -293,6 +299,106 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenOffCase{"InsideSecondRecord", kRec1 + "a\r\nb\r\nhalf", {kRow1, {"a", "b"}}},
         BrokenOffCase{"AfterARecord", kRec1, {kRow1}}, BrokenOffCase{"NothingRead", "", {kEmpty}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Another program writing the file while it is read: the rows may be of two
+// versions, so the load is not whole, whatever was read.
+struct TornCase {
+    const char* name;
+    // What the other program does, given the file's name and a descriptor
+    // open for writing; run before the read `atRead` (0 the first).
+    std::function<void(const std::string& path, int fd)> write;
+    int atRead;
+    // The other program holds the file locked for writing, as a save in
+    // place does, for longer than a load waits.
+    bool locked = false;
+};
+
+void PrintTo(const TornCase& c, std::ostream* os) { *os << c.name; }
+
+class TornLoadTest : public TempDirTest, public ::testing::WithParamInterface<TornCase> {
+  protected:
+    void TearDown() override {
+        table::SetFileReadHookForTest({});
+        table::SetLoadSaveWaitForTest(-1);
+        TempDirTest::TearDown();
+    }
+};
+
+TEST_P(TornLoadTest, IsAnIncompleteLoad) {
+    const std::string path = PathOf("films.fff");
+    tabletest::WriteBytes(path, kRec1 + kRec1);
+    // Last written a while ago, as a list is: a write now is another time.
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    const int other = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    if (GetParam().locked) {
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &fl), 0);
+        table::SetLoadSaveWaitForTest(50);
+    }
+    int reads = 0;
+    table::SetFileReadHookForTest([&] {
+        if (reads++ == GetParam().atRead) GetParam().write(path, other);
+    });
+    FilmTable t;
+    t.Initialise();
+    table::FileIdentity from;
+    EXPECT_FALSE(table::LoadFilmFile(path, t, from)) << "a torn read was reported whole";
+    ::close(other);
+    EXPECT_EQ(t.RowCount(), 3) << "what was read stays in the table";
+    EXPECT_EQ(from, table::IdentityOfFile(path)) << "the record is the file as it is now";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, TornLoadTest,
+    ::testing::Values(
+        TornCase{"AppendedWhileRead",
+                 [](const std::string&, int fd) {
+                     ASSERT_EQ(::lseek(fd, 0, SEEK_END), off_t(2 * kRec1.size()));
+                     ASSERT_EQ(::write(fd, kRec1.data(), kRec1.size()), ssize_t(kRec1.size()));
+                 },
+                 0},
+        TornCase{"RewrittenInPlaceAfterTheBytesWereRead",
+                 [](const std::string&, int fd) {
+                     ASSERT_EQ(::pwrite(fd, "X", 1, 0), 1);
+                 },
+                 1},
+        TornCase{"CutAndWrittenToTheSameSize",
+                 [](const std::string&, int fd) {
+                     ASSERT_EQ(::ftruncate(fd, 0), 0);
+                     const std::string two = kRec1 + kRec1;
+                     ASSERT_EQ(::pwrite(fd, two.data(), two.size(), 0), ssize_t(two.size()));
+                 },
+                 1},
+        TornCase{"HeldByASaveThatOutlastsTheWait", [](const std::string&, int) {}, -1, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A save that lets go of the file while a load waits leaves a whole file.
+TEST_F(TempDirTest, ALoadWaitsForASaveThenReadsWhole) {
+    const std::string path = PathOf("films.fff");
+    tabletest::WriteBytes(path, kRec1);
+    table::SetLoadSaveWaitForTest(2000);
+    const int saver = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(saver, 0);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(saver, F_OFD_SETLK, &fl), 0);
+    // Let go soon after the load began to wait.
+    std::thread done([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::close(saver);
+    });
+    FilmTable t;
+    t.Initialise();
+    EXPECT_TRUE(table::LoadFilmFile(path, t)) << "a save that let go in time left a whole file";
+    done.join();
+    table::SetLoadSaveWaitForTest(-1);
+    ExpectRows(t, {kRow1});
+}
 
 TEST(LoadTest, LfOnlyLoadsLikeCrLf) {
     std::string crlf;

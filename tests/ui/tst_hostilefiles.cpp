@@ -12,11 +12,9 @@
 #include <QRandomGenerator>
 #include <QStorageInfo>
 #include <QtTest>
-#include <atomic>
 #include <functional>
 #include <limits>
 #include <string>
-#include <thread>
 
 #include "FilmListGenerator.h"
 #include "LineRules.h"
@@ -148,7 +146,9 @@ class HostileFilesTest : public QObject {
             << "dev-zero" << 3 << "File access denied." << error << false;
         QTest::newRow("link to /dev/urandom")
             << "dev-urandom" << 2 << "File access denied." << error << false;
-        QTest::newRow("growing file") << "growing" << 3 << "" << none << true;
+        // What was there when it was opened loads, but the file changed
+        // while it was read: that is no whole list.
+        QTest::newRow("growing file") << "growing" << 3 << "Файл пуст" << none << true;
         QTest::newRow("10 MB field, painted and edited") << "field-10mb" << 3 << "" << none << true;
         QTest::newRow("150 MB field of NUL bytes, painted and edited")
             << "field-150mb" << 2 << "" << none << true;
@@ -375,26 +375,18 @@ class HostileFilesTest : public QObject {
         }
     }
 
+    // Another program appends to the file as it is read: a megabyte before
+    // each read the loader makes, at most 96 MB (16 million empty rows, below
+    // the row limit), should the load never end.
     void StartGrowing(const QString& path) {
-        growing_ = true;
-        grower_ = std::thread([this, name = QFile::encodeName(path)] {
-            const int fd = ::open(name.constData(), O_WRONLY | O_APPEND);
+        table::SetFileReadHookForTest([name = QFile::encodeName(path), appended = 0]() mutable {
+            const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
             const std::string block(1 << 20, '\n');
-            // At most 96 MB, should the load never end: 16 million empty
-            // rows, below the row limit however late the list is opened (a
-            // slow machine opened it past 480 MB, over the limit, and got
-            // "Файл пуст" for the rows it could not take).
-            for (int i = 0; growing_ && fd >= 0 && i < 96; ++i) {
-                if (::write(fd, block.data(), block.size()) <= 0) break;
-            }
+            if (fd >= 0 && appended++ < 96) (void)!::write(fd, block.data(), block.size());
             if (fd >= 0) ::close(fd);
         });
-        QThread::msleep(50);  // the file is growing when it is opened
     }
-    void StopGrowing() {
-        growing_ = false;
-        if (grower_.joinable()) grower_.join();
-    }
+    void StopGrowing() { table::SetFileReadHookForTest({}); }
 
     void MakeBigList(const QString& path, Outcome& out, QString& skip) {
         constexpr qint64 kBytes = 200LL * 1024 * 1024;
@@ -450,8 +442,6 @@ class HostileFilesTest : public QObject {
     std::unique_ptr<WindowsInFolder> fixture_;
     int fifoReader_ = -1;
     int fifoWriter_ = -1;
-    std::atomic<bool> growing_{false};
-    std::thread grower_;
 };
 
 QTEST_MAIN(HostileFilesTest)
