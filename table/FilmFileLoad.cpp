@@ -299,8 +299,7 @@ class RegularFile {
     // is no whole list; a file without locks is read as it is.
     void WaitForSaves() {
 #if !defined(_WIN32) && defined(F_OFD_SETLK)
-        const auto until =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(saveWaitMs);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(saveWaitMs);
         struct flock fl {};
         fl.l_type = F_RDLCK;
         fl.l_whence = SEEK_SET;

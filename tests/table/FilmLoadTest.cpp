@@ -362,10 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  0},
         TornCase{"RewrittenInPlaceAfterTheBytesWereRead",
-                 [](const std::string&, int fd) {
-                     ASSERT_EQ(::pwrite(fd, "X", 1, 0), 1);
-                 },
-                 1},
+                 [](const std::string&, int fd) { ASSERT_EQ(::pwrite(fd, "X", 1, 0), 1); }, 1},
         TornCase{"CutAndWrittenToTheSameSize",
                  [](const std::string&, int fd) {
                      ASSERT_EQ(::ftruncate(fd, 0), 0);

@@ -41,7 +41,8 @@ void Give(Answer answer, QMessageBox* box) {
         case Answer::kWriteOver:
         case Answer::kDontSave:
             for (QAbstractButton* b : box->buttons()) {
-                if (b->text() == (answer == Answer::kWriteOver ? "Записать поверх" : "Не сохранять")) {
+                if (b->text() ==
+                    (answer == Answer::kWriteOver ? "Записать поверх" : "Не сохранять")) {
                     b->click();
                 }
             }
@@ -311,10 +312,11 @@ class SaveQuestionTest : public QObject {
     void damagedSaveNamesTheCopy() {
         QFETCH(QByteArray, copy);
         QFETCH(QString, text);
-        const QString said =
-            DamagedSaveText(table::SaveDamaged("write failed", copy.toStdString()), "/lists/films.fff");
+        const QString said = DamagedSaveText(table::SaveDamaged("write failed", copy.toStdString()),
+                                             "/lists/films.fff");
         QCOMPARE(said, text);
-        QVERIFY2(!said.contains("другой программ"), "the program's own write is no other program's");
+        QVERIFY2(!said.contains("другой программ"),
+                 "the program's own write is no other program's");
     }
 
     // Our own saves are no change: the second Save asks nothing either.

@@ -15,8 +15,7 @@ bool AskWriteOverPartList(QWidget* parent, const QString& name);
 // Asks before writing over `name`, which is not the file the list came from
 // in the way `conflict` says (a symbolic link now, and where it leads, when
 // it is one): true to write over. Escape and the close box mean not saving.
-bool AskWriteOverChanged(QWidget* parent, const table::SaveConflict& conflict,
-                         const QString& name);
+bool AskWriteOverChanged(QWidget* parent, const table::SaveConflict& conflict, const QString& name);
 
 // What the user is told when a save left the list's file `name` damaged:
 // that it is, and where the old list is kept whole.
