@@ -54,7 +54,8 @@ class SaveBusy : public SaveError {
 };
 
 // Fills `table`, which must be in its initial state, from the file at `path`.
-// Throws InOutError when the file cannot be opened. Returns false when reading
+// Throws InOutError when the file cannot be opened or is too large for a list
+// (FilmTable::kPlaceLimit bytes or more). Returns false when reading
 // failed later (a read error, the file cut short or written by another
 // program while read, a save still writing it, memory running out); the rows
 // read until then stay in the table. Returns true after a complete load.

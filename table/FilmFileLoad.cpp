@@ -415,6 +415,9 @@ void SetLoadSaveWaitForTest(int milliseconds) {
 
 bool LoadFilmFile(const std::string& path, FilmTable& table, FileIdentity& from) {
     RegularFile f(path);
+    // Refused before a byte is read: its rows' places would not fit their
+    // records, and the rows past the limit would show others' bytes.
+    if (f.size() >= FilmTable::kPlaceLimit) throw InOutError(InOutError::kFileTooLarge);
     const FileIdentity before = f.Identity();
     MallocBuffer buf;
     bool complete = true;

@@ -397,6 +397,26 @@ TEST_F(TempDirTest, ALoadWaitsForASaveThenReadsWhole) {
     ExpectRows(t, {kRow1});
 }
 
+// A list whose places would not fit a row's record is refused before it is
+// read, as a file that cannot be opened is: a sparse file of that length.
+TEST_F(TempDirTest, AFileAsLongAsThePlaceLimitIsRefused) {
+    const std::string path = PathOf("huge.fff");
+    tabletest::WriteBytes(path, kRec1);
+    if (::truncate(path.c_str(), off_t(FilmTable::kPlaceLimit)) != 0) {
+        GTEST_SKIP() << "the folder's file system holds no file of 256 GiB";
+    }
+    FilmTable t;
+    t.Initialise();
+    try {
+        table::LoadFilmFile(path, t);
+        ADD_FAILURE() << "a list over the place limit was loaded";
+    } catch (const table::InOutError& e) {
+        EXPECT_EQ(e.Number(), 223);
+        EXPECT_STREQ(e.what(), "I/O error 223");
+    }
+    ExpectRows(t, {kEmpty});
+}
+
 TEST(LoadTest, LfOnlyLoadsLikeCrLf) {
     std::string crlf;
     for (int r = 0; r < 40; ++r) {

@@ -152,6 +152,7 @@ class HostileFilesTest : public QObject {
         QTest::newRow("10 MB field, painted and edited") << "field-10mb" << 3 << "" << none << true;
         QTest::newRow("150 MB field of NUL bytes, painted and edited")
             << "field-150mb" << 2 << "" << none << true;
+        QTest::newRow("256 GiB, sparse") << "too-large" << 3 << "I/O error 223." << error << false;
         QTest::newRow("more rows than the limit")
             << "row-limit" << 3 << "Файл пуст" << none << true;
     }
@@ -293,6 +294,14 @@ class HostileFilesTest : public QObject {
             path = fixture_->dir.filePath("locked/films.fff");
             WriteBytes(path, kTwoFilms);
             QVERIFY(QFile::setPermissions(fixture_->dir.filePath("locked"), QFile::WriteOwner));
+        } else if (kind == "too-large") {
+            // Past what a row's place can hold: refused as it is opened.
+            WriteBytes(path, kTwoFilms);
+            QFile file(path);
+            if (!file.resize(qint64(table::FilmTable::kPlaceLimit))) {
+                skip = "the temporary folder's file system holds no file of 256 GiB";
+                return;
+            }
         } else if (kind == "read-error") {
             // Reading this file fails with an I/O error after it opened fine.
             QFile probe("/proc/self/mem");
