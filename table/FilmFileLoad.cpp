@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -220,6 +221,64 @@ struct MallocBuffer {
     }
 };
 
+#ifndef _WIN32
+// The folder a name's file is in, and the file's name within it. A name the
+// system takes whole is used as it is; a longer one (past PATH_MAX, as a save
+// that walks folders one at a time may leave a list) is walked in pieces the
+// system takes, each folder opened from the one before, links followed and
+// ".." taken in the folder it is met in, as the system reads the whole name.
+struct Folder {
+    explicit Folder(const std::string& path) : leaf(path.c_str()) {
+        const std::size_t slash = path.rfind('/');
+        if (path.size() < PATH_MAX || slash == std::string::npos) return;
+        leaf = path.c_str() + slash + 1;
+        std::size_t at = 0;
+        if (path[0] == '/') {
+            fd = Open(AT_FDCWD, "/");
+            at = 1;
+        }
+        while (err == 0 && at < slash) {
+            // The longest run of whole folder names shorter than PATH_MAX.
+            std::size_t end = slash;
+            while (end > at && end - at >= PATH_MAX) {
+                const std::size_t before = path.rfind('/', end - 1);
+                end = before == std::string::npos || before < at ? at : before;
+            }
+            if (end <= at) {
+                err = ENAMETOOLONG;  // one folder's name alone is too long
+                break;
+            }
+            const int next = Open(fd, path.substr(at, end - at).c_str());
+            if (fd != AT_FDCWD) ::close(fd);
+            fd = next;
+            if (fd < 0) {
+                err = errno;
+                fd = AT_FDCWD;
+            }
+            at = end + 1;
+        }
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder() {
+        if (fd != AT_FDCWD) ::close(fd);
+    }
+
+    // A folder one may search but not read still leads to its files.
+    static int Open(int at, const char* name) {
+#ifdef O_PATH
+        return ::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+        return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+    }
+
+    int fd = AT_FDCWD;
+    const char* leaf;
+    int err = 0;  // errno of the folder that could not be opened
+};
+#endif
+
 // A file opened for reading, which is known to be a regular file: a FIFO, a
 // device (a link to /dev/zero), a socket or a folder is refused, so that
 // opening never waits for a writer and reading always ends.
@@ -233,16 +292,22 @@ class RegularFile {
             std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
         fd_ = _wopen(p.c_str(), _O_RDONLY | _O_BINARY);
 #else
+        Folder folder(path);
+        if (folder.err) throw InOutError(InOutError::CodeForOpenError(folder.err, path));
         // Looked at before it is opened, so that a device is not even opened
         // (opening some has effects of its own); checked again once open,
         // since the name may have changed hands in between.
         struct stat before {};
-        if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        if (::fstatat(folder.fd, folder.leaf, &before, 0) == 0 && !S_ISREG(before.st_mode)) {
             throw InOutError(InOutError::kAccessDenied);
         }
         // Without O_NONBLOCK a FIFO that took the place of the file would
         // block here until someone writes to it.
-        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        fd_ = ::openat(folder.fd, folder.leaf, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        // A walked folder is known to be there: the file alone is missing.
+        if (fd_ < 0 && errno == ENOENT && folder.fd != AT_FDCWD) {
+            throw InOutError(InOutError::kFileNotFound);
+        }
 #endif
         if (fd_ < 0) throw InOutError(InOutError::CodeForOpenError(errno, path));
         WaitForSaves();

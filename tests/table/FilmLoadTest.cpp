@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -415,6 +416,82 @@ TEST_F(TempDirTest, AFileAsLongAsThePlaceLimitIsRefused) {
         EXPECT_STREQ(e.what(), "I/O error 223");
     }
     ExpectRows(t, {kEmpty});
+}
+
+// Folders nested below `top` until their path is longer than the system
+// takes whole, made and removed a folder at a time (no call may name them
+// whole), with "films.fff" holding kRec1 at the bottom.
+class DeepFolders {
+  public:
+    explicit DeepFolders(const std::string& top) : path_(top) {
+        int at = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fds_.push_back(at);
+        const std::string name(200, 'd');
+        while (path_.size() < PATH_MAX + 100 && at >= 0) {
+            if (::mkdirat(at, name.c_str(), 0700) != 0) break;
+            at = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            fds_.push_back(at);
+            path_ += "/" + name;
+        }
+        const int f = ::openat(at, "films.fff", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        made_ = f >= 0 && ::write(f, kRec1.data(), kRec1.size()) == ssize_t(kRec1.size());
+        if (f >= 0) ::close(f);
+    }
+    DeepFolders(const DeepFolders&) = delete;
+    DeepFolders& operator=(const DeepFolders&) = delete;
+    ~DeepFolders() {
+        ::unlinkat(fds_.back(), "films.fff", 0);
+        const std::string name(200, 'd');
+        for (std::size_t i = fds_.size() - 1; i > 0; --i) {
+            ::close(fds_[i]);
+            ::unlinkat(fds_[i - 1], name.c_str(), AT_REMOVEDIR);
+        }
+        ::close(fds_[0]);
+    }
+    // True when the folders and the file are there.
+    bool Made() const { return made_ && path_.size() > PATH_MAX; }
+    // The bottom folder's path.
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string path_;
+    std::vector<int> fds_;
+    bool made_ = false;
+};
+
+// A list saved below a path longer than PATH_MAX opens again, by any
+// spelling the system reads; what is missing there is named as elsewhere.
+TEST_F(TempDirTest, AListBelowAPathLongerThanPathMaxOpens) {
+    DeepFolders deep(dir_.string());
+    ASSERT_TRUE(deep.Made()) << "the folders could not be made";
+    const std::string d(200, 'd');
+    struct Case {
+        std::string path;
+        int error;  // 0: loads kRec1
+    };
+    const Case cases[] = {
+        {deep.Path() + "/films.fff", 0},
+        {deep.Path() + "/../" + d + "//./films.fff", 0},
+        {deep.Path() + "/missing.fff", table::InOutError::kFileNotFound},
+        {deep.Path() + "/gone/films.fff", table::InOutError::kInvalidFilename},
+        {deep.Path() + "/films.fff/x.fff", table::InOutError::kInvalidFilename},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.substr(c.path.size() - 30));
+        FilmTable t;
+        t.Initialise();
+        if (c.error == 0) {
+            EXPECT_TRUE(table::LoadFilmFile(c.path, t));
+            ExpectRows(t, {kRow1});
+            continue;
+        }
+        try {
+            table::LoadFilmFile(c.path, t);
+            ADD_FAILURE() << "loaded";
+        } catch (const table::InOutError& e) {
+            EXPECT_EQ(e.Number(), c.error) << e.what();
+        }
+    }
 }
 
 TEST(LoadTest, LfOnlyLoadsLikeCrLf) {
