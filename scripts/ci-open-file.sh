@@ -29,7 +29,7 @@ printf '\xD1\xEE\xEB\xFF\xF0\xE8\xF1\r\n\r\n1972\r\n\r\n\r\n\r\n' >"$tmp/Фил�
 (cd "$tmp/Фильмы" && QT_QPA_PLATFORM=xcb exec "$exe" list.fff) &
 app=$!
 main=$(x11_main_window "$app")
-table=$(timeout 30 xdotool search --sync --onlyvisible --name '^Form2$' | head -n1) || true
+table=$(timeout 30 xdotool search --sync --onlyvisible --name '^Form2( .*)?$' | head -n1) || true
 [[ -n $table ]] || { echo "ci-open-file: the table window did not appear" >&2; exit 1; }
 echo "ci-open-file: main window $main and table window $table are shown"
 xdotool windowactivate --sync "$table"
@@ -51,7 +51,7 @@ actual=$(od -c <"$tmp/Фильмы/list.fff")
 echo "ci-open-file: the typed title was saved to the list named on the command line"
 xdotool windowactivate --sync "$table" key alt+F4
 for _ in $(seq 50); do
-    xdotool search --onlyvisible --name '^Form2$' >/dev/null 2>&1 || break
+    xdotool search --onlyvisible --name '^Form2( .*)?$' >/dev/null 2>&1 || break
     sleep 0.1
 done
 pid=$app

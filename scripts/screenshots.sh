@@ -52,7 +52,7 @@ sleep 1.5
 # Qt's dialog starts with the focus in its file name field.
 xdotool type --delay 20 "$sample"
 xdotool key Return
-table=$(timeout 20 xdotool search --sync --onlyvisible --name "^Form2$" | head -n1)
+table=$(timeout 20 xdotool search --sync --onlyvisible --name "^Form2( .*)?$" | head -n1)
 xdotool mousemove 1000 750
 sleep 1
 import -window "$table" docs/table-window.png
