@@ -19,6 +19,7 @@
 #include "FilmListGenerator.h"
 #include "LineRules.h"
 #include "UiTestSupport.h"
+#include "app/Startup.h"
 
 namespace {
 
@@ -219,6 +220,47 @@ class HostileFilesTest : public QObject {
             QCOMPARE(caption, path);
         }
         ExpectUsable();
+    }
+
+    // A list the old program named in Windows-1251 bytes, on a system whose
+    // names are UTF-8: given as the command line gives it, it opens, shows
+    // its name readably and saves into that same file.
+    void windows1251NameOpensByArgument() {
+#ifdef _WIN32
+        QSKIP("Windows names are UTF-16: there is no name of bytes that are not text");
+#else
+        const QByteArray name = "\xD4\xE8\xEB\xFC\xEC\xFB.fff";  // "Фильмы.fff"
+        if (QFile::encodeName(QFile::decodeName(name)) == name) {
+            QSKIP("the system's names are 8-bit here: such a name is plain text");
+        }
+        const QByteArray path = QFile::encodeName(fixture_->dir.path()) + "/" + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, kTwoFilms.constData(), size_t(kTwoFilms.size())),
+                 ssize_t(kTwoFilms.size()));
+        ::close(fd);
+        ModalScript script;
+        QStringList rows;
+        QString caption;
+        InTableWindow(script, [&](TForm2* f) {
+            rows = GridRows(f->StringGrid1);
+            caption = f->Panel2->text();
+            f->StringGrid1->SetCells(3, 1, "1973");
+            f->BitBtn1->click();
+        });
+        OpenListWhenShown(*Form1, path.toStdString());
+        QTRY_VERIFY2(script.Pending().isEmpty(), "the table window was never shown");
+        QTRY_VERIFY(!Form2->isVisible());
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(rows, kTwoFilmRows);
+        QCOMPARE(caption, fixture_->dir.path() + "/Фильмы.fff");
+        QByteArray edited = kTwoFilms;
+        edited.replace("1972", "1973");
+        QCOMPARE(QByteArray::fromStdString(testsupport::ReadBytes(path.toStdString())), edited);
+        QVERIFY2(!QFile::exists(fixture_->dir.filePath("Фильмы.fff")),
+                 "the save went to the shown name, not to the file");
+        ExpectUsable();
+#endif
     }
 
   private:
