@@ -56,8 +56,9 @@ class TForm1 : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
-    // Runs OpenDialog1 from the last path chosen; empty when cancelled.
-    QString ChooseFile();
+    // Runs OpenDialog1 from the last path chosen: the file chosen as the
+    // core's bytes; empty when cancelled.
+    SystemPath ChooseFile();
 
     QFileDialog* openDialog_ = nullptr;
     // The table window openf made, when there was no Form2 before it.
