@@ -139,6 +139,22 @@ TEST_P(ExportTargetTest, RefusesExactlyTheListsFile) {
     }
 }
 
+// `name` in the folder once another program renamed the list to "moved.fff".
+std::function<std::string(const fs::path&)> AfterRenaming(const char* name) {
+    return [name](const fs::path& d) {
+        fs::rename(d / "films.fff", d / "moved.fff");
+        return (d / name).string();
+    };
+}
+
+// `name` in the folder once another program removed the list.
+std::function<std::string(const fs::path&)> AfterRemoving(const char* name) {
+    return [name](const fs::path& d) {
+        fs::remove(d / "films.fff");
+        return (d / name).string();
+    };
+}
+
 const TargetCase kTargetCases[] = {
     {"another file", [](const fs::path& d) { return (d / "out.csv").string(); }, false},
     {"the list's own name", [](const fs::path& d) { return (d / "films.fff").string(); }, true},
@@ -160,36 +176,11 @@ const TargetCase kTargetCases[] = {
          return d.string() + "/sub/..//./films.fff";
      },
      true},
-    {"the free name of a renamed list",
-     [](const fs::path& d) {
-         fs::rename(d / "films.fff", d / "moved.fff");
-         return (d / "films.fff").string();
-     },
-     false},
-    {"a new name beside a renamed list",
-     [](const fs::path& d) {
-         fs::rename(d / "films.fff", d / "moved.fff");
-         return (d / "new.csv").string();
-     },
-     false},
-    {"the new name of a renamed list",
-     [](const fs::path& d) {
-         fs::rename(d / "films.fff", d / "moved.fff");
-         return (d / "moved.fff").string();
-     },
-     true},
-    {"the name of a removed list",
-     [](const fs::path& d) {
-         fs::remove(d / "films.fff");
-         return (d / "films.fff").string();
-     },
-     false},
-    {"a new name beside a removed list",
-     [](const fs::path& d) {
-         fs::remove(d / "films.fff");
-         return (d / "new.csv").string();
-     },
-     false},
+    {"the free name of a renamed list", AfterRenaming("films.fff"), false},
+    {"a new name beside a renamed list", AfterRenaming("new.csv"), false},
+    {"the new name of a renamed list", AfterRenaming("moved.fff"), true},
+    {"the name of a removed list", AfterRemoving("films.fff"), false},
+    {"a new name beside a removed list", AfterRemoving("new.csv"), false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Targets, ExportTargetTest, ::testing::ValuesIn(kTargetCases),

@@ -75,6 +75,15 @@ void AnswerQuestion(ModalScript& script, const QString& what, SeenQuestion* seen
     });
 }
 
+// Checks that `seen` was the question `text` as every save question is: a
+// warning with the program's title and the two answers.
+void ExpectQuestion(const SeenQuestion& seen, const QString& text) {
+    QCOMPARE(seen.text, text);
+    QCOMPARE(seen.title, "tst_savequestion");
+    QCOMPARE(seen.icon, QMessageBox::Warning);
+    QCOMPARE(seen.buttons, (QStringList{"Записать поверх", "Не сохранять"}));
+}
+
 void Apply(Change change, const QString& path) {
     switch (change) {
         case Change::kReplaced: {
@@ -159,10 +168,8 @@ class SaveQuestionTest : public QObject {
         AnswerQuestion(script, "the question", &seen, answer);
         Form1->openf(list.path, OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
-        QCOMPARE(seen.text, question.arg(list.path));
-        QCOMPARE(seen.title, "tst_savequestion");
-        QCOMPARE(seen.icon, QMessageBox::Warning);
-        QCOMPARE(seen.buttons, (QStringList{"Записать поверх", "Не сохранять"}));
+        ExpectQuestion(seen, question.arg(list.path));
+        if (QTest::currentTestFailed()) return;
         QVERIFY2(stillOpen, "the list must stay open whatever the answer");
         if (answer == Answer::kWriteOver) {
             QCOMPARE(afterAnswer, EditedTwoFilms());
@@ -215,15 +222,13 @@ class SaveQuestionTest : public QObject {
         Form1->openf(list.path, OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QCOMPARE(empty.text, "Файл пуст");
-        QCOMPARE(seen.text,
-                 QStringLiteral("Список прочитан не полностью: в окне только часть файла %1. "
-                                "Если сохранить его, эта часть будет записана поверх всего "
-                                "файла, и фильмы, которые не были прочитаны, пропадут. "
-                                "Записать список поверх файла?")
-                     .arg(list.path));
-        QCOMPARE(seen.title, "tst_savequestion");
-        QCOMPARE(seen.icon, QMessageBox::Warning);
-        QCOMPARE(seen.buttons, (QStringList{"Записать поверх", "Не сохранять"}));
+        ExpectQuestion(seen,
+                       QStringLiteral("Список прочитан не полностью: в окне только часть файла "
+                                      "%1. Если сохранить его, эта часть будет записана поверх "
+                                      "всего файла, и фильмы, которые не были прочитаны, "
+                                      "пропадут. Записать список поверх файла?")
+                           .arg(list.path));
+        if (QTest::currentTestFailed()) return;
         QVERIFY2(stillOpen, "the list must stay open whatever the answer");
         if (answer == Answer::kWriteOver) {
             QCOMPARE(afterAnswer, EditedTwoFilms());
@@ -279,8 +284,7 @@ class SaveQuestionTest : public QObject {
         AnswerQuestion(script, "the question", &seen, answer);
         const bool over = AskWriteOverChanged(Form2, conflict, "/lists/films.fff");
         QVERIFY_SCRIPT(script);
-        QCOMPARE(seen.text, question);
-        QCOMPARE(seen.buttons, (QStringList{"Записать поверх", "Не сохранять"}));
+        ExpectQuestion(seen, question);
         QCOMPARE(over, answer == Answer::kWriteOver);
     }
 
