@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -301,6 +302,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenOffCase{"AfterARecord", kRec1, {kRow1}}, BrokenOffCase{"NothingRead", "", {kEmpty}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32
+// The writers and the lock here are POSIX calls; the Windows loader checks
+// the identity the same way.
 // Another program writing the file while it is read: the rows may be of two
 // versions, so the load is not whole, whatever was read.
 struct TornCase {
@@ -398,14 +402,16 @@ TEST_F(TempDirTest, ALoadWaitsForASaveThenReadsWhole) {
     ExpectRows(t, {kRow1});
 }
 
+#endif
+
 // A list whose places would not fit a row's record is refused before it is
 // read, as a file that cannot be opened is: a sparse file of that length.
 TEST_F(TempDirTest, AFileAsLongAsThePlaceLimitIsRefused) {
     const std::string path = PathOf("huge.fff");
     tabletest::WriteBytes(path, kRec1);
-    if (::truncate(path.c_str(), off_t(FilmTable::kPlaceLimit)) != 0) {
-        GTEST_SKIP() << "the folder's file system holds no file of 256 GiB";
-    }
+    std::error_code ec;
+    std::filesystem::resize_file(path, FilmTable::kPlaceLimit, ec);
+    if (ec) GTEST_SKIP() << "the folder's file system holds no file of 256 GiB: " << ec.message();
     FilmTable t;
     t.Initialise();
     try {
@@ -418,6 +424,7 @@ TEST_F(TempDirTest, AFileAsLongAsThePlaceLimitIsRefused) {
     ExpectRows(t, {kEmpty});
 }
 
+#ifndef _WIN32
 // Folders nested below `top` until their path is longer than the system
 // takes whole, made and removed a folder at a time (no call may name them
 // whole), with "films.fff" holding kRec1 at the bottom.
@@ -493,6 +500,8 @@ TEST_F(TempDirTest, AListBelowAPathLongerThanPathMaxOpens) {
         }
     }
 }
+
+#endif
 
 TEST(LoadTest, LfOnlyLoadsLikeCrLf) {
     std::string crlf;
