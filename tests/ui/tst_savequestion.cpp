@@ -257,9 +257,12 @@ class SaveQuestionTest : public QObject {
             << link.arg("/lists/films.fff", "/etc/passwd");
         QTest::newRow("a link, Escape") << replaced << QByteArray("../x.fff") << Answer::kEscape
                                         << link.arg("/lists/films.fff", "../x.fff");
+#ifndef _WIN32
+        // Names on Windows are UTF-8 to the core: no name there is such bytes.
         QTest::newRow("a link to a Windows-1251 name, close box")
             << replaced << QByteArray("/lists/\xD4\xE8\xEB\xFC\xEC\xFB.fff") << Answer::kCloseBox
             << link.arg("/lists/films.fff", "/lists/Фильмы.fff");
+#endif
         QTest::newRow("a link where the file was removed")
             << gone << QByteArray("/tmp/planted") << Answer::kDontSave
             << link.arg("/lists/films.fff", "/tmp/planted");
@@ -298,12 +301,14 @@ class SaveQuestionTest : public QObject {
                    "Ошибка сохранения в файл: файл списка /lists/films.fff повреждён. Прежний "
                    "список целиком сохранён в файле /lists/.films.fff.filmbase-old-Ab12Cd. "
                    "Список в этом окне цел: сохраните его ещё раз.");
+#ifndef _WIN32
         QTest::newRow("a copy with a Windows-1251 name")
             << QByteArray("/state/\xF1\xEF\xE8\xF1\xEE\xEA.old")
             << QStringLiteral(
                    "Ошибка сохранения в файл: файл списка /lists/films.fff повреждён. Прежний "
                    "список целиком сохранён в файле /state/список.old. Список в этом окне "
                    "цел: сохраните его ещё раз.");
+#endif
         QTest::newRow("no copy could be kept")
             << QByteArray()
             << QStringLiteral(

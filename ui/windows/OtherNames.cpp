@@ -17,9 +17,11 @@ namespace {
 
 constexpr int kBytesRole = Qt::UserRole;
 
+#ifndef _WIN32
 bool IsListName(const QByteArray& name) {
     return name.size() > 4 && name.right(4).toLower() == ".fff";
 }
+#endif
 
 }  // namespace
 
