@@ -1,7 +1,6 @@
 #include "windows/Unit2.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
