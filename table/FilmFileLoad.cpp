@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <limits.h>
@@ -34,6 +35,10 @@ constexpr char kLf = '\n';
 
 // Run before every read of a file, for tests.
 std::function<void()> readHook;
+#ifdef _WIN32
+// The high half of the offset of the byte a save on Windows locks.
+constexpr DWORD kSaveLockOffsetHigh = 0x40000000;
+#endif
 // How long a load waits for a save in place to let go of the file.
 constexpr int kSaveWaitMs = 3000;
 int saveWaitMs = kSaveWaitMs;
@@ -363,18 +368,38 @@ class RegularFile {
     // save that takes longer leaves the file half written, which is read but
     // is no whole list; a file without locks is read as it is.
     void WaitForSaves() {
-#if !defined(_WIN32) && defined(F_OFD_SETLK)
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(saveWaitMs);
-        struct flock fl {};
-        fl.l_type = F_RDLCK;
-        fl.l_whence = SEEK_SET;
         for (;;) {
-            if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return;
-            if (errno != EAGAIN && errno != EACCES) return;
+            const int got = TakeReadLock();
+            if (got >= 0) return;  // taken, or a file without locks
             if (std::chrono::steady_clock::now() >= until) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         heldBySave_ = true;
+    }
+
+    // 0 when the read lock is taken, 1 when the file takes no locks, -1 when
+    // a save holds it.
+    int TakeReadLock() {
+#ifdef _WIN32
+        // A save on Windows locks one byte far past any list's end (Windows
+        // enforces a lock on reads of its range, so none is on the list's
+        // bytes); a shared lock of that byte keeps a save from starting
+        // while the file is read, and it goes with the handle.
+        OVERLAPPED at{};
+        at.OffsetHigh = kSaveLockOffsetHigh;
+        const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
+        if (::LockFileEx(h, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return 0;
+        const DWORD err = ::GetLastError();
+        return err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING ? -1 : 1;
+#elif defined(F_OFD_SETLK)
+        struct flock fl {};
+        fl.l_type = F_RDLCK;
+        fl.l_whence = SEEK_SET;
+        if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return 0;
+        return errno == EAGAIN || errno == EACCES ? -1 : 1;
+#else
+        return 1;
 #endif
     }
 

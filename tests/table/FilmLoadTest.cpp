@@ -1,5 +1,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -402,6 +406,32 @@ TEST_F(TempDirTest, ALoadWaitsForASaveThenReadsWhole) {
     ExpectRows(t, {kRow1});
 }
 
+#endif
+
+#ifdef _WIN32
+// A save on Windows holds one byte far past the list's end locked while it
+// writes: a load that outlasts its wait is not whole; once it let go, it is.
+TEST_F(TempDirTest, ALoadOfAFileASaveHoldsIsNotWhole) {
+    const std::string path = PathOf("films.fff");
+    tabletest::WriteBytes(path, kRec1);
+    const int saver = ::_open(path.c_str(), _O_RDWR | _O_BINARY);
+    ASSERT_GE(saver, 0);
+    const HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(saver));
+    OVERLAPPED at{};
+    at.OffsetHigh = 0x40000000;
+    ASSERT_TRUE(::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at));
+    table::SetLoadSaveWaitForTest(50);
+    FilmTable held;
+    held.Initialise();
+    EXPECT_FALSE(table::LoadFilmFile(path, held)) << "a file a save still writes loaded as whole";
+    ExpectRows(held, {kRow1});
+    ASSERT_TRUE(::UnlockFileEx(h, 0, 1, 0, &at));
+    FilmTable free;
+    free.Initialise();
+    EXPECT_TRUE(table::LoadFilmFile(path, free));
+    ::_close(saver);
+    table::SetLoadSaveWaitForTest(-1);
+}
 #endif
 
 // A list whose places would not fit a row's record is refused before it is
