@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <limits>
 #include <new>
@@ -27,6 +26,9 @@
 #include "FilmFile.h"
 #include "FilmFileBytes.h"
 #include "LineEndMask.h"
+#ifdef _WIN32
+#include "WinPath.h"
+#endif
 
 namespace table {
 namespace {
@@ -293,9 +295,11 @@ class RegularFile {
     explicit RegularFile(const std::string& path) {
         errno = 0;
 #ifdef _WIN32
-        const std::filesystem::path p(
-            std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
-        fd_ = _wopen(p.c_str(), _O_RDONLY | _O_BINARY);
+        // The save's own wide form of the name, so that what it saved under a
+        // name of any length opens again.
+        const std::wstring wide = WidePath(path);
+        if (wide.empty()) throw InOutError(InOutError::kInvalidFilename);
+        fd_ = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY);
 #else
         Folder folder(path);
         if (folder.err) throw InOutError(InOutError::CodeForOpenError(folder.err, path));
