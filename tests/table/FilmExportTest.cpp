@@ -11,6 +11,7 @@
 #include "FileReplace.h"
 #include "FilmExport.h"
 #include "ListDocument.h"
+#include "SaveTestSeams.h"
 #include "TempDir.h"
 
 namespace {

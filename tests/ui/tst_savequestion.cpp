@@ -14,6 +14,7 @@
 
 #include "FileReplace.h"
 #include "FilmFileBytes.h"
+#include "SaveTestSeams.h"
 #include "UiTestSupport.h"
 #include "windows/SaveQuestions.h"
 
@@ -328,6 +329,70 @@ class SaveQuestionTest : public QObject {
         QVERIFY2(!said.contains("другой программ"),
                  "the program's own write is no other program's");
     }
+
+#ifndef _WIN32
+    // Another user's link planted at the list's name: the question says the
+    // name is a link now and where it leads, and "Не сохранять" leaves both
+    // files as they were.
+    void aLinkAtTheListsNameIsNamedInTheQuestion() {
+        ListInWindows list(kTwoFilms);
+        QVERIFY2(list.dir.isValid(), "a temporary folder is needed");
+        const QString precious = list.dir.filePath("precious.fff");
+        WriteBytes(precious, kOtherList);
+        ModalScript script;
+        InTableWindow(script, [&](TForm2* f) {
+            QVERIFY(QFile::remove(list.path) && QFile::link(precious, list.path));
+            f->StringGrid1->SetCells(3, 1, "1973");
+            f->BitBtn1->click();
+        });
+        SeenQuestion seen;
+        AnswerQuestion(script, "the question", &seen, Answer::kDontSave);
+        Form1->openf(list.path, OpenMode::kEdit);
+        QVERIFY_SCRIPT(script);
+        ExpectQuestion(seen, QStringLiteral("Под именем %1 теперь символическая ссылка, а не файл, "
+                                            "из которого открыт список. Ссылка ведёт к %2. "
+                                            "Записать список поверх?")
+                                 .arg(list.path, precious));
+        QCOMPARE(ReadBytes(precious), kOtherList);
+        QVERIFY(QFileInfo(list.path).isSymLink());
+    }
+
+    // A save in place that runs out of room after it began to write over the
+    // list (a second link keeps it in place) says that the file is damaged
+    // and where the old list is whole, never "another program"; once there
+    // is room the next Save writes the list without a question.
+    void aDamagingSaveSaysSoAndNamesTheCopy() {
+        QByteArray many;
+        for (int i = 0; i < 20000; ++i) many += kTwoFilms;
+        ListInWindows list(many);
+        QVERIFY2(list.dir.isValid(), "a temporary folder is needed");
+        QVERIFY(::link(QFile::encodeName(list.path),
+                       QFile::encodeName(list.dir.filePath("second.fff"))) == 0);
+        ModalScript script;
+        QByteArray afterRetry;
+        InTableWindow(script, [&](TForm2* f) {
+            f->StringGrid1->SetCells(3, 1, "1973");
+            table::FailFileWritesFromForTest(2, ENOSPC);
+            f->BitBtn1->click();
+            table::FailNthFileWriteForTest(0);
+            f->BitBtn1->click();  // no question: the script would find it
+            afterRetry = ReadBytes(list.path);
+        });
+        SeenMessage seen;
+        script.ConfirmMessage(&seen);
+        Form1->openf(list.path, OpenMode::kEdit);
+        table::FailNthFileWriteForTest(0);
+        QVERIFY_SCRIPT(script);
+        const auto copies = table::LeftoverCopiesOf(CorePath(list.path));
+        QCOMPARE(copies.size(), std::size_t(1));
+        QCOMPARE(seen.text, DamagedSaveText(table::SaveDamaged("", copies[0]), list.path));
+        QVERIFY2(!seen.text.contains("другой программ"), qPrintable(seen.text));
+        QCOMPARE(ReadBytes(ShownPath(copies[0])), many);
+        QByteArray edited = many;
+        edited.replace(0, kTwoFilms.size(), EditedTwoFilms());
+        QCOMPARE(afterRetry, edited);
+    }
+#endif
 
     // Our own saves are no change: the second Save asks nothing either.
     void unchangedFileSavesSilentlyEveryTime() {
