@@ -10,7 +10,8 @@
 # Usage: scripts/ci-user.sh OUTDIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=$(realpath "${1:?usage: $0 OUTDIR}")
+out=$(realpath -m "${1:?usage: $0 OUTDIR}")
+mkdir -p "$out"
 [[ $(id -u) -eq 0 ]] || { echo "ci-user: run as root: it makes the user" >&2; exit 1; }
 
 # The package's build dependencies are root's to install, as on a build
