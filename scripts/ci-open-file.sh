@@ -47,6 +47,10 @@ main=$(x11_main_window "$app")
 table=$(timeout 30 xdotool search --sync --onlyvisible --name '^Form2( .*)?$' | head -n1) || true
 [[ -n $table ]] || { echo "ci-open-file: the table window did not appear" >&2; exit 1; }
 echo "ci-open-file: main window $main and table window $table are shown"
+# The application's display name follows the window's own title there.
+title=$(xdotool getwindowname "$table")
+[[ $title == "Form2 — База фильмов" ]] ||
+    { echo "ci-open-file: the table window is titled \"$title\"" >&2; exit 1; }
 xdotool windowactivate --sync "$table"
 sleep 0.5
 # The keyboard is in the table, on row 1's title: typing replaces it.
