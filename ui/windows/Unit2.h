@@ -48,8 +48,6 @@ class TForm2 : public QDialog {
     // shows or hides the add-row and Save commands for `mode` and names the
     // file in Panel2. Throws table::InOutError when the file cannot be opened.
     void PrepareFor(const std::string& path, quint8 mode);
-    // The list's file: where Save writes, what an export may not touch.
-    const table::ListDocument& Document() const { return document_; }
     // Writes the header row and the first row number.
     void FormCreate();
     // Appends a numbered row (the button "добавить строку" and N1).
@@ -100,6 +98,7 @@ class TForm2 : public QDialog {
 
     QAction* AddWindowCommand(const QString& text, const QKeySequence& key);
 
+    // The list's file: where Save writes, what an export may not touch.
     table::ListDocument document_;
     FindBox* findBox_;
     QAction* findAction_;
