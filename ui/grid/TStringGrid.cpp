@@ -185,6 +185,10 @@ QString TStringGrid::PasteBlock() {
     const QModelIndex at = currentIndex();
     const int col = at.isValid() ? at.column() + 1 : 1;
     const int row = at.isValid() ? at.row() + 1 : 1;
+    return PasteText(text, col, row);
+}
+
+QString TStringGrid::PasteText(const QString& text, int col, int row) {
     PastePlan plan = model_->PlanPasteAt(Utf16(text), col, row, rowsAddable_);
     QItemSelectionRange pasted;
     if (plan.WritesAny()) {
@@ -192,6 +196,10 @@ QString TStringGrid::PasteBlock() {
         const QModelIndex first = model_->index(row - 1, col - 1);
         const QModelIndex last = model_->index(row - 1 + plan.count - 1, col - 1 + plan.width - 1);
         selectionModel()->select(QItemSelection(first, last), QItemSelectionModel::ClearAndSelect);
+        // A paste starts at the current cell; an import below the last row
+        // takes the keyboard to its first film.
+        selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+        scrollTo(first);
         pasted = QItemSelectionRange(first, last);
     }
     const QString note = plan.note;

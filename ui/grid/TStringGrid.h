@@ -87,6 +87,10 @@ class TStringGrid : public QTableView {
     // and right as one step; returns the note on what was changed or left
     // out (also shown at the cell), empty when nothing was.
     QString PasteBlock();
+    // Pastes `text` (tab-separated lines) from film field (`col`, `row`) as
+    // PasteBlock does, a row past the last one included; every row must be
+    // shown. Returns the note, also shown at the block.
+    QString PasteText(const QString& text, int col, int row);
     // Selects the film fields of every row shown: the whole list, or only the
     // rows the find box lets through (the headings are never selected).
     void SelectShownFilms() { selectAll(); }

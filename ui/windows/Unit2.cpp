@@ -24,6 +24,7 @@
 #include "windows/FindBox.h"
 #include "windows/ListDialog.h"
 #include "windows/ListExport.h"
+#include "windows/ListImport.h"
 #include "windows/ListPrint.h"
 #include "windows/SaveQuestions.h"
 
@@ -120,6 +121,9 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     exportAction_ = AddWindowCommand(QStringLiteral("Экспорт…"), QKeySequence());
     connect(exportAction_, &QAction::triggered, this, &TForm2::ExportClick);
     PopupMenu1->addActions({printAction_, exportAction_});
+    importAction_ = AddWindowCommand(QStringLiteral("Импорт…"), QKeySequence());
+    connect(importAction_, &QAction::triggered, this, &TForm2::ImportClick);
+    PopupMenu1->addAction(importAction_);
     // The grid's commands answer wherever the keyboard is in this window but
     // in a cell editor, which keeps their keys for its own text: a button
     // reached with Tab is no reason for Ctrl+Z to do nothing.
@@ -205,6 +209,19 @@ void TForm2::ExportClick() {
             ShowMessage(QStringLiteral("Экспорт в файл самого списка невозможен"));
         } catch (...) {
             ShowMessage(QStringLiteral("Ошибка экспорта в файл"));
+        }
+    });
+}
+
+void TForm2::ImportClick() {
+    RunGuarded([&] {
+        StringGrid1->CommitEdit();
+        if (!importDialog_) importDialog_ = MakeImportDialog(this);
+        if (importDialog_->exec() != QDialog::Accepted) return;
+        try {
+            ImportList(StringGrid1, importDialog_->selectedFiles().value(0));
+        } catch (...) {
+            ShowMessage(QStringLiteral("Ошибка импорта из файла"));
         }
     });
 }
@@ -328,6 +345,7 @@ void TForm2::ShowPopup(const QPoint& pos) {
     StringGrid1->UndoAction()->setVisible(editable);
     StringGrid1->RedoAction()->setVisible(editable);
     StringGrid1->PasteAction()->setVisible(editable);
+    importAction_->setVisible(editable);
     PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(pos));
 }
 

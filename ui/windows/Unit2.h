@@ -70,6 +70,9 @@ class TForm2 : public QDialog {
     void ExportClick();
     // The dialog of "Экспорт…": made on first use, kept for the run.
     QFileDialog* ExportDialog1();
+    // Appends the films of a CSV or TSV file the user picks, as one step
+    // ("Импорт…", modes 1 and 3).
+    void ImportClick();
     // Moves to the next (`forward`) or previous cell holding the find box's
     // text and notes in the box when the search wrapped or found nothing;
     // opens the box when it holds no text yet (F3, Shift+F3).
@@ -106,6 +109,8 @@ class TForm2 : public QDialog {
     QFileDialog* exportDialog_ = nullptr;
     QAction* printAction_ = nullptr;
     QAction* exportAction_ = nullptr;
+    QFileDialog* importDialog_ = nullptr;
+    QAction* importAction_ = nullptr;
     QPointer<QWidget> popupParent_;
     bool outerSizeFitted_ = false;
 };
