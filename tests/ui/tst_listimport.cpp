@@ -9,6 +9,7 @@
 #include "FilmListGenerator.h"
 #include "UiTestSupport.h"
 #include "grid/FilmGridModel.h"
+#include "windows/ListImport.h"
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -206,6 +207,27 @@ class ListImportTest : public QObject {
         QVERIFY_SCRIPT(script);
         QCOMPARE(note, "Импорт недоступен, пока показаны только совпадающие строки.");
         QCOMPARE(rows, 3);
+    }
+
+    // The dialog gives the window back its activation, and its focus, only
+    // once the import is done, and a tooltip goes at either: the note is
+    // there after both.
+    void theNoteOutlastsTheWindowComingBack() {
+        const QString path = fixture_->dir.filePath("films.csv");
+        WriteBytes(path, "\"Москва\r\nслезам не верит\";Драма;1979\r\n");
+        ModalScript script;
+        QString shown = "not imported";
+        InTableWindow(script, [&](TForm2* f) {
+            QApplication::setActiveWindow(nullptr);
+            ImportList(f->StringGrid1, path);
+            QApplication::setActiveWindow(f);
+            f->StringGrid1->setFocus();
+            QTest::qWait(50);
+            shown = QToolTip::isVisible() ? QToolTip::text() : "no note";
+        });
+        Form1->openf(fixture_->path, OpenMode::kEdit);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(shown, "Часть текста изменена: переводы строк заменены пробелами.");
     }
 
 #ifdef Q_OS_UNIX

@@ -27,6 +27,14 @@ void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(target ? target : static_cast<QWidget*>(Form1), key, modifiers);
 }
 
+// Pixels of the frame's colour (the caption's white) along the line four
+// pixels inside the top of `shot`, where the focus frame runs.
+int FramePixels(const QImage& shot) {
+    int n = 0;
+    for (int x = 8; x < shot.width() - 8; ++x) n += shot.pixelColor(x, 4) == QColor(Qt::white);
+    return n;
+}
+
 }  // namespace
 
 class MainKeyboardTest : public QObject {
@@ -118,6 +126,10 @@ class MainKeyboardTest : public QObject {
         QCOMPARE(FocusName(), "SpeedButton2");
         const QImage tabbed = second->grab().toImage();
         QVERIFY2(tabbed != plainSecond, "a frame after Tab");
+        QVERIFY2(FramePixels(plainSecond) == 0 && FramePixels(tabbed) > second->width() / 4,
+                 qPrintable(QString("a white frame after Tab: %1 pixels, %2 before")
+                                .arg(FramePixels(tabbed))
+                                .arg(FramePixels(plainSecond))));
         QVERIFY2(first->grab().toImage() == plainFirst, "no frame left on the first button");
         QTest::mousePress(Form1, Qt::LeftButton, {}, QPoint(2, 2));
         QTest::mouseRelease(Form1, Qt::LeftButton, {}, QPoint(2, 2));

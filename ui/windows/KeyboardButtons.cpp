@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QWidget>
 
 namespace {
@@ -18,6 +19,8 @@ class ButtonKeys : public QObject {
             case QEvent::KeyPress:
                 return KeyOn(qobject_cast<QAbstractButton*>(watched),
                              static_cast<QKeyEvent*>(event));
+            case QEvent::Paint:
+                return PaintWithFrame(qobject_cast<QAbstractButton*>(watched), event);
             case QEvent::MouseButtonPress:
                 // The styles draw the frame while the window holds this
                 // flag, which Tab sets and nothing but this clears.
@@ -32,6 +35,21 @@ class ButtonKeys : public QObject {
     }
 
   private:
+    // The style's own focus mark on a flat button is a shade of the window's
+    // green, which few can see: the button is painted as it is, then a
+    // dotted white frame inside it, while the keyboard is in use.
+    bool PaintWithFrame(QAbstractButton* button, QEvent* event) {
+        if (!button || !button->hasFocus() || !window_->testAttribute(Qt::WA_KeyboardFocusChange)) {
+            return false;
+        }
+        static_cast<QObject*>(button)->event(event);
+        QPainter painter(button);
+        QPen pen(button->palette().color(QPalette::ButtonText), 1, Qt::DotLine);
+        painter.setPen(pen);
+        painter.drawRect(button->rect().adjusted(4, 4, -5, -5));
+        return true;
+    }
+
     bool KeyOn(QAbstractButton* button, const QKeyEvent* key) {
         if (!button) return false;
         if (!window_->testAttribute(Qt::WA_KeyboardFocusChange)) {

@@ -1,6 +1,9 @@
 #include "windows/ListImport.h"
 
+#include <QEvent>
 #include <QFileDialog>
+#include <QPointer>
+#include <QTimer>
 
 #include "FilmImport.h"
 #include "base/CorePath.h"
@@ -24,6 +27,50 @@ QString NoteAtCurrent(TStringGrid* grid, const QString& note) {
     return note;
 }
 
+// Shows a note again at the grid's current cell once its window is active:
+// a tooltip goes at every change of activation, and the import's dialog
+// hands the activation back only after the import is done. It waits a
+// little only, so that a note never turns up by a later showing.
+class NoteOnActivation : public QObject {
+  public:
+    NoteOnActivation(TStringGrid* grid, QString note)
+        : QObject(grid->window()), grid_(grid), note_(std::move(note)) {
+        grid->window()->installEventFilter(this);
+        QTimer::singleShot(2000, this, [this] { deleteLater(); });
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate) {
+            // After the focus comes back too, which also takes tooltips away.
+            QTimer::singleShot(0, this, [this] {
+                if (grid_) NoteAtCurrent(grid_, note_);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+  private:
+    QPointer<TStringGrid> grid_;
+    QString note_;
+};
+
+// The import itself; the note, shown.
+QString Import(TStringGrid* grid, const QString& path) {
+    // Appended rows would land among rows nobody sees.
+    if (!grid->FilmModel()->ShowsAll()) {
+        return NoteAtCurrent(
+            grid, QStringLiteral("Импорт недоступен, пока показаны только совпадающие строки."));
+    }
+    const table::CsvImport csv = table::ReadCsv(table::ReadImportFile(CorePath(path)));
+    if (csv.rows == 0) return NoteAtCurrent(grid, QStringLiteral("В файле нет фильмов."));
+    const table::FilmTable& t = grid->Table();
+    int row = t.RowCount();
+    if (row > 1 && IsEmptyRow(t, row - 1)) --row;
+    return grid->PasteText(QString::fromStdU16String(csv.block), 1, row);
+}
+
 }  // namespace
 
 QFileDialog* MakeImportDialog(QWidget* parent) {
@@ -40,15 +87,7 @@ QFileDialog* MakeImportDialog(QWidget* parent) {
 
 QString ImportList(TStringGrid* grid, const QString& path) {
     HideCellNote();
-    // Appended rows would land among rows nobody sees.
-    if (!grid->FilmModel()->ShowsAll()) {
-        return NoteAtCurrent(
-            grid, QStringLiteral("Импорт недоступен, пока показаны только совпадающие строки."));
-    }
-    const table::CsvImport csv = table::ReadCsv(table::ReadImportFile(CorePath(path)));
-    if (csv.rows == 0) return NoteAtCurrent(grid, QStringLiteral("В файле нет фильмов."));
-    const table::FilmTable& t = grid->Table();
-    int row = t.RowCount();
-    if (row > 1 && IsEmptyRow(t, row - 1)) --row;
-    return grid->PasteText(QString::fromStdU16String(csv.block), 1, row);
+    const QString note = Import(grid, path);
+    if (!note.isEmpty() && !grid->window()->isActiveWindow()) new NoteOnActivation(grid, note);
+    return note;
 }
