@@ -65,6 +65,12 @@ class MainKeyboardTest : public QObject {
         QCOMPARE(forward, (QStringList{"SpeedButton1", "SpeedButton2", "SpeedButton3",
                                        "SpeedButton4", "SpeedButton5", "SpeedButton1"}));
         QCOMPARE(back, (QStringList{"SpeedButton5", "SpeedButton4"}));
+        QStringList arrows;
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
+            Key(key);
+            arrows << FocusName();
+        }
+        QCOMPARE(arrows, (QStringList{"SpeedButton5", "SpeedButton1", "SpeedButton5"}));
     }
 
     // The key on the button Tab reached does what a click on it does.
