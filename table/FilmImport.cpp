@@ -75,14 +75,19 @@ class CsvReader {
     CsvReader(std::u16string_view text, char16_t separator) : text_(text), sep_(separator) {}
 
     // The next record's fields into `fields`; false at the end of the text.
+    // The strings of `fields` are reused from record to record, so that a
+    // long file is read without a string made for each field.
     bool Next(std::vector<std::u16string>& fields) {
-        fields.clear();
         if (i_ >= text_.size()) return false;
-        while (true) {
-            fields.emplace_back();
-            const bool more = Field(fields.back());
-            if (!more) break;
+        std::size_t n = 0;
+        bool more = true;
+        while (more) {
+            if (n == fields.size()) fields.emplace_back();
+            fields[n].clear();
+            more = Field(fields[n]);
+            ++n;
         }
+        fields.resize(n);
         return true;
     }
 
@@ -99,33 +104,34 @@ class CsvReader {
     // record follows.
     bool Field(std::u16string& out) {
         if (i_ < text_.size() && text_[i_] == u'"') {
-            const std::size_t start = i_;
-            std::u16string quoted;
             std::size_t j = i_ + 1;
             bool closed = false;
             while (j < text_.size()) {
-                if (text_[j] == u'"') {
-                    if (j + 1 < text_.size() && text_[j + 1] == u'"') {
-                        quoted += u'"';
-                        j += 2;
-                        continue;
-                    }
-                    closed = true;
-                    ++j;
-                    break;
+                // Runs without a quote go in at once.
+                const std::size_t quote = text_.find(u'"', j);
+                const std::size_t end = quote == std::u16string_view::npos ? text_.size() : quote;
+                out.append(text_.substr(j, end - j));
+                j = end;
+                if (j == text_.size()) break;
+                if (j + 1 < text_.size() && text_[j + 1] == u'"') {
+                    out += u'"';
+                    j += 2;
+                    continue;
                 }
-                quoted += text_[j++];
+                closed = true;
+                ++j;
+                break;
             }
             if (closed) {
-                out = std::move(quoted);
                 i_ = j;
             } else {
-                i_ = start;  // taken as it stands, up to the separator
+                out.clear();  // taken as it stands, up to the separator
             }
         }
-        while (i_ < text_.size() && text_[i_] != sep_ && !IsLineEnd(text_[i_])) {
-            out += text_[i_++];
-        }
+        std::size_t end = i_;
+        while (end < text_.size() && text_[end] != sep_ && !IsLineEnd(text_[end])) ++end;
+        out.append(text_.substr(i_, end - i_));
+        i_ = end;
         if (i_ < text_.size() && text_[i_] == sep_) {
             ++i_;
             return true;
