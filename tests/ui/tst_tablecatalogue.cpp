@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -63,6 +64,29 @@ void ExportTo(ModalScript& script, const QString& filter, const QString& path) {
         d->selectFile(path);
         if (auto* edit = d->findChild<QLineEdit*>("fileNameEdit")) edit->setText(path);
         static_cast<QDialog*>(d)->accept();
+    });
+}
+
+// Prints to the PDF file `path` through the print dialog, as a user does:
+// the printer "Print to File (PDF)", the file's name, and with `selection`
+// the choice "selection" (which must be offered), or else what the dialog
+// chose itself (all pages).
+void PrintToPdf(ModalScript& script, const QString& path, bool selection = false) {
+    script.Then<QPrintDialog>("print dialog", [path, selection](QPrintDialog* d) {
+        auto* printers = d->findChild<QComboBox*>("printers");
+        auto* name = d->findChild<QLineEdit*>("filename");
+        QVERIFY2(printers && name, "the print dialog's printer box and file name");
+        const int i = printers->findText("PDF", Qt::MatchContains);
+        QVERIFY2(i >= 0, "a PDF printer");
+        printers->setCurrentIndex(i);
+        name->setText(path);
+        auto* chosen = d->findChild<QAbstractButton*>("printSelection");
+        QVERIFY2(chosen, "the dialog's choice of the selection");
+        if (selection) {
+            QVERIFY2(chosen->isEnabled(), "the selection offered with rows selected");
+            chosen->click();
+        }
+        d->accept();
     });
 }
 
@@ -238,20 +262,7 @@ class TableCatalogueTest : public QObject {
             FocusGrid(f);
             QTest::keyClick(f->StringGrid1, Qt::Key_P, Qt::ControlModifier);
         });
-        for (const QString& pdf : {plain, withLong}) {
-            script.Then<QPrintDialog>("print dialog", [pdf](QPrintDialog* d) {
-                // As a user prints to a file: the printer "Print to File
-                // (PDF)" and the file's name in the dialog.
-                auto* printers = d->findChild<QComboBox*>("printers");
-                auto* name = d->findChild<QLineEdit*>("filename");
-                QVERIFY2(printers && name, "the print dialog's printer box and file name");
-                const int i = printers->findText("PDF", Qt::MatchContains);
-                QVERIFY2(i >= 0, "a PDF printer");
-                printers->setCurrentIndex(i);
-                name->setText(pdf);
-                d->accept();
-            });
-        }
+        for (const QString& pdf : {plain, withLong}) PrintToPdf(script, pdf);
         Form1->openf(list_->path, OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         const QByteArray first = ReadBytes(plain), second = ReadBytes(withLong);
@@ -266,6 +277,122 @@ class TableCatalogueTest : public QObject {
         QVERIFY2(
             longer >= pages + 1,
             qPrintable(QString("%1 pages with the long field, %2 without").arg(longer).arg(pages)));
+    }
+
+    // A print stopped from its progress window, by "Отмена" or Escape: an
+    // earlier file of the same name is left as it was (no half PDF, no
+    // temporary file beside it), the list and its file are untouched, and
+    // the window goes on working.
+    void cancelledPrintLeavesTheFile_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Отмена") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void cancelledPrintLeavesTheFile() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows' print dialog is the system's own, which a test cannot fill in");
+#endif
+        QFETCH(bool, escape);
+        // Enough films for a print of many seconds, so that it is stopped
+        // well before its end.
+        try {
+            testsupport::WriteGeneratedFilmList(FsPath(list_->path), 50000);
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+        const QByteArray listBytes = ReadBytes(list_->path);
+        const QString pdf = list_->dir.filePath("films.pdf");
+        WriteBytes(pdf, "an earlier print");
+        ModalScript script;
+        QString label, firstTitle, edited;
+        bool stopped = false;
+        InTableWindow(script, [&](TForm2* f) {
+            FocusGrid(f);
+            QTest::keyClick(f->StringGrid1, Qt::Key_P, Qt::ControlModifier);
+            stopped = QApplication::activeModalWidget() == f;
+            firstTitle = f->StringGrid1->Cells(1, 1);
+            // Usable: the grid takes an edit at once.
+            FocusGrid(f);
+            f->StringGrid1->setCurrentIndex(f->StringGrid1->model()->index(0, 0));
+            QTest::keyClick(f->StringGrid1, Qt::Key_F2);
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "X");
+            QApplication::sendEvent(QApplication::focusWidget(), &key);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_COMPARE(QApplication::focusWidget(), f->StringGrid1);
+            edited = f->StringGrid1->Cells(1, 1);
+        });
+        PrintToPdf(script, pdf);
+        script.Then<QProgressDialog>("progress window", [&](QProgressDialog* d) {
+            label = d->labelText();
+            if (escape) {
+                QTest::keyClick(d, Qt::Key_Escape);
+            } else {
+                auto* cancel = d->findChild<QPushButton*>();
+                QVERIFY2(cancel && cancel->text() == "Отмена", "the button \"Отмена\"");
+                cancel->click();
+            }
+        });
+        Form1->openf(list_->path, OpenMode::kEdit);
+        QVERIFY_SCRIPT(script);
+        QVERIFY2(label.startsWith("Печать…"), qPrintable("the progress window said " + label));
+        QCOMPARE(ReadBytes(pdf), QByteArray("an earlier print"));
+        QCOMPARE(QDir(list_->dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"films.fff", "films.pdf"}));
+        QCOMPARE(ReadBytes(list_->path), listBytes);
+        QVERIFY2(stopped, "the table window modal again after the print");
+        // F2 selects the cell's text, which the letter typed replaces.
+        QVERIFY2(!firstTitle.isEmpty() && edited == "X",
+                 qPrintable(QString("the first title %1 became %2").arg(firstTitle, edited)));
+    }
+
+    // With a block selected, the print dialog's "selection" prints only its
+    // rows: two short rows make one page, a row with a title of about five
+    // pages a few pages, the whole list (300 rows, the long one among them)
+    // many more.
+    void printOfASelection_data() {
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("bottom");
+        QTest::addColumn<bool>("selection");
+        QTest::addColumn<int>("fewest");
+        QTest::addColumn<int>("most");
+        // Row 1 (shown row 0) holds the long title.
+        QTest::newRow("two short rows") << 2 << 3 << true << 1 << 1;
+        QTest::newRow("the long row and one more") << 0 << 1 << true << 3 << 8;
+        QTest::newRow("a block, the whole list printed") << 2 << 3 << false << 9 << 1000;
+    }
+    void printOfASelection() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows' print dialog is the system's own, which a test cannot fill in");
+#endif
+        QFETCH(int, top);
+        QFETCH(int, bottom);
+        QFETCH(bool, selection);
+        QFETCH(int, fewest);
+        QFETCH(int, most);
+        try {
+            testsupport::WriteGeneratedFilmList(FsPath(list_->path), 300);
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+        const QString pdf = list_->dir.filePath("films.pdf");
+        ModalScript script;
+        InTableWindow(script, [&](TForm2* f) {
+            TStringGrid* g = f->StringGrid1;
+            // 3000 letters in a sixth of a page's width: more than a page.
+            g->SetCells(1, 1, QString(3000, u'Ж'));
+            FocusGrid(f);
+            g->setCurrentIndex(g->model()->index(top, 0));
+            g->selectionModel()->select(
+                QItemSelection(g->model()->index(top, 0), g->model()->index(bottom, 5)),
+                QItemSelectionModel::ClearAndSelect);
+            QTest::keyClick(g, Qt::Key_P, Qt::ControlModifier);
+        });
+        PrintToPdf(script, pdf, selection);
+        Form1->openf(list_->path, OpenMode::kEdit);
+        QVERIFY_SCRIPT(script);
+        const int pages = PdfPages(ReadBytes(pdf));
+        QVERIFY2(pages >= fewest && pages <= most,
+                 qPrintable(QString("%1 pages, not %2 to %3").arg(pages).arg(fewest).arg(most)));
     }
 
     // The printing itself, on a PDF writer: every row on pages of their

@@ -261,6 +261,19 @@ std::vector<int> TStringGrid::ShownRows() const {
     return rows;
 }
 
+std::vector<int> TStringGrid::SelectedRows() const {
+    // Shown rows touched by any range of the selection, each once.
+    std::vector<bool> chosen(static_cast<std::size_t>(model_->rowCount()));
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        for (int r = range.top(); r <= range.bottom(); ++r) chosen[std::size_t(r)] = true;
+    }
+    std::vector<int> rows;
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+        if (chosen[i]) rows.push_back(model_->TableRow(int(i)));
+    }
+    return rows;
+}
+
 int TStringGrid::ShownRowCount() const { return model_->rowCount() + 1; }
 
 QString TStringGrid::ShownCells(int col, int row) const {

@@ -57,6 +57,9 @@ class TStringGrid : public QTableView {
     void CommitEdit();
     // The data rows shown, in the order shown (for print and export).
     std::vector<int> ShownRows() const;
+    // The data rows of the selected block, in the order shown; empty when no
+    // cell is selected (for a print of the selection).
+    std::vector<int> SelectedRows() const;
     // Rows shown, the header row included (what screen readers are told).
     int ShownRowCount() const;
     // Cell `col` of shown row `row` (0 the header row, 1 the first row

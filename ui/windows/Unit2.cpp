@@ -27,6 +27,7 @@
 #include "windows/ListDialog.h"
 #include "windows/ListExport.h"
 #include "windows/ListPrint.h"
+#include "windows/PrintProgress.h"
 
 TForm2* Form2 = nullptr;
 
@@ -179,8 +180,14 @@ void TForm2::PrintClick() {
         printer.setDocName(ListTitle());
         QPrintDialog dialog(&printer, this);
         dialog.setWindowTitle(QStringLiteral("Печать"));
+        const std::vector<int> selected = StringGrid1->SelectedRows();
+        dialog.setOption(QAbstractPrintDialog::PrintSelection, !selected.empty());
         if (dialog.exec() != QDialog::Accepted) return;
-        if (PrintList(printer, StringGrid1->Table(), StringGrid1->ShownRows(), ListTitle()) == 0) {
+        const bool onlySelected = printer.printRange() == QPrinter::Selection;
+        PrintProgress progress(this);
+        if (PrintOnPrinter(printer, StringGrid1->Table(),
+                           onlySelected ? selected : StringGrid1->ShownRows(), ListTitle(),
+                           std::ref(progress)) == 0) {
             ShowMessage(QStringLiteral("Ошибка печати"));
         }
     });

@@ -1,0 +1,184 @@
+#include "windows/PrintPages.h"
+
+#include <QPainter>
+#include <QPen>
+#include <QTextLayout>
+#include <QTextOption>
+#include <algorithm>
+#include <cmath>
+
+#include "base/CellCodec.h"
+
+namespace {
+
+constexpr int kColumns = table::FilmTable::kFieldCount;
+// Rows measured between two calls of Measure's tick.
+constexpr std::size_t kTickRows = 4096;
+
+// A field without spaces (a long link, say) is broken anywhere rather than
+// run past its column.
+QTextOption WrapOption() {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+}  // namespace
+
+PrintPages::PrintPages(QPaintDevice& device, const QRectF& page, const table::FilmTable& table,
+                       const std::vector<int>& rows)
+    : device_(device),
+      page_(page),
+      table_(table),
+      rows_(rows),
+      font_(QStringLiteral("DejaVu Sans")),
+      metrics_(font_, &device) {
+    font_.setPointSizeF(9);
+    metrics_ = QFontMetricsF(font_, &device);
+    bold_ = font_;
+    bold_.setBold(true);
+    captionHeight_ = std::ceil(metrics_.height() * 2);
+    columnWidth_ = page_.width() / kColumns;
+    // Padding and lines in the device's own units: a printer's are a
+    // fraction of the screen's.
+    pad_ = std::max(1.0, metrics_.height() / 6);
+    textWidth_ = std::max(1.0, columnWidth_ - 2 * pad_);
+    lineSpacing_ = metrics_.lineSpacing();
+    double widest = 0;
+    for (int b = 0; b < 256; ++b) {
+        const char byte = char(b);
+        advance_[std::size_t(b)] =
+            metrics_.horizontalAdvance(DecodeCell(std::string_view(&byte, 1)));
+        widest = std::max(widest, advance_[std::size_t(b)]);
+    }
+    // Kerning and the bold heading may widen a run a little past the sum of
+    // its characters: a character's width of room is left for them.
+    widest = std::max(widest, metrics_.maxWidth());
+    surelyFits_ = std::size_t(std::max(0.0, textWidth_ / (widest * 1.2) - 1));
+    for (int c = 1; c <= kColumns; ++c) {
+        headingLines_ = std::max(headingLines_, FieldLines(table::FilmTable::HeaderText(c), bold_));
+    }
+}
+
+int PrintPages::FieldLines(std::string_view bytes, const QFont& font) const {
+    if (bytes.size() <= surelyFits_) return 1;
+    const double room = textWidth_ - metrics_.maxWidth();
+    double width = 0;
+    for (const char b : bytes) {
+        width += advance_[static_cast<unsigned char>(b)];
+        if (width > room) break;
+    }
+    if (width <= room && &font == &font_) return 1;
+    QTextLayout layout(DecodeCell(bytes), font, &device_);
+    layout.setTextOption(WrapOption());
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(textWidth_);
+        ++lines;
+    }
+    layout.endLayout();
+    return std::max(1, lines);
+}
+
+int PrintPages::RowLines(std::size_t i) const {
+    int lines = 1;
+    for (int c = 1; c <= kColumns; ++c) {
+        lines = std::max(lines, FieldLines(table_.Cells(c, rows_[i]), font_));
+    }
+    return lines;
+}
+
+bool PrintPages::Measure(const std::function<bool(std::size_t)>& tick) {
+    starts_.assign(1, Start{0, 0});
+    const double room = page_.height() - captionHeight_ - (headingLines_ * lineSpacing_ + 2 * pad_);
+    // Lines of one row that fit on a page of their own, at least one.
+    const int pageLines = std::max(1, int((room - 2 * pad_) / lineSpacing_));
+    double used = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (i % kTickRows == kTickRows - 1 && tick && !tick(i)) return false;
+        const int lines = RowLines(i);
+        int line = 0;
+        for (;;) {
+            const int rest = lines - line;
+            const double height = rest * lineSpacing_ + 2 * pad_;
+            if (used + height <= room) {
+                used += height;
+                break;
+            }
+            // The rest of a row goes whole onto the next page when a page
+            // holds it; only a row taller than a page is cut.
+            const int fit = int((room - used - 2 * pad_) / lineSpacing_);
+            if ((used > 0 && rest <= pageLines) || fit <= 0) {
+                starts_.push_back(Start{i, line});
+                used = 0;
+                continue;
+            }
+            line += fit;
+            starts_.push_back(Start{i, line});
+            used = 0;
+        }
+    }
+    return true;
+}
+
+void PrintPages::PaintField(QPainter& painter, std::string_view bytes, const QFont& font, double x,
+                            double top, int first, int last) const {
+    const QString text = DecodeCell(bytes);
+    if (FieldLines(bytes, font) == 1) {
+        if (first == 0) painter.drawText(QPointF(x + pad_, top + metrics_.ascent()), text);
+        return;
+    }
+    QTextLayout layout(text, font, &device_);
+    layout.setTextOption(WrapOption());
+    layout.beginLayout();
+    int n = 0;
+    for (QTextLine line = layout.createLine(); line.isValid() && n < last;
+         line = layout.createLine(), ++n) {
+        line.setLineWidth(textWidth_);
+        line.setPosition(QPointF(0, (n - first) * lineSpacing_));
+    }
+    layout.endLayout();
+    for (int i = first; i < std::min(n, last); ++i) {
+        layout.lineAt(i).draw(&painter, QPointF(x + pad_, top));
+    }
+}
+
+void PrintPages::Paint(QPainter& painter, int page, const QString& caption) const {
+    painter.setFont(font_);
+    painter.drawText(QRectF(page_.left(), page_.top(), page_.width(), captionHeight_),
+                     Qt::AlignLeft | Qt::AlignTop,
+                     metrics_.elidedText(caption, Qt::ElideMiddle, page_.width()));
+    painter.setPen(QPen(Qt::black, std::max(1.0, device_.logicalDpiY() / 144.0)));
+    const double left = page_.left();
+    double y = page_.top() + captionHeight_;
+    const double tableTop = y;
+    std::vector<double> lines{y};
+    painter.setFont(bold_);
+    for (int c = 0; c < kColumns; ++c) {
+        PaintField(painter, table::FilmTable::HeaderText(c + 1), bold_, left + c * columnWidth_,
+                   y + pad_, 0, headingLines_);
+    }
+    y += headingLines_ * lineSpacing_ + 2 * pad_;
+    lines.push_back(y);
+    painter.setFont(font_);
+    const Start from = starts_[std::size_t(page)];
+    const Start to = std::size_t(page) + 1 < starts_.size() ? starts_[std::size_t(page) + 1]
+                                                            : Start{rows_.size(), 0};
+    for (std::size_t i = from.row; i < rows_.size() && (i < to.row || (i == to.row && to.line > 0));
+         ++i) {
+        const int first = i == from.row ? from.line : 0;
+        const int last = i == to.row ? to.line : RowLines(i);
+        for (int c = 0; c < kColumns; ++c) {
+            PaintField(painter, table_.Cells(c + 1, rows_[i]), font_, left + c * columnWidth_,
+                       y + pad_, first, last);
+        }
+        y += (last - first) * lineSpacing_ + 2 * pad_;
+        lines.push_back(y);
+    }
+    for (const double at : lines) painter.drawLine(QPointF(left, at), QPointF(page_.right(), at));
+    for (int c = 0; c <= kColumns; ++c) {
+        const double x = c == kColumns ? page_.right() : left + c * columnWidth_;
+        painter.drawLine(QPointF(x, tableTop), QPointF(x, y));
+    }
+}
