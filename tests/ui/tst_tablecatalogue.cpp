@@ -271,7 +271,7 @@ class TableCatalogueTest : public QObject {
             QFile::copy(withLong, qEnvironmentVariable("FILMBASE_KEEP_PDF"));
         }
         // A page of 9-point lines holds fewer than 80 rows; 3000 letters in a
-        // sixth of a page's width take more than a page of their own.
+        // third of a page's width take more than a page of their own.
         const int pages = PdfPages(first), longer = PdfPages(second);
         QVERIFY2(pages >= 300 / 80, qPrintable(QString("300 rows on %1 pages").arg(pages)));
         QVERIFY2(
@@ -346,9 +346,9 @@ class TableCatalogueTest : public QObject {
     }
 
     // With a block selected, the print dialog's "selection" prints only its
-    // rows: two short rows make one page, a row with a title of about five
-    // pages a few pages, the whole list (300 rows, the long one among them)
-    // many more.
+    // rows: two short rows make one page, a row with a title of about three
+    // pages that many, the whole list (300 rows, the long one among them)
+    // more.
     void printOfASelection_data() {
         QTest::addColumn<int>("top");
         QTest::addColumn<int>("bottom");
@@ -357,8 +357,8 @@ class TableCatalogueTest : public QObject {
         QTest::addColumn<int>("most");
         // Row 1 (shown row 0) holds the long title.
         QTest::newRow("two short rows") << 2 << 3 << true << 1 << 1;
-        QTest::newRow("the long row and one more") << 0 << 1 << true << 3 << 8;
-        QTest::newRow("a block, the whole list printed") << 2 << 3 << false << 9 << 1000;
+        QTest::newRow("the long row and one more") << 0 << 1 << true << 2 << 5;
+        QTest::newRow("a block, the whole list printed") << 2 << 3 << false << 6 << 1000;
     }
     void printOfASelection() {
 #ifdef Q_OS_WIN
@@ -378,7 +378,7 @@ class TableCatalogueTest : public QObject {
         ModalScript script;
         InTableWindow(script, [&](TForm2* f) {
             TStringGrid* g = f->StringGrid1;
-            // 3000 letters in a sixth of a page's width: more than a page.
+            // 3000 letters in under a third of a page's width: pages of them.
             g->SetCells(1, 1, QString(3000, u'Ж'));
             FocusGrid(f);
             g->setCurrentIndex(g->model()->index(top, 0));

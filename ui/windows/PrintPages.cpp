@@ -12,6 +12,9 @@
 namespace {
 
 constexpr int kColumns = table::FilmTable::kFieldCount;
+// The columns' shares of the page's width: title, genre, year, running
+// time, director, rating.
+constexpr std::array<int, kColumns> kShares{6, 4, 2, 2, 4, 2};
 // Rows measured between two calls of Measure's tick.
 constexpr std::size_t kTickRows = 4096;
 
@@ -38,11 +41,9 @@ PrintPages::PrintPages(QPaintDevice& device, const QRectF& page, const table::Fi
     bold_ = font_;
     bold_.setBold(true);
     captionHeight_ = std::ceil(metrics_.height() * 2);
-    columnWidth_ = page_.width() / kColumns;
     // Padding and lines in the device's own units: a printer's are a
     // fraction of the screen's.
-    pad_ = std::max(1.0, metrics_.height() / 6);
-    textWidth_ = std::max(1.0, columnWidth_ - 2 * pad_);
+    pad_ = std::max(1.0, metrics_.height() / 10);
     lineSpacing_ = metrics_.lineSpacing();
     double widest = 0;
     for (int b = 0; b < 256; ++b) {
@@ -52,17 +53,25 @@ PrintPages::PrintPages(QPaintDevice& device, const QRectF& page, const table::Fi
         widest = std::max(widest, advance_[std::size_t(b)]);
     }
     // Kerning and the bold heading may widen a run a little past the sum of
-    // its characters: a character's width of room is left for them.
+    // its characters: room is left for them.
     widest = std::max(widest, metrics_.maxWidth());
-    surelyFits_ = std::size_t(std::max(0.0, textWidth_ / (widest * 1.2) - 1));
-    for (int c = 1; c <= kColumns; ++c) {
-        headingLines_ = std::max(headingLines_, FieldLines(table::FilmTable::HeaderText(c), bold_));
+    int shares = 0;
+    for (const int share : kShares) shares += share;
+    edges_[0] = page_.left();
+    for (std::size_t c = 0; c < std::size_t(kColumns); ++c) {
+        edges_[c + 1] = edges_[c] + page_.width() * kShares[c] / shares;
+        textWidth_[c] = std::max(1.0, edges_[c + 1] - edges_[c] - 2 * pad_);
+        surelyFits_[c] = std::size_t(std::max(0.0, textWidth_[c] / (widest * 1.2) - 1));
+    }
+    for (int c = 0; c < kColumns; ++c) {
+        headingLines_ =
+            std::max(headingLines_, FieldLines(table::FilmTable::HeaderText(c + 1), c, bold_));
     }
 }
 
-int PrintPages::FieldLines(std::string_view bytes, const QFont& font) const {
-    if (bytes.size() <= surelyFits_) return 1;
-    const double room = textWidth_ - metrics_.maxWidth();
+int PrintPages::FieldLines(std::string_view bytes, int c, const QFont& font) const {
+    if (bytes.size() <= surelyFits_[std::size_t(c)]) return 1;
+    const double room = textWidth_[std::size_t(c)] - metrics_.maxWidth();
     double width = 0;
     for (const char b : bytes) {
         width += advance_[static_cast<unsigned char>(b)];
@@ -74,7 +83,7 @@ int PrintPages::FieldLines(std::string_view bytes, const QFont& font) const {
     layout.beginLayout();
     int lines = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(textWidth_);
+        line.setLineWidth(textWidth_[std::size_t(c)]);
         ++lines;
     }
     layout.endLayout();
@@ -83,8 +92,8 @@ int PrintPages::FieldLines(std::string_view bytes, const QFont& font) const {
 
 int PrintPages::RowLines(std::size_t i) const {
     int lines = 1;
-    for (int c = 1; c <= kColumns; ++c) {
-        lines = std::max(lines, FieldLines(table_.Cells(c, rows_[i]), font_));
+    for (int c = 0; c < kColumns; ++c) {
+        lines = std::max(lines, FieldLines(table_.Cells(c + 1, rows_[i]), c, font_));
     }
     return lines;
 }
@@ -122,10 +131,11 @@ bool PrintPages::Measure(const std::function<bool(std::size_t)>& tick) {
     return true;
 }
 
-void PrintPages::PaintField(QPainter& painter, std::string_view bytes, const QFont& font, double x,
+void PrintPages::PaintField(QPainter& painter, std::string_view bytes, int c, const QFont& font,
                             double top, int first, int last) const {
     const QString text = DecodeCell(bytes);
-    if (FieldLines(bytes, font) == 1) {
+    const double x = edges_[std::size_t(c)];
+    if (FieldLines(bytes, c, font) == 1) {
         if (first == 0) painter.drawText(QPointF(x + pad_, top + metrics_.ascent()), text);
         return;
     }
@@ -135,7 +145,7 @@ void PrintPages::PaintField(QPainter& painter, std::string_view bytes, const QFo
     int n = 0;
     for (QTextLine line = layout.createLine(); line.isValid() && n < last;
          line = layout.createLine(), ++n) {
-        line.setLineWidth(textWidth_);
+        line.setLineWidth(textWidth_[std::size_t(c)]);
         line.setPosition(QPointF(0, (n - first) * lineSpacing_));
     }
     layout.endLayout();
@@ -156,8 +166,8 @@ void PrintPages::Paint(QPainter& painter, int page, const QString& caption) cons
     std::vector<double> lines{y};
     painter.setFont(bold_);
     for (int c = 0; c < kColumns; ++c) {
-        PaintField(painter, table::FilmTable::HeaderText(c + 1), bold_, left + c * columnWidth_,
-                   y + pad_, 0, headingLines_);
+        PaintField(painter, table::FilmTable::HeaderText(c + 1), c, bold_, y + pad_, 0,
+                   headingLines_);
     }
     y += headingLines_ * lineSpacing_ + 2 * pad_;
     lines.push_back(y);
@@ -170,15 +180,11 @@ void PrintPages::Paint(QPainter& painter, int page, const QString& caption) cons
         const int first = i == from.row ? from.line : 0;
         const int last = i == to.row ? to.line : RowLines(i);
         for (int c = 0; c < kColumns; ++c) {
-            PaintField(painter, table_.Cells(c + 1, rows_[i]), font_, left + c * columnWidth_,
-                       y + pad_, first, last);
+            PaintField(painter, table_.Cells(c + 1, rows_[i]), c, font_, y + pad_, first, last);
         }
         y += (last - first) * lineSpacing_ + 2 * pad_;
         lines.push_back(y);
     }
     for (const double at : lines) painter.drawLine(QPointF(left, at), QPointF(page_.right(), at));
-    for (int c = 0; c <= kColumns; ++c) {
-        const double x = c == kColumns ? page_.right() : left + c * columnWidth_;
-        painter.drawLine(QPointF(x, tableTop), QPointF(x, y));
-    }
+    for (const double x : edges_) painter.drawLine(QPointF(x, tableTop), QPointF(x, y));
 }

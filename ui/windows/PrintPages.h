@@ -19,8 +19,9 @@ class QPainter;
 
 // Lays `rows` (data rows of `table`, in this order) out as a table of the six
 // film fields on pages of `page` (device units) of `device`: the heading row
-// at the top of every page under a caption line, fields wrapped in columns of
-// a sixth of the width, a row taller than a page carried on to the next.
+// at the top of every page under a caption line, fields wrapped in columns
+// sized for what they hold (the title widest, the year and rating narrow), a
+// row taller than a page carried on to the next.
 // Keeps only where each page begins, never the pages: its memory grows with
 // the pages, a few bytes each, not with the text. `table` and `rows` must
 // outlive it unchanged.
@@ -45,14 +46,14 @@ class PrintPages {
         int line;
     };
 
-    // Lines a field's text takes in its column.
-    int FieldLines(std::string_view bytes, const QFont& font) const;
+    // Lines a field's text takes in column `c` (0 to 5).
+    int FieldLines(std::string_view bytes, int c, const QFont& font) const;
     // Lines of row rows_[i]: those of its tallest field.
     int RowLines(std::size_t i) const;
-    // Paints lines [first, last) of a field's text at the column's left `x`,
-    // the first of them at `top`.
-    void PaintField(QPainter& painter, std::string_view bytes, const QFont& font, double x,
-                    double top, int first, int last) const;
+    // Paints lines [first, last) of a field's text in column `c`, the first
+    // of them at `top`.
+    void PaintField(QPainter& painter, std::string_view bytes, int c, const QFont& font, double top,
+                    int first, int last) const;
 
     QPaintDevice& device_;
     QRectF page_;
@@ -60,12 +61,16 @@ class PrintPages {
     const std::vector<int>& rows_;
     QFont font_, bold_;
     QFontMetricsF metrics_;
-    double captionHeight_, columnWidth_, textWidth_, pad_, lineSpacing_;
-    // The widest a byte's character may be drawn, each byte's own width, and
-    // so how many bytes fit on a line whatever they are: the measuring of a
-    // short field never lays its text out.
+    double captionHeight_, pad_, lineSpacing_;
+    // The columns' left edges (and the table's right one), the width of
+    // their text.
+    std::array<double, table::FilmTable::kFieldCount + 1> edges_{};
+    std::array<double, table::FilmTable::kFieldCount> textWidth_{};
+    // Each byte's character's width, and how many bytes fit on a column's
+    // line whatever they are: the measuring of a short field never lays its
+    // text out.
     std::array<double, 256> advance_{};
-    std::size_t surelyFits_ = 0;
+    std::array<std::size_t, table::FilmTable::kFieldCount> surelyFits_{};
     int headingLines_ = 1;
     // Lines of data a page holds under its heading row.
     int pageLines_ = 1;
