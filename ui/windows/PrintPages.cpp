@@ -2,8 +2,6 @@
 
 #include <QPainter>
 #include <QPen>
-#include <QTextLayout>
-#include <QTextOption>
 #include <algorithm>
 #include <cmath>
 
@@ -17,14 +15,6 @@ constexpr int kColumns = table::FilmTable::kFieldCount;
 constexpr std::array<int, kColumns> kShares{6, 4, 2, 2, 4, 2};
 // Rows measured between two calls of Measure's tick.
 constexpr std::size_t kTickRows = 4096;
-
-// A field without spaces (a long link, say) is broken anywhere rather than
-// run past its column.
-QTextOption WrapOption() {
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    return option;
-}
 
 }  // namespace
 
@@ -69,25 +59,40 @@ PrintPages::PrintPages(QPaintDevice& device, const QRectF& page, const table::Fi
     }
 }
 
+template <typename Line>
+int PrintPages::EachLine(std::string_view bytes, int c, const QFont& font, Line&& line) const {
+    const std::array<double, 256>& advance = &font == &bold_ ? boldAdvance_ : advance_;
+    // Kerning may draw a run a hair wider than its characters' sum.
+    const double room = textWidth_[std::size_t(c)] * 0.98;
+    const std::size_t n = bytes.size();
+    int lines = 0;
+    std::size_t from = 0;
+    // Greedy, as a text layout wraps at word boundaries or anywhere: a line
+    // ends after its last space that fits, or inside a word longer than a
+    // line; spaces at a line's end hang past the edge.
+    do {
+        double width = 0;
+        std::size_t i = from, afterSpace = from;
+        for (; i < n; ++i) {
+            const double w = advance[static_cast<unsigned char>(bytes[i])];
+            if (bytes[i] == ' ') {
+                afterSpace = i + 1;
+            } else if (width + w > room && i > from) {
+                break;
+            }
+            width += w;
+        }
+        const std::size_t to = i == n ? n : afterSpace > from ? afterSpace : i;
+        line(lines, bytes.substr(from, to - from));
+        ++lines;
+        from = to;
+    } while (from < n);
+    return lines;
+}
+
 int PrintPages::FieldLines(std::string_view bytes, int c, const QFont& font) const {
     if (bytes.size() <= surelyFits_[std::size_t(c)]) return 1;
-    const double room = textWidth_[std::size_t(c)] - metrics_.maxWidth();
-    double width = 0;
-    for (const char b : bytes) {
-        width += advance_[static_cast<unsigned char>(b)];
-        if (width > room) break;
-    }
-    if (width <= room && &font == &font_) return 1;
-    QTextLayout layout(DecodeCell(bytes), font, &device_);
-    layout.setTextOption(WrapOption());
-    layout.beginLayout();
-    int lines = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(textWidth_[std::size_t(c)]);
-        ++lines;
-    }
-    layout.endLayout();
-    return std::max(1, lines);
+    return EachLine(bytes, c, font, [](int, std::string_view) {});
 }
 
 int PrintPages::RowLines(std::size_t i) const {
@@ -133,25 +138,18 @@ bool PrintPages::Measure(const std::function<bool(std::size_t)>& tick) {
 
 void PrintPages::PaintField(QPainter& painter, std::string_view bytes, int c, const QFont& font,
                             double top, int first, int last) const {
-    const QString text = DecodeCell(bytes);
-    const double x = edges_[std::size_t(c)];
-    if (FieldLines(bytes, c, font) == 1) {
-        if (first == 0) painter.drawText(QPointF(x + pad_, top + metrics_.ascent()), text);
+    const double x = edges_[std::size_t(c)] + pad_;
+    const double baseline = top + metrics_.ascent();
+    if (bytes.size() <= surelyFits_[std::size_t(c)]) {
+        if (first == 0) painter.drawText(QPointF(x, baseline), DecodeCell(bytes));
         return;
     }
-    QTextLayout layout(text, font, &device_);
-    layout.setTextOption(WrapOption());
-    layout.beginLayout();
-    int n = 0;
-    for (QTextLine line = layout.createLine(); line.isValid() && n < last;
-         line = layout.createLine(), ++n) {
-        line.setLineWidth(textWidth_[std::size_t(c)]);
-        line.setPosition(QPointF(0, (n - first) * lineSpacing_));
-    }
-    layout.endLayout();
-    for (int i = first; i < std::min(n, last); ++i) {
-        layout.lineAt(i).draw(&painter, QPointF(x + pad_, top));
-    }
+    // Only the lines of this page are decoded: a cell of many pages costs
+    // a page's text at a time.
+    EachLine(bytes, c, font, [&](int i, std::string_view text) {
+        if (i < first || i >= last) return;
+        painter.drawText(QPointF(x, baseline + (i - first) * lineSpacing_), DecodeCell(text));
+    });
 }
 
 void PrintPages::Paint(QPainter& painter, int page, const QString& caption) const {

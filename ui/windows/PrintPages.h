@@ -46,6 +46,10 @@ class PrintPages {
         int line;
     };
 
+    // Calls `line(i, text)` for each line `i` of a field's bytes wrapped in
+    // column `c` (0 to 5) in `font` (font_ or bold_); returns the lines.
+    template <typename Line>
+    int EachLine(std::string_view bytes, int c, const QFont& font, Line&& line) const;
     // Lines a field's text takes in column `c` (0 to 5).
     int FieldLines(std::string_view bytes, int c, const QFont& font) const;
     // Lines of row rows_[i]: those of its tallest field.
@@ -66,10 +70,10 @@ class PrintPages {
     // their text.
     std::array<double, table::FilmTable::kFieldCount + 1> edges_{};
     std::array<double, table::FilmTable::kFieldCount> textWidth_{};
-    // Each byte's character's width, and how many bytes fit on a column's
-    // line whatever they are: the measuring of a short field never lays its
-    // text out.
-    std::array<double, 256> advance_{};
+    // Each byte's character's width (in each font), by which lines are
+    // wrapped without laying text out, and how many bytes fit on a column's
+    // line whatever they are.
+    std::array<double, 256> advance_{}, boldAdvance_{};
     std::array<std::size_t, table::FilmTable::kFieldCount> surelyFits_{};
     int headingLines_ = 1;
     // Lines of data a page holds under its heading row.
