@@ -22,6 +22,7 @@
 #include "base/Messages.h"
 #include "grid/CellDelegate.h"
 #include "grid/PastePlan.h"
+#include "grid/RowFilter.h"
 
 TStringGrid::TStringGrid(QWidget* parent)
     : QTableView(parent), model_(new FilmGridModel(this)), delegate_(new CellDelegate(this)) {
@@ -29,6 +30,11 @@ TStringGrid::TStringGrid(QWidget* parent)
     setItemDelegate(delegate_);
     // A note is about the cells just changed; moving on leaves it behind.
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [] { HideCellNote(); });
+    rowFilter_ = new RowFilter(model_, this);
+    // The view was reset: the first row shown is the current one.
+    connect(rowFilter_, &RowFilter::rowsShown, this, [this] {
+        if (model_->rowCount() > 0) setCurrentIndex(model_->index(0, 0));
+    });
 
     // Rows are never measured: a million of them must cost nothing to show.
     QHeaderView* rows = verticalHeader();
@@ -272,6 +278,18 @@ std::vector<int> TStringGrid::SelectedRows() const {
         if (chosen[i]) rows.push_back(model_->TableRow(int(i)));
     }
     return rows;
+}
+
+void TStringGrid::ShowMatchingRows(const QString& text, bool caseSensitive) {
+    CommitEdit();
+    rowFilter_->ShowMatching(text, caseSensitive);
+}
+
+void TStringGrid::ShowAllRows() {
+    CommitEdit();
+    rowFilter_->ShowAll();
+    // The view was reset: the first row shown is the current one.
+    if (model_->rowCount() > 0) setCurrentIndex(model_->index(0, 0));
 }
 
 int TStringGrid::ShownRowCount() const { return model_->rowCount() + 1; }

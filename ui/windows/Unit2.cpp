@@ -17,7 +17,6 @@
 
 #include "FileReplace.h"
 #include "FilmFile.h"
-#include "FilmFilter.h"
 #include "FilmFind.h"
 #include "base/CellCodec.h"
 #include "base/CorePath.h"
@@ -155,16 +154,11 @@ void TForm2::FindClick() { findBox_->Open(); }
 
 void TForm2::FilterRows() {
     RunGuarded([&] {
-        StringGrid1->CommitEdit();
-        FilmGridModel* model = StringGrid1->FilmModel();
         if (!findBox_->OnlyMatches() || findBox_->Text().isEmpty()) {
-            model->ShowAll();
+            StringGrid1->ShowAllRows();
         } else {
-            const table::FilmFind find(Utf16(findBox_->Text()), findBox_->CaseSensitive());
-            model->ShowOnly(table::MatchingRows(StringGrid1->Table(), find));
+            StringGrid1->ShowMatchingRows(findBox_->Text(), findBox_->CaseSensitive());
         }
-        // The view was reset: the first row shown is the current one.
-        if (model->rowCount() > 0) StringGrid1->setCurrentIndex(model->index(0, 0));
     });
 }
 
