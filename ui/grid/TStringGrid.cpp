@@ -177,9 +177,14 @@ void TStringGrid::CopyBlock() {
 QString TStringGrid::PasteBlock() {
     HideCellNote();
     // The tab-separated text, never the HTML beside it: its fields are the
-    // cells as the spreadsheet holds them, without markup to undo.
-    const QString text = QGuiApplication::clipboard()->text();
-    if (text.isEmpty()) return {};
+    // cells as the spreadsheet holds them, without markup to undo. Its UTF-8
+    // bytes where the clipboard has them, read as they are: a UTF-16 copy
+    // of a million rows would be the paste's biggest piece of memory.
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QString utf8Type = QStringLiteral("text/plain;charset=utf-8");
+    const QByteArray utf8 = data && data->hasFormat(utf8Type) ? data->data(utf8Type) : QByteArray();
+    const QString text = utf8.isEmpty() ? QGuiApplication::clipboard()->text() : QString();
+    if (utf8.isEmpty() && text.isEmpty()) return {};
     // A block goes into rows one under the other; with rows hidden between
     // them it would fill rows nobody sees.
     if (!model_->ShowsAll()) {
@@ -191,7 +196,11 @@ QString TStringGrid::PasteBlock() {
     const QModelIndex at = currentIndex();
     const int col = at.isValid() ? at.column() + 1 : 1;
     const int row = at.isValid() ? at.row() + 1 : 1;
-    PastePlan plan = model_->PlanPasteAt(Utf16(text), col, row, rowsAddable_);
+    PastePlan plan =
+        utf8.isEmpty()
+            ? model_->PlanPasteAt(Utf16(text), col, row, rowsAddable_)
+            : model_->PlanPasteUtf8At(std::string_view(utf8.constData(), std::size_t(utf8.size())),
+                                      col, row, rowsAddable_);
     QItemSelectionRange pasted;
     if (plan.WritesAny()) {
         model_->PasteAsStep(col, row, plan.width, std::move(plan.after), plan.added);
