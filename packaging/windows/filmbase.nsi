@@ -120,12 +120,16 @@ Section "install"
   ; The program's own file type, and the program among those that open
   ; .fff (".fff" is also another vendor's raw photographs). It becomes the
   ; default only where .fff opens with nothing yet, for this user or for
-  ; the machine (HKCR is the two together); another program's stays.
+  ; the machine; another program's stays. (Both are read: HKCR is the two
+  ; together on Windows, the machine's alone under Wine.)
   WriteRegStr HKCU "${CLASSES}\${PROGID}" "" "Список фильмов"
   WriteRegStr HKCU "${CLASSES}\${PROGID}\DefaultIcon" "" '"$INSTDIR\filmbase.exe",0'
   WriteRegStr HKCU "${CLASSES}\${PROGID}\shell\open\command" "" '"$INSTDIR\filmbase.exe" "%1"'
   WriteRegStr HKCU "${CLASSES}\.fff\OpenWithProgids" "${PROGID}" ""
-  ReadRegStr $0 HKCR ".fff" ""
+  ReadRegStr $0 HKCU "${CLASSES}\.fff" ""
+  ${If} $0 == ""
+    ReadRegStr $0 HKLM "${CLASSES}\.fff" ""
+  ${EndIf}
   ${If} $0 == ""
   ${OrIf} $0 == "${PROGID}"
     WriteRegStr HKCU "${CLASSES}\.fff" "" "${PROGID}"
