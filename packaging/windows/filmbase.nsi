@@ -44,16 +44,22 @@ Var StartMenuFolder
 !define MUI_WELCOMEPAGE_TEXT "Мастер установит на компьютер программу «${NAME}» версии ${VERSION}.$\r$\n$\r$\nПрограмма устанавливается только для вас, права администратора для этого не нужны.$\r$\n$\r$\nНажмите кнопку «Далее», чтобы продолжить."
 !insertmacro MUI_PAGE_WELCOME
 !define MUI_LICENSEPAGE_TEXT_TOP "Программа «${NAME}» распространяется на условиях лицензии MIT:"
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "Если вы принимаете условия лицензии, нажмите кнопку «Принимаю»."
 !insertmacro MUI_PAGE_LICENSE "${SOURCE}\LICENSE.txt"
 !define MUI_DIRECTORYPAGE_TEXT_TOP "Программа «${NAME}» будет установлена в эту папку. Чтобы выбрать другую, нажмите кнопку «Обзор»."
 !insertmacro MUI_PAGE_DIRECTORY
+!define MUI_PAGE_HEADER_TEXT "Папка в меню «Пуск»"
+!define MUI_PAGE_HEADER_SUBTEXT "Выберите, где в меню «Пуск» будет ярлык программы."
+!define MUI_STARTMENUPAGE_TEXT_TOP "Ярлык программы «${NAME}» будет помещён в эту папку меню «Пуск». Можно выбрать другую папку или ввести новое имя."
+!define MUI_STARTMENUPAGE_TEXT_CHECKBOX "Не создавать ярлык"
 !define MUI_STARTMENUPAGE_DEFAULTFOLDER "${NAME}"
 !define MUI_STARTMENUPAGE_REGISTRY_ROOT HKCU
 !define MUI_STARTMENUPAGE_REGISTRY_KEY "${KEY}"
 !define MUI_STARTMENUPAGE_REGISTRY_VALUENAME "StartMenuFolder"
 !insertmacro MUI_PAGE_STARTMENU Application $StartMenuFolder
 !insertmacro MUI_PAGE_INSTFILES
-!define MUI_FINISHPAGE_TEXT "Программа «${NAME}» установлена.$\r$\n$\r$\nНажмите кнопку «Готово», чтобы закрыть мастер."
+!define MUI_FINISHPAGE_TITLE "Программа «${NAME}» установлена"
+!define MUI_FINISHPAGE_TEXT "Нажмите кнопку «Готово», чтобы закрыть мастер."
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Запустить «${NAME}»"
 !define MUI_FINISHPAGE_RUN_FUNCTION RunProgram
@@ -155,11 +161,24 @@ Section "uninstall"
   RMDir "$INSTDIR"
   ${If} ${FileExists} "$INSTDIR\*"
     DetailPrint "Папка $INSTDIR не удалена: в ней есть файлы, которые программа установки туда не помещала."
+    MessageBox MB_OK|MB_ICONINFORMATION "Папка $INSTDIR осталась: в ней есть файлы, которые программа установки туда не помещала (например, сохранённые там списки фильмов).$\r$\n$\r$\nЕсли они не нужны, удалите папку сами." /SD IDOK
   ${EndIf}
 
+  ; The shortcut, and its folder with the folders above it that the
+  ; installer made ("Мои\Фильмы"), each while it is empty. (A folder name
+  ; starting with ">" means no shortcut was made.)
   !insertmacro MUI_STARTMENU_GETFOLDER Application $StartMenuFolder
-  Delete "$SMPROGRAMS\$StartMenuFolder\${NAME}.lnk"
-  RMDir "$SMPROGRAMS\$StartMenuFolder"
+  StrCpy $0 $StartMenuFolder 1
+  ${If} $StartMenuFolder != ""
+  ${AndIf} $0 != ">"
+    Delete "$SMPROGRAMS\$StartMenuFolder\${NAME}.lnk"
+    StrCpy $1 "$SMPROGRAMS\$StartMenuFolder"
+    ${DoWhile} $1 != "$SMPROGRAMS"
+      RMDir $1
+      ${IfThen} ${FileExists} "$1\*" ${|} ${ExitDo} ${|}
+      ${GetParent} $1 $1
+    ${Loop}
+  ${EndIf}
 
   ; Only what the installer added goes: the program's file type, its name
   ; among those that open .fff, and the default while it is still the
