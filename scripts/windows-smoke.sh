@@ -57,8 +57,10 @@ cp -r "$dist" "$run"
 ls -R "$run" >"$sample_dir/before.txt"
 
 # Wine gives the X windows of a program its executable's name as WM_CLASS;
-# the main window is the one shown at start, the table window is "Form2" (a
-# title match on Cyrillic fails under LANG=C).
+# the main window is the one shown at start, the table window is "Form2"
+# (with " — База фильмов" after it where the window manager adds the
+# program's name; a title match on Cyrillic fails under LANG=C).
+table_title='^Form2( .*)?$'
 # Asked again and again rather than with --sync: a window that goes while
 # xdotool walks the tree (Wine's own, short-lived ones) ends its search with
 # an X error and no answer.
@@ -77,13 +79,13 @@ main_window() {
   for _ in $(seq 150); do
     for win in $(xdotool search --onlyvisible --classname '^filmbase\.exe$' 2>/dev/null); do
       name=$(xdotool getwindowname "$win" 2>/dev/null) || continue
-      [[ $name != Form2 ]] && { echo "$win"; return 0; }
+      [[ ! $name =~ $table_title ]] && { echo "$win"; return 0; }
     done
     sleep 0.2
   done
   return 1
 }
-table_window() { find_window --name '^Form2$'; }
+table_window() { find_window --name "$table_title"; }
 # Reg keys under HKCU\Software that the program could have made.
 qt_keys() {
   local n=0
@@ -111,14 +113,15 @@ xdotool key Return
 table=$(table_window) || { echo "windows-smoke: no table window" >&2; exit 1; }
 echo "table window: $table"
 
-# Until the table window is drawn: its file name panel is green. The first
-# file dialog of a fresh Wine prefix takes its time to go.
+# Until the table window is drawn: its file name panel is green (looked for
+# along its top edge, where a long name's white letters do not reach). The
+# first file dialog of a fresh Wine prefix takes its time to go.
 wait_drawn() {  # screenshot name
   local left top drawn= pixel=
   left=$(xwininfo -id "$table" | sed -n 's/.*Absolute upper-left X: *//p')
   top=$(xwininfo -id "$table" | sed -n 's/.*Absolute upper-left Y: *//p')
   for _ in $(seq 120); do
-    pixel=$(import -window root -crop "1x1+$((left + 8))+$((top + 8))" +repage -depth 8 txt:- 2>/dev/null | tail -1)
+    pixel=$(import -window root -crop "40x2+$((left + 8))+$((top + 2))" +repage -depth 8 txt:- 2>/dev/null | grep -m1 '#008000' || true)
     if [[ $pixel == *"#008000"* ]]; then drawn=1; break; fi
     sleep 0.5
   done
@@ -174,10 +177,10 @@ close_and_quit() {  # what (for messages)
   xdotool windowactivate --sync "$table" 2>/dev/null || true
   xdotool key alt+F4
   for _ in $(seq 50); do
-    xdotool search --onlyvisible --name '^Form2$' >/dev/null 2>&1 || break
+    xdotool search --onlyvisible --name "$table_title" >/dev/null 2>&1 || break
     sleep 0.2
   done
-  if xdotool search --onlyvisible --name '^Form2$' >/dev/null 2>&1; then
+  if xdotool search --onlyvisible --name "$table_title" >/dev/null 2>&1; then
     echo "windows-smoke: $1: the table window did not close" >&2
     exit 1
   fi
@@ -203,40 +206,7 @@ open_and_quit() {  # how (for messages), then the command that starts it
   close_and_quit "$how"
 }
 
-# The same, for a list kept deep in folders with long Russian names: its
-# Windows path is over 300 characters, past the old limit of 260 (which
-# Wine does not enforce; the manifest's longPathAware lifts it on Windows).
-# Opened by its name, edited and saved.
-long=$(python3 - "$(winepath -w "$sample_dir")" "$sample_dir" <<'PY'
-import os, sys
-windows, unix = sys.argv[1], sys.argv[2]
-part = "Фильмы, которые стоит пересмотреть зимними вечерами всей семьёй"
-rel = ["длинный путь"]
-while len("\\".join([windows] + rel + ["список фильмов.fff"])) < 300:
-    rel.append(f"{part} {len(rel)}")
-print(os.path.join(unix, *rel, "список фильмов.fff"))
-PY
-)
-mkdir -p "$(dirname "$long")"
-cp "$sample" "$long"
-long_windows=$(winepath -w "$long")
-LANGUAGE=ru LANG=ru_RU.UTF-8 wine "$run/filmbase.exe" "$long_windows" &
-app=$!
-main=$(main_window) || { echo "windows-smoke: long path: no main window" >&2; exit 1; }
-table=$(table_window) || { echo "windows-smoke: long path: no table window" >&2; exit 1; }
-echo "long path: $(python3 -c 'import sys; print(len(sys.argv[1]))' "$long_windows") characters, opened by name"
-wait_drawn long
-edit_and_save "$long" "Зеркало" long-
-close_and_quit "list under a long path"
 
-ls -R "$run" >"$sample_dir/after.txt"
-diff "$sample_dir/before.txt" "$sample_dir/after.txt" ||
-  { echo "windows-smoke: the program wrote beside itself" >&2; exit 1; }
-if [[ $(qt_keys) -ne 0 ]]; then
-  echo "windows-smoke: the program wrote to the registry (HKCU\\Software\\QtProject or a filmbase key)" >&2
-  exit 1
-fi
-echo "program: nothing written beside it or to HKCU\\Software\\QtProject"
 
 echo "== the installer, silently in and out, beside other programs' .fff"
 setup=$out/filmbase-$version-win64-setup.exe
@@ -425,3 +395,48 @@ for case in "${cases[@]}"; do
   echo "installer, $name: .fff \"$installed_state\" once installed, \"$uninstalled_state\" once uninstalled"
 done
 forget_fff
+
+echo "== a list under a long path"
+# The portable program again, for a list kept deep in folders with long
+# Russian names: its Windows path is over 300 characters, past the old
+# limit of 260, which Windows lifts for a program whose manifest says
+# longPathAware (Wine has no such limit: what this shows is that nothing in
+# the program cuts or mangles the name). Opened by its name, edited and
+# saved. Its Windows name is made here: winepath cuts names at 260
+# characters.
+# The program is started under a UTF-8 locale that exists (C.UTF-8): under
+# a missing one Wine hands it a command line with the Russian letters cut
+# to 7 bits.
+sample_windows=$(winepath -w "$sample_dir")
+IFS=$'\n' read -r -d '' long long_windows < <(python3 - "$sample_windows" "$sample_dir" <<'PY'
+import os, sys
+windows, unix = sys.argv[1], sys.argv[2]
+part = "Фильмы, которые стоит пересмотреть зимними вечерами всей семьёй"
+rel = ["длинный путь"]
+while len("\\".join([windows] + rel + ["список фильмов.fff"])) < 300:
+    rel.append(f"{part} {len(rel)}")
+print(os.path.join(unix, *rel, "список фильмов.fff"))
+print("\\".join([windows] + rel + ["список фильмов.fff"]))
+PY
+) || true
+mkdir -p "$(dirname "$long")"
+cp "$sample" "$long"
+LANG=C.UTF-8 wine "$run/filmbase.exe" "$long_windows" &
+app=$!
+main=$(main_window) || { echo "windows-smoke: long path: no main window" >&2; exit 1; }
+table=$(table_window) ||
+  { import -window root "$shots/long.png"; echo "windows-smoke: long path: no table window (see $shots/long.png)" >&2; exit 1; }
+echo "long path: $(python3 -c 'import sys; print(len(sys.argv[1]))' "$long_windows") characters, opened by name"
+wait_drawn long
+edit_and_save "$long" "Зеркало" long-
+close_and_quit "list under a long path"
+
+# What the portable program did beside itself, in all its runs.
+ls -R "$run" >"$sample_dir/after.txt"
+diff "$sample_dir/before.txt" "$sample_dir/after.txt" ||
+  { echo "windows-smoke: the program wrote beside itself" >&2; exit 1; }
+if [[ $(qt_keys) -ne 0 ]]; then
+  echo "windows-smoke: the program wrote to the registry (HKCU\\Software\\QtProject or a filmbase key)" >&2
+  exit 1
+fi
+echo "program: nothing written beside it or to HKCU\\Software\\QtProject"
