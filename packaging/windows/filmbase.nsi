@@ -115,7 +115,9 @@ Section "install"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   ; The shortcut starts the program in the user's Documents, not among its
-  ; own files: its file dialogs open where the shortcut starts it.
+  ; own files: its file dialogs open where the shortcut starts it. Earlier
+  ; installers put theirs straight into the Start menu; it goes.
+  Delete "$SMPROGRAMS\${NAME}.lnk"
   !insertmacro MUI_STARTMENU_WRITE_BEGIN Application
     CreateDirectory "$SMPROGRAMS\$StartMenuFolder"
     SetOutPath "$DOCUMENTS"
