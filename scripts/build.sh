@@ -5,6 +5,8 @@
 # of CMakeLists.txt), which needs scripts/setup.sh test.
 # With ccache installed the compiler runs through it, its cache kept in
 # ~/.cache/filmbase-ccache (or $CCACHE_DIR); FILMBASE_CCACHE=0 builds without.
+# FILMBASE_JOBS=N compiles N at a time (default: every core), for a machine
+# shared with others.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
@@ -23,4 +25,4 @@ if [[ ${FILMBASE_CCACHE:-1} != 0 ]] && command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}" "$@" >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+cmake --build "$dir" -j"${FILMBASE_JOBS:-$(nproc)}"

@@ -19,6 +19,22 @@ python3 scripts/windows-package-check.py "$build" "$out/filmbase-$version-win64.
   "$out/filmbase-$version-win64-setup.exe"
 wine --version
 
+echo "== the command line: --version, --help and a refusal, in UTF-8, with their exit status"
+# A program with windows has no console of its own: it writes to a
+# redirected output (as here) in UTF-8, else to the console it was started
+# from, else into a message box.
+exe=$build/ui/filmbase.exe
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+said=$(scripts/wine-run.sh "$exe" --version)
+[ "$said" = "filmbase $version" ] || { echo "ci-windows: --version said: $said" >&2; exit 1; }
+scripts/wine-run.sh "$exe" -platform offscreen --help | grep -q '^Использование: filmbase' ||
+  { echo "ci-windows: --help printed no Russian usage in UTF-8" >&2; exit 1; }
+code=0
+said=$(scripts/wine-run.sh "$exe" --bogus 2>&1 >/dev/null) || code=$?
+[ "$code" -eq 2 ] && [[ $said == "filmbase: неизвестный параметр: --bogus"* ]] ||
+  { echo "ci-windows: --bogus exited with $code and said: $said" >&2; exit 1; }
+echo "command line: ok"
+
 echo "== core tests under Wine"
 # Each test program runs once, whole: ctest would start Wine once per test
 # case, some 400 times.

@@ -86,16 +86,20 @@ class FileBusyError : public std::runtime_error {
 // Makes what `write` produces the content of the regular file at `path`, the
 // name as the operating system's bytes (UTF-8 on Windows), or creates that
 // file when it is missing. Anything but a regular file is refused and left
-// alone. Throws std::runtime_error on any failure (std::system_error for a
-// failed system call), and passes on what `write` throws; the file then
-// holds its old content and no temporary file is left.
+// alone, and so is a name that is a link another user made in a folder
+// others may write to. Throws std::runtime_error on any failure
+// (std::system_error for a failed system call), and passes on what `write`
+// throws; the file then holds its old content and no temporary file is
+// left, except after FileDamagedError, which says where the old content is.
 void ReplaceFileContent(const std::string& path, const ContentWriter& write);
 
 // As above, checked against `known` first when it is known: a name that now
 // leads to another file, to nothing, or to the same file changed since is
-// FileChangedError unless `ifChanged` says to write over it. The save holds
-// the file for itself throughout and throws FileBusyError when another save
-// does not let go soon. After a save `known` is the file as saved.
+// FileChangedError unless `ifChanged` says to write over it (a stranger's
+// link is FileChangedError with its target, and refused even then). The
+// save holds the file for itself throughout and throws FileBusyError when
+// another save does not let go soon. After a save `known` is the file as
+// saved; after a failed save in place, the file as its own writes left it.
 void ReplaceFileContent(const std::string& path, const ContentWriter& write, FileIdentity& known,
                         IfChanged ifChanged);
 
@@ -108,26 +112,9 @@ FileIdentity IdentityOfOpenFile(int fd);
 
 // Copies of the old content of the file at `path` that a save in place kept
 // because it could not finish (beside the file, or in the user's state
-// folder): their paths, for telling the user. They are never removed here.
+// folder, found by the file or by its path): their paths, for telling the
+// user. Only the user's own, never a live save's. They are never removed
+// here.
 std::vector<std::string> LeftoverCopiesOf(const std::string& path);
-
-// For tests: the `n`th write of file data from now on fails once as an I/O
-// error; 0 takes the fault away.
-void FailNthFileWriteForTest(int n);
-
-// For tests: every write of file data from the `n`th on fails with `err`
-// (a full disk, a quota), until FailNthFileWriteForTest(0).
-void FailFileWritesFromForTest(int n, int err);
-
-// For tests: runs `hook` once a save has written and synced its temporary
-// file, just before checking the name again and renaming; empty removes it.
-void SetBeforeRenameHookForTest(std::function<void()> hook);
-
-// For tests: saves behave as without /proc (true) or as usual (false).
-void HideProcForTest(bool hidden);
-
-// For tests: how long a save waits for another one to let go of the file,
-// in milliseconds (a few seconds unless set; negative restores that).
-void SetLockWaitForTest(int milliseconds);
 
 }  // namespace table

@@ -11,7 +11,8 @@
 
 namespace table {
 
-// A save that did not complete; the file on disk is as it was before.
+// A save that did not complete; the file on disk is as it was before
+// (except after SaveDamaged, which says so).
 class SaveError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -65,12 +66,14 @@ bool LoadFilmFile(const std::string& path, FilmTable& table, FileIdentity& from)
 
 // Writes every data row of `table` to `path` (the name as the system's bytes)
 // as six CR LF lines, keeping the file what it is (links, owner, mode bits,
-// attributes). Throws SaveError on any failure, the file then as it was.
+// attributes). Throws SaveError on any failure, the file then as it was, or
+// SaveDamaged when a save in place could not put the old list back.
 void SaveFilmFile(const std::string& path, const FilmTable& table);
 
 // As above for a list that knows its file (`known`, unknown for a new list):
 // throws SaveConflict and writes nothing when the file at `path` is not that
-// one any more, unless `ifChanged` says to write over it; SaveBusy when
+// one any more, unless `ifChanged` says to write over it (never through a
+// link another user made: SaveConflict names its target); SaveBusy when
 // another program keeps saving it. After a save `known` is the file saved.
 void SaveFilmFile(const std::string& path, const FilmTable& table, FileIdentity& known,
                   IfChanged ifChanged = IfChanged::kRefuse);

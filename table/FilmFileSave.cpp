@@ -108,13 +108,15 @@ namespace {
 // Runs a save, turning what it throws into the save's own errors. Building a
 // 1 MB piece can run out of memory like the write itself can fail; callers
 // rely on SaveError alone. The file is as it was by the time these handlers
-// run.
+// run, except after SaveDamaged, which says so and names the copy.
 template <typename Replace>
 void Saving(const std::string& path, Replace&& replace) {
     try {
         replace();
     } catch (const FileChangedError& e) {
-        throw SaveConflict(e.Reason(), e.what());
+        throw SaveConflict(e.Reason(), e.what(), e.LinkTarget());
+    } catch (const FileDamagedError& e) {
+        throw SaveDamaged(e.what(), e.CopyPath());
     } catch (const FileBusyError& e) {
         throw SaveBusy(e.what());
     } catch (const std::bad_alloc&) {

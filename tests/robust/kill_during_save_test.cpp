@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -243,6 +244,14 @@ TEST_P(KillDuringSave, FileIsAlwaysOneWholeListAndTheNextSaveCleansUp) {
                 << "unexpected file " << name << " after a kill at " << delay.count() << " us";
             std::cout << "a kill at " << delay.count() << " us stranded " << name << std::endl;
             ++stranded;
+            // A fresh temporary may be a live save's through another view
+            // of the folder, whose lock cannot be seen here: the clean-up
+            // takes only one nobody has written for a while.
+            struct timespec times[2]{};
+            ::clock_gettime(CLOCK_REALTIME, &times[0]);
+            times[0].tv_sec -= 3600;
+            times[1] = times[0];
+            ASSERT_EQ(::utimensat(AT_FDCWD, (workDir / name).c_str(), times, 0), 0);
         }
 
         // The next save must neither trip over what the kill left nor leave
@@ -256,7 +265,7 @@ TEST_P(KillDuringSave, FileIsAlwaysOneWholeListAndTheNextSaveCleansUp) {
     std::cout << "kill test (" << place.name << "): " << place.iterations << " runs, save "
               << saveTime.count() / 1000 << " ms, " << killed << " killed, " << leftOld
               << " left the old list, " << leftNew << " the new one, " << stranded
-              << " stranded temporary files, all removed by the next save, " << torn
+              << " stranded temporary files, all removed by the next save once old, " << torn
               << " torn in place with " << kept << " copies of the old list kept" << std::endl;
 }
 

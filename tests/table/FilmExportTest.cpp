@@ -5,6 +5,7 @@
 #include "Cp1251.h"
 #include "FileReplace.h"
 #include "FilmExport.h"
+#include "SaveTestSeams.h"
 #include "TempDir.h"
 
 namespace {

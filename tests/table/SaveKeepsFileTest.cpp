@@ -30,6 +30,7 @@
 #include "FilmFile.h"
 #include "FilmFileBytes.h"
 #include "FilmTable.h"
+#include "SaveTestSeams.h"
 #include "TempDir.h"
 #include "TestMount.h"
 
@@ -295,7 +296,9 @@ TEST_P(SaveLinkTest, PlantedInAStickyFolderIsNotFollowed) {
     std::string skip;
     const std::string error = SaveAs({kUserA, kUserA, {}}, link.string(), skip);
     if (!skip.empty()) GTEST_SKIP() << skip;
-    EXPECT_EQ(error, "cannot open " + link.string() + ": Permission denied");
+    EXPECT_EQ(error, "cannot save " + link.string() +
+                         ": the name is now a link another user made, to " + victim.string() +
+                         "; it is not followed");
     EXPECT_EQ(ReadBytes(victim), kOldBytes);
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
     EXPECT_EQ(Entries(shared), std::set<std::string>{"films.fff"});
@@ -564,18 +567,36 @@ TEST_F(SaveNameTest, NewWindows1251NamesAreMadeExactlySoAndApart) {
     EXPECT_EQ(ReadBytes(dir_ / c), table::FilmFileBytes(other));
 }
 
+// Makes `path` look as if nobody had written it for an hour.
+void AgeByAnHour(const fs::path& path) {
+    struct timespec times[2]{};
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 3600;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
 TEST_F(SaveNameTest, LeftoversOfThisListGoAndNothingElse) {
     const std::string path = PathOf("films.fff");
     WriteBytes(path, kOldBytes);
     const std::set<std::string> others = {
-        ".other.fff.filmbase-save-Ab12Cd",  // another list's
-        "films.fff.filmbase-save-Ab12Cd",   // not a hidden name
-        ".films.fff.filmbase-save-Ab12",    // not six letters
-        ".films.fff.filmbase-save-Ab12C!",  // not letters
+        ".other.fff.filmbase-save-Ab12Cd",    // another list's
+        "films.fff.filmbase-save-Ab12Cd",     // not a hidden name
+        ".films.fff.filmbase-save-Ab12",      // not six letters
+        ".films.fff.filmbase-save-Ab12C!",    // not letters
+        ".films.fff.filmbase-save-abc1234",   // seven
+        ".films.fff.filmbase-save-backup01",  // a user's own backup
+        ".films.fff.filmbase-save-Fresh0",    // a live save's through another view
     };
-    for (const std::string& name : others) WriteBytes(dir_ / name, "x");
-    WriteBytes(dir_ / ".films.fff.filmbase-save-Ab12Cd", "killed save");
-    WriteBytes(dir_ / ".films.fff.filmbase-save-zzzzzz", "killed save");
+    for (const std::string& name : others) {
+        WriteBytes(dir_ / name, "x");
+        if (name != ".films.fff.filmbase-save-Fresh0") AgeByAnHour(dir_ / name);
+    }
+    for (const char* name :
+         {".films.fff.filmbase-save-Ab12Cd", ".films.fff.filmbase-save-zzzzzz"}) {
+        WriteBytes(dir_ / name, "killed save");
+        AgeByAnHour(dir_ / name);
+    }
     EXPECT_EQ(Save(path, NewList()), "");
     std::set<std::string> expected = others;
     expected.insert("films.fff");

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "DeleteFilmFile.h"
 #include "FileReplace.h"
 #include "FilmFile.h"
 #include "FilmTable.h"
 #include "InOutError.h"
+#include "SaveTestSeams.h"
 #include "TempDir.h"
 
 namespace {
@@ -231,5 +234,270 @@ TEST_F(WinFileTest, DeleteOfAMissingFileSaysFileNotFound) {
         EXPECT_STREQ(e.what(), "File not found");
     }
 }
+
+// ---- Savers and other programs ----
+
+class WinSaveTest : public WinFileTest {
+  protected:
+    void TearDown() override {
+        table::SetBeforeRenameHookForTest({});
+        table::SetLockWaitForTest(-1);
+        WinFileTest::TearDown();
+    }
+};
+
+// A second saver of the same list, started while the first is about to
+// put its new file in place, waits for the first's lock and gives up busy;
+// the first then saves.
+TEST_F(WinSaveTest, TwoSaversOfOneListTakeTurns) {
+    const fs::path file = dir_ / "list.fff";
+    WriteBytes(file, kOldBytes);
+    table::SetLockWaitForTest(100);
+    std::string second = "not run";
+    table::SetBeforeRenameHookForTest([&] {
+        table::SetBeforeRenameHookForTest({});
+        try {
+            FilmTable other = OneRow();
+            other.SetCells(1, 1, "second");
+            table::SaveFilmFile(Utf8(file), other);
+            second.clear();
+        } catch (const table::SaveBusy& e) {
+            second = std::string("busy: ") + e.what();
+        } catch (const table::SaveError& e) {
+            second = e.what();
+        }
+    });
+    EXPECT_EQ(SaveError(Utf8(file), OneRow()), "");
+    EXPECT_EQ(second, "busy: cannot save " + Utf8(file) + ": another program is saving it");
+    EXPECT_EQ(ReadBytes(file), kNewBytes);
+    EXPECT_EQ(Entries(dir_), std::set<std::string>{"list.fff"});
+}
+
+struct OtherWrite {
+    const char* name;
+    bool duringTheSave;  // after the save's check, before its new file is in place
+    const char* error;
+};
+
+const OtherWrite kOtherWrites[] = {
+    {"BetweenTheLoadAndTheSave", false, "cannot save PATH: the file was written since"},
+    {"WhileTheSaveWrites", true, "cannot save PATH: the file was written meanwhile"},
+};
+
+void PrintTo(const OtherWrite& w, std::ostream* os) { *os << w.name; }
+
+class WinOtherWriteTest : public WinSaveTest, public ::testing::WithParamInterface<OtherWrite> {};
+
+// Another program writes the list after it was loaded: the save asks
+// (SaveConflict) and writes nothing, whether the write came before the save
+// or while it wrote its new file, checked on the handle it locked.
+TEST_P(WinOtherWriteTest, IsNotLostWithoutTheQuestion) {
+    const fs::path file = dir_ / "list.fff";
+    WriteBytes(file, kOldBytes);
+    FilmTable loaded;
+    loaded.Initialise();
+    table::FileIdentity known;
+    ASSERT_TRUE(table::LoadFilmFile(Utf8(file), loaded, known));
+    ASSERT_TRUE(known.known);
+    const std::string theirs = "Theirs\r\n\r\n\r\n\r\n\r\n\r\n";
+    const auto write = [&] {
+        // Another program's write in place, a moment later than the load.
+        ::Sleep(20);
+        HANDLE h =
+            ::CreateFileW(Wide(file).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          nullptr, TRUNCATE_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << ::GetLastError();
+        DWORD done = 0;
+        ASSERT_TRUE(
+            ::WriteFile(h, theirs.data(), static_cast<DWORD>(theirs.size()), &done, nullptr));
+        ::CloseHandle(h);
+    };
+    if (GetParam().duringTheSave) {
+        table::SetBeforeRenameHookForTest(write);
+    } else {
+        write();
+    }
+    std::string error;
+    std::optional<table::FileChangedError::Kind> kind;
+    try {
+        table::SaveFilmFile(Utf8(file), OneRow(), known);
+    } catch (const table::SaveConflict& e) {
+        error = e.what();
+        kind = e.Reason();
+    } catch (const table::SaveError& e) {
+        error = e.what();
+    }
+    std::string expected = GetParam().error;
+    expected.replace(expected.find("PATH"), 4, Utf8(file));
+    EXPECT_EQ(error, expected);
+    EXPECT_EQ(kind, table::FileChangedError::Kind::kChanged);
+    EXPECT_EQ(ReadBytes(file), theirs);
+    EXPECT_EQ(Entries(dir_), std::set<std::string>{"list.fff"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, WinOtherWriteTest, ::testing::ValuesIn(kOtherWrites),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A list in a folder whose path is longer than MAX_PATH saves, and saves
+// again knowing its file.
+TEST_F(WinSaveTest, AListUnderAPathOf300CharactersSaves) {
+    std::wstring folder = L"\\\\?\\" + Wide(dir_);
+    const std::wstring part(60, L'd');
+    std::vector<std::wstring> made;
+    // Removed here: the fixture's own clean-up cannot walk so long a path.
+    struct Remove {
+        std::vector<std::wstring>& folders;
+        ~Remove() {
+            if (!folders.empty()) ::DeleteFileW((folders.back() + L"\\list.fff").c_str());
+            for (auto f = folders.rbegin(); f != folders.rend(); ++f)
+                ::RemoveDirectoryW(f->c_str());
+        }
+    } remove{made};
+    while (folder.size() < 300) {
+        folder += L"\\" + part;
+        ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr)) << ::GetLastError();
+        made.push_back(folder);
+    }
+    const fs::path file = fs::path(folder.substr(4)) / "list.fff";
+    ASSERT_GT(Utf8(file).size(), 300u);
+    table::FileIdentity known;
+    ASSERT_NO_THROW(table::SaveFilmFile(Utf8(file), OneRow(), known));
+    EXPECT_TRUE(known.known);
+    EXPECT_EQ(table::IdentityOfFile(Utf8(file)), known);
+    FilmTable edited = OneRow();
+    edited.SetCells(1, 1, "edited");
+    std::string error;
+    try {
+        table::SaveFilmFile(Utf8(file), edited, known);
+    } catch (const table::SaveError& e) {
+        error = e.what();
+    }
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(ReadBytes(fs::path(folder + L"\\list.fff")),
+              "edited\r\ndrama\r\n1972\r\n167\r\nTarkovsky\r\n9\r\n");
+}
+
+// A save in place that cannot put the old list back says the file is
+// damaged and names the whole copy it kept.
+TEST_F(WinSaveTest, AFailedSaveInPlaceNamesItsCopy) {
+    const fs::path file = dir_ / "list.fff";
+    const fs::path other = dir_ / "other.fff";
+    WriteBytes(file, kOldBytes);
+    if (!::CreateHardLinkW(Wide(other).c_str(), Wide(file).c_str(), nullptr)) {
+        GTEST_SKIP() << "no hard links here (error " << ::GetLastError() << ")";
+    }
+    table::FailFileWritesFromForTest(1, ENOSPC);
+    std::string copy;
+    std::string error;
+    try {
+        table::SaveFilmFile(Utf8(file), BigTable());
+    } catch (const table::SaveDamaged& e) {
+        error = e.what();
+        copy = e.CopyPath();
+    } catch (const table::SaveError& e) {
+        error = e.what();
+    }
+    table::FailNthFileWriteForTest(0);
+    ASSERT_NE(copy, "") << error;
+    EXPECT_NE(error.find("the old content is kept in " + copy), std::string::npos) << error;
+    EXPECT_EQ(ReadBytes(fs::u8path(copy)), kOldBytes);
+    EXPECT_EQ(table::LeftoverCopiesOf(Utf8(file)), std::vector<std::string>{copy});
+}
+
+// Makes `path` look as if nobody had written it for an hour.
+void AgeByAnHour(const fs::path& path) {
+    HANDLE h = ::CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t{};
+    t.LowPart = now.dwLowDateTime;
+    t.HighPart = now.dwHighDateTime;
+    t.QuadPart -= 3600ull * 10000000;
+    const FILETIME old{t.LowPart, t.HighPart};
+    ASSERT_TRUE(::SetFileTime(h, nullptr, nullptr, &old));
+    ::CloseHandle(h);
+}
+
+// What a killed save left beside the list goes with the next save; a live
+// save's (held open), a fresh one (perhaps a save through another view) and
+// names no save gives stay.
+TEST_F(WinSaveTest, LeftoversOfAKilledSaveGoAndNothingElse) {
+    const fs::path file = dir_ / "list.fff";
+    WriteBytes(file, kOldBytes);
+    const std::set<std::string> stay = {
+        ".list.fff.filmbase-save-abc1234", ".list.fff.filmbase-save-backup01",
+        ".list.fff.filmbase-save-fresh0", ".list.fff.filmbase-save-held00",
+        ".other.fff.filmbase-save-ab12cd"};
+    for (const std::string& name : stay) {
+        WriteBytes(dir_ / name, "x");
+        if (name != ".list.fff.filmbase-save-fresh0") AgeByAnHour(dir_ / name);
+    }
+    for (const char* name : {".list.fff.filmbase-save-ab12cd", ".list.fff.filmbase-save-zzzzzz"}) {
+        WriteBytes(dir_ / name, "killed save");
+        AgeByAnHour(dir_ / name);
+    }
+    HANDLE held = ::CreateFileW(Wide(dir_ / ".list.fff.filmbase-save-held00").c_str(),
+                                GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(SaveError(Utf8(file), OneRow()), "");
+    ::CloseHandle(held);
+    std::set<std::string> expected = stay;
+    expected.insert("list.fff");
+    EXPECT_EQ(Entries(dir_), expected);
+    EXPECT_EQ(ReadBytes(file), kNewBytes);
+}
+
+struct WinSwap {
+    const char* name;
+    bool linked;  // a second hard link: the road in place
+};
+
+const WinSwap kWinSwaps[] = {{"BeforeTheReplace", false}, {"BeforeTheFirstByteInPlace", true}};
+
+void PrintTo(const WinSwap& w, std::ostream* os) { *os << w.name; }
+
+class WinSwapTest : public WinSaveTest, public ::testing::WithParamInterface<WinSwap> {};
+
+// Another program moves its own version over the list while the save
+// writes: the save refuses, and neither that version nor the old file
+// (reached by its other name) gets the new content.
+TEST_P(WinSwapTest, TheOtherProgramsFileIsNotWrittenOver) {
+    const fs::path file = dir_ / "list.fff";
+    const fs::path other = dir_ / "other.fff";
+    WriteBytes(file, kOldBytes);
+    std::set<std::string> names = {"list.fff"};
+    if (GetParam().linked) {
+        if (!::CreateHardLinkW(Wide(other).c_str(), Wide(file).c_str(), nullptr)) {
+            GTEST_SKIP() << "no hard links here (error " << ::GetLastError() << ")";
+        }
+        names.insert("other.fff");
+    }
+    const std::string theirs = "Theirs\r\n\r\n\r\n\r\n\r\n\r\n";
+    DWORD refused = 0;
+    table::SetBeforeRenameHookForTest([&] {
+        WriteBytes(dir_ / "swap.fff", theirs);
+        if (!::MoveFileExW(Wide(dir_ / "swap.fff").c_str(), Wide(file).c_str(),
+                           MOVEFILE_REPLACE_EXISTING)) {
+            refused = ::GetLastError();
+        }
+    });
+    const std::string error = SaveError(Utf8(file), OneRow());
+    if (refused) {
+        GTEST_SKIP() << "the system refuses to move a file over one a save holds open (error "
+                     << refused << "): the swap cannot happen here";
+    }
+    EXPECT_EQ(error, "cannot save " + Utf8(file) + ": the file was replaced meanwhile");
+    EXPECT_EQ(ReadBytes(file), theirs);
+    if (GetParam().linked) {
+        EXPECT_EQ(ReadBytes(other), kOldBytes);
+    }
+    EXPECT_EQ(Entries(dir_), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, WinSwapTest, ::testing::ValuesIn(kWinSwaps),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

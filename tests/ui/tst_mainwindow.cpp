@@ -171,7 +171,7 @@ class MainWindowTest : public QObject {
     void listNamedAtStartOpensForEditing_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("exists");
-        QTest::newRow("whole path") << "films.fff" << true;
+        QTest::newRow("a name in the working folder") << "films.fff" << true;
         QTest::newRow("relative to the working folder") << "./sub/../films.fff" << true;
         QTest::newRow("missing file") << "missing.fff" << false;
     }
@@ -183,7 +183,10 @@ class MainWindowTest : public QObject {
         QVERIFY(QDir(fixture_->dir.path()).mkdir("sub"));
         const QString cwd = QDir::currentPath();
         QVERIFY(QDir::setCurrent(fixture_->dir.path()));
-        const CommandLine line = ReadCommandLine({"filmbase", name});
+        const CommandLine line =
+            ReadCommandLine({"filmbase", QFile::encodeName(name).toStdString()});
+        // The name as it was given, joined to the working folder.
+        const QString given = QDir::currentPath() + "/" + name;
         QDir::setCurrent(cwd);
         QCOMPARE(line.error, QString());
         ModalScript script;
@@ -205,7 +208,7 @@ class MainWindowTest : public QObject {
         QVERIFY_SCRIPT(script);
         if (exists) {
             QCOMPARE(rows, kTwoFilmRows);
-            QCOMPARE(caption, path);
+            QCOMPARE(caption, given);
             QVERIFY2(editable, "opened for editing");
         } else {
             QCOMPARE(seen.text, "File not found.");

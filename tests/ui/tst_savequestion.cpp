@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "FileReplace.h"
+#include "SaveTestSeams.h"
 #include "UiTestSupport.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QIcon>
 #include <QImageReader>
@@ -11,10 +12,10 @@
 #include <QStringList>
 #include <QTimer>
 #include <QTranslator>
-#include <cstdio>
 
 #include "access/Accessibility.h"
 #include "app/CommandLine.h"
+#include "app/Console.h"
 #include "windows/Unit1.h"
 
 #ifdef Q_OS_WIN
@@ -59,30 +60,38 @@ QStringList DialogFontFamilies() {
 
 }  // namespace
 
-void OpenListWhenShown(TForm1& form1, const QString& path) {
+void OpenListWhenShown(TForm1& form1, const std::string& file) {
+    // The window takes names as text for now.
+    const QByteArray bytes = QByteArray::fromStdString(file);
+#ifdef Q_OS_WIN
+    const QString path = QString::fromUtf8(bytes);
+#else
+    const QString path = QFile::decodeName(bytes);
+#endif
     // Queued, so that the main window is up first and the table window's
     // modal loop runs inside the program's, as after a click.
     QTimer::singleShot(0, &form1, [&form1, path] { form1.openf(path, OpenMode::kEdit); });
 }
 
 int RunFilmbase(int& argc, char** argv) {
-    // --help and --version answer on the terminal before there is any window
-    // or display. Anything else is read once Qt has taken its own options
-    // (-style, -platform) out of the command line.
-    QStringList raw;
-    for (int i = 0; i < argc; ++i) raw << QString::fromLocal8Bit(argv[i]);
-    if (const CommandLine early = ReadCommandLine(raw); early.help || early.version) {
-        const QString text = early.help ? UsageText() : VersionText();
-        std::fputs(text.toLocal8Bit().constData(), stdout);
+    // All of the command line is read before the application object is
+    // made, since that connects to the display: --help, --version and a
+    // refused option answer on a terminal with no display at all. Qt's own
+    // options are left in argv for the application object to take.
+    const CommandLine line = ReadCommandLine(SystemArguments(argc, argv));
+    if (!line.error.isEmpty()) {
+        TellUser("filmbase: " + line.error + "\n" + UsageText(), true);
+        return 2;
+    }
+    if (line.help || line.version) {
+        TellUser(line.help ? UsageText() : VersionText(), false);
         return 0;
     }
     QApplication app(argc, argv);
-    const CommandLine line = ReadCommandLine(QCoreApplication::arguments());
-    if (!line.error.isEmpty()) {
-        std::fputs(("filmbase: " + line.error + "\n" + UsageText()).toLocal8Bit().constData(),
-                   stderr);
-        return 2;
-    }
+    // The names Qt's dialogs, the window manager and the task bar show.
+    QCoreApplication::setApplicationName(QStringLiteral("filmbase"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(FILMBASE_VERSION));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("База фильмов"));
     // Ties the windows to the installed desktop entry (the Wayland app id
     // and the task bar's entry); the X11 WM_CLASS stays "filmbase", named in
     // that entry's StartupWMClass.
@@ -114,7 +123,7 @@ int RunFilmbase(int& argc, char** argv) {
     TForm1 form1;
     Form1 = &form1;
     form1.show();
-    if (!line.listFile.isEmpty()) OpenListWhenShown(form1, line.listFile);
+    if (!line.listFile.empty()) OpenListWhenShown(form1, line.listFile);
     const int code = QApplication::exec();
     Form1 = nullptr;
     return code;
