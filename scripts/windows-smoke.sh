@@ -96,7 +96,10 @@ qt_keys() {
 # What an earlier program left (a Qt program of the user's, an older build).
 wine reg delete 'HKCU\Software\QtProject' /f >/dev/null 2>&1 || true
 
-LANGUAGE=ru LANG=ru_RU.UTF-8 wine "$run/filmbase.exe" &
+# While Qt's file dialog is open Wine prints "Read access denied for
+# device Z:" some thirty times (it reads no volume label for Z:, the whole
+# Linux tree); those lines say nothing about the program and are dropped.
+LANGUAGE=ru LANG=ru_RU.UTF-8 wine "$run/filmbase.exe" 2> >(grep -v --line-buffered '^wine: Read access denied for device' >&2) &
 app=$!
 main=$(main_window) || { echo "windows-smoke: no main window" >&2; exit 1; }
 echo "main window: $main"
