@@ -197,19 +197,24 @@ close_and_quit program
 
 # A list named on the command line, as Explorer passes it: the main window
 # and the table window with it; closed again, the program quits with 0.
-open_and_quit() {  # how (for messages), then the command that starts it
+open_list() {  # how (for messages and the screenshot), then the command that starts it
   local how=$1
   shift
   "$@" &
   app=$!
   main=$(main_window) || { echo "windows-smoke: $how: no main window" >&2; exit 1; }
-  table=$(table_window) || { echo "windows-smoke: $how: no table window" >&2; exit 1; }
+  table=$(table_window) || {
+    import -window root "$shots/no-table.png"
+    echo "windows-smoke: $how: no table window (see $shots/no-table.png)" >&2
+    exit 1
+  }
   echo "$how: main window $main and table window $table"
-  sleep 1
-  close_and_quit "$how"
 }
-
-
+open_and_quit() {  # how, then the command that starts it
+  open_list "$@"
+  sleep 1
+  close_and_quit "$1"
+}
 
 echo "== the installer, silently in and out, beside other programs' .fff"
 setup=$out/filmbase-$version-win64-setup.exe
@@ -424,11 +429,7 @@ PY
 ) || true
 mkdir -p "$(dirname "$long")"
 cp "$sample" "$long"
-LANG=C.UTF-8 wine "$run/filmbase.exe" "$long_windows" &
-app=$!
-main=$(main_window) || { echo "windows-smoke: long path: no main window" >&2; exit 1; }
-table=$(table_window) ||
-  { import -window root "$shots/long.png"; echo "windows-smoke: long path: no table window (see $shots/long.png)" >&2; exit 1; }
+open_list "list under a long path" env LANG=C.UTF-8 wine "$run/filmbase.exe" "$long_windows"
 echo "long path: $(python3 -c 'import sys; print(len(sys.argv[1]))' "$long_windows") characters, opened by name"
 wait_drawn long
 edit_and_save "$long" "Зеркало" long-
