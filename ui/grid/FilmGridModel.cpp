@@ -248,7 +248,6 @@ void FilmGridModel::InModelReset(const std::function<void()>& change) {
 }
 
 void FilmGridModel::Initialise() {
-    origin_ = {};
     InModelReset([this] {
         table_.Initialise();
         shown_ = {};
@@ -261,7 +260,6 @@ void FilmGridModel::AddRow() { AddRows(1); }
 
 void FilmGridModel::Reset() {
     AllowDeferredReport();
-    origin_ = {};
     InModelReset([this] {
         table_.Reset();
         shown_ = {};
@@ -272,7 +270,6 @@ void FilmGridModel::Reset() {
 
 bool FilmGridModel::Load(const std::function<bool(table::FilmTable&)>& fill) {
     AllowDeferredReport();
-    origin_ = {};
     bool ok = false;
     InModelReset([&] {
         shown_ = {};
@@ -284,10 +281,7 @@ bool FilmGridModel::Load(const std::function<bool(table::FilmTable&)>& fill) {
 }
 
 bool FilmGridModel::LoadFile(const std::string& path) {
-    table::FileIdentity from;
-    const bool ok = Load([&](table::FilmTable& t) { return table::LoadFilmFile(path, t, from); });
-    origin_ = from;
-    return ok;
+    return Load([&](table::FilmTable& t) { return table::LoadFilmFile(path, t); });
 }
 
 bool FilmGridModel::IsCell(const QModelIndex& index) const {
