@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPaintEngine>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -16,6 +17,7 @@
 #include "UiTestSupport.h"
 #include "windows/FindBox.h"
 #include "windows/ListPrint.h"
+#include "windows/PrintPages.h"
 
 namespace {
 
@@ -89,6 +91,57 @@ void PrintToPdf(ModalScript& script, const QString& path, bool selection = false
         d->accept();
     });
 }
+
+// A page that keeps the text painted on it, piece by piece, in order.
+class TextRecorder : public QPaintEngine {
+  public:
+    TextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF& at, const QTextItem& item) override {
+        texts << item.text();
+        lowest = std::max(lowest, at.y());
+    }
+    Type type() const override { return User; }
+    QStringList texts;
+    double lowest = 0;  // the lowest baseline
+};
+
+class RecordingPage : public QPaintDevice {
+  public:
+    QPaintEngine* paintEngine() const override { return &engine; }
+    mutable TextRecorder engine;
+
+  protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+            case PdmWidth:
+                return 1600;
+            case PdmHeight:
+                return 2260;
+            case PdmWidthMM:
+                return 169;
+            case PdmHeightMM:
+                return 239;
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return 240;
+            case PdmDepth:
+                return 32;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return int(QPaintDevice::devicePixelRatioFScale());
+            default:
+                return 1;
+        }
+    }
+};
 
 QString Arrow(const TStringGrid* g) {
     const QHeaderView* h = g->horizontalHeader();
@@ -417,6 +470,53 @@ class TableCatalogueTest : public QObject {
         QVERIFY2(
             longer >= pages + 1,
             qPrintable(QString("%1 pages with the long field, %2 without").arg(longer).arg(pages)));
+    }
+
+    // A field of many pages is printed whole, each line once, in order, as
+    // the page before left it: what every page painted of it, put together,
+    // is the field itself; the rows around it are printed too.
+    void aFieldOfManyPagesPrintedWhole_data() {
+        QTest::addColumn<int>("words");
+        QTest::addColumn<int>("column");
+        QTest::newRow("title of about six pages") << 4000 << 1;
+        QTest::newRow("rating of many more") << 3000 << 6;
+        QTest::newRow("a short field") << 3 << 2;
+    }
+    void aFieldOfManyPagesPrintedWhole() {
+        QFETCH(int, words);
+        QFETCH(int, column);
+        table::FilmTable films;
+        films.Initialise();
+        films.SetRowCount(4);
+        std::string field;
+        for (int w = 1; w <= words; ++w) field += (w > 1 ? " w" : "w") + std::to_string(w);
+        films.SetCells(1, 1, "before");
+        films.SetCells(column, 2, field);
+        films.SetCells(1, 3, "after");
+        const std::vector<int> rows{1, 2, 3};
+        RecordingPage page;
+        PrintPages pages(page, QRectF(0, 0, 1600, 2260), films, rows);
+        QVERIFY2(pages.Measure({}), "measured without being stopped");
+        {
+            QPainter painter(&page);
+            for (int p = 0; p < pages.PageCount(); ++p) pages.Paint(painter, p, "films.fff");
+        }
+        static const QRegularExpression piece(QStringLiteral("^(w\\d+ ?)+$"));
+        QString printed;
+        QStringList others;
+        for (const QString& text : page.engine.texts) {
+            if (piece.match(text).hasMatch()) {
+                printed += text;
+            } else {
+                others << text;
+            }
+        }
+        QCOMPARE(printed, QString::fromStdString(field));
+        QVERIFY2(others.contains("before") && others.contains("after"),
+                 qPrintable(others.mid(0, 20).join('|')));
+        if (words > 100) QVERIFY2(pages.PageCount() > 2, "the field takes pages of its own");
+        QVERIFY2(page.engine.lowest < 2260,
+                 qPrintable(QString("a line at %1, below the page").arg(page.engine.lowest)));
     }
 
     // "только совпадающие строки": only the rows holding the text are shown,

@@ -60,13 +60,14 @@ PrintPages::PrintPages(QPaintDevice& device, const QRectF& page, const table::Fi
 }
 
 template <typename Line>
-int PrintPages::EachLine(std::string_view bytes, int c, const QFont& font, Line&& line) const {
+PrintPages::LineAt PrintPages::EachLine(std::string_view bytes, int c, const QFont& font,
+                                        Line&& line, LineAt start) const {
     const std::array<double, 256>& advance = &font == &bold_ ? boldAdvance_ : advance_;
     // Kerning may draw a run a hair wider than its characters' sum.
     const double room = textWidth_[std::size_t(c)] * 0.98;
     const std::size_t n = bytes.size();
-    int lines = 0;
-    std::size_t from = 0;
+    int lines = start.line;
+    std::size_t from = start.offset;
     // Greedy, as a text layout wraps at word boundaries or anywhere: a line
     // ends after its last space that fits, or inside a word longer than a
     // line; spaces at a line's end hang past the edge.
@@ -83,16 +84,17 @@ int PrintPages::EachLine(std::string_view bytes, int c, const QFont& font, Line&
             width += w;
         }
         const std::size_t to = i == n ? n : afterSpace > from ? afterSpace : i;
-        line(lines, bytes.substr(from, to - from));
+        const bool more = line(lines, bytes.substr(from, to - from));
         ++lines;
         from = to;
+        if (!more) break;
     } while (from < n);
-    return lines;
+    return {lines, from};
 }
 
 int PrintPages::FieldLines(std::string_view bytes, int c, const QFont& font) const {
     if (bytes.size() <= surelyFits_[std::size_t(c)]) return 1;
-    return EachLine(bytes, c, font, [](int, std::string_view) {});
+    return EachLine(bytes, c, font, [](int, std::string_view) { return true; }).line;
 }
 
 int PrintPages::RowLines(std::size_t i) const {
@@ -137,19 +139,29 @@ bool PrintPages::Measure(const std::function<bool(std::size_t)>& tick) {
 }
 
 void PrintPages::PaintField(QPainter& painter, std::string_view bytes, int c, const QFont& font,
-                            double top, int first, int last) const {
+                            double top, int first, int last, std::size_t row) const {
     const double x = edges_[std::size_t(c)] + pad_;
     const double baseline = top + metrics_.ascent();
     if (bytes.size() <= surelyFits_[std::size_t(c)]) {
         if (first == 0) painter.drawText(QPointF(x, baseline), DecodeCell(bytes));
         return;
     }
-    // Only the lines of this page are decoded: a cell of many pages costs
-    // a page's text at a time.
-    EachLine(bytes, c, font, [&](int i, std::string_view text) {
-        if (i < first || i >= last) return;
-        painter.drawText(QPointF(x, baseline + (i - first) * lineSpacing_), DecodeCell(text));
-    });
+    // A row carried over from the page before goes on where that page left
+    // its fields, so that a field of many pages is wrapped once, not once a
+    // page; and only the lines of this page are decoded.
+    Resume& resume = resume_[std::size_t(c)];
+    const bool goesOn = row != kHeading && resume.row == row && resume.at.line <= first;
+    const LineAt end = EachLine(
+        bytes, c, font,
+        [&](int i, std::string_view text) {
+            if (i >= first) {
+                painter.drawText(QPointF(x, baseline + (i - first) * lineSpacing_),
+                                 DecodeCell(text));
+            }
+            return i + 1 < last;
+        },
+        goesOn ? resume.at : LineAt{});
+    if (row != kHeading) resume = Resume{row, end};
 }
 
 void PrintPages::Paint(QPainter& painter, int page, const QString& caption) const {
@@ -165,7 +177,7 @@ void PrintPages::Paint(QPainter& painter, int page, const QString& caption) cons
     painter.setFont(bold_);
     for (int c = 0; c < kColumns; ++c) {
         PaintField(painter, table::FilmTable::HeaderText(c + 1), c, bold_, y + pad_, 0,
-                   headingLines_);
+                   headingLines_, kHeading);
     }
     y += headingLines_ * lineSpacing_ + 2 * pad_;
     lines.push_back(y);
@@ -178,7 +190,7 @@ void PrintPages::Paint(QPainter& painter, int page, const QString& caption) cons
         const int first = i == from.row ? from.line : 0;
         const int last = i == to.row ? to.line : RowLines(i);
         for (int c = 0; c < kColumns; ++c) {
-            PaintField(painter, table_.Cells(c + 1, rows_[i]), c, font_, y + pad_, first, last);
+            PaintField(painter, table_.Cells(c + 1, rows_[i]), c, font_, y + pad_, first, last, i);
         }
         y += (last - first) * lineSpacing_ + 2 * pad_;
         lines.push_back(y);

@@ -46,18 +46,34 @@ class PrintPages {
         int line;
     };
 
+    // A line of a field: its index and its first byte.
+    struct LineAt {
+        int line = 0;
+        std::size_t offset = 0;
+    };
     // Calls `line(i, text)` for each line `i` of a field's bytes wrapped in
-    // column `c` (0 to 5) in `font` (font_ or bold_); returns the lines.
+    // column `c` (0 to 5) in `font` (font_ or bold_), from line `start` on,
+    // until it returns false; returns the line after the last one called
+    // (at the end, the line count and the field's size).
     template <typename Line>
-    int EachLine(std::string_view bytes, int c, const QFont& font, Line&& line) const;
+    LineAt EachLine(std::string_view bytes, int c, const QFont& font, Line&& line,
+                    LineAt start = {}) const;
     // Lines a field's text takes in column `c` (0 to 5).
     int FieldLines(std::string_view bytes, int c, const QFont& font) const;
     // Lines of row rows_[i]: those of its tallest field.
     int RowLines(std::size_t i) const;
     // Paints lines [first, last) of a field's text in column `c`, the first
-    // of them at `top`.
+    // of them at `top`; `row` is its index in rows_, or kHeading.
     void PaintField(QPainter& painter, std::string_view bytes, int c, const QFont& font, double top,
-                    int first, int last) const;
+                    int first, int last, std::size_t row) const;
+
+    static constexpr std::size_t kHeading = std::size_t(-1);
+    // Where the last page painted left each column's field, for a row that
+    // goes on to the next page.
+    struct Resume {
+        std::size_t row = kHeading;
+        LineAt at;
+    };
 
     QPaintDevice& device_;
     QRectF page_;
@@ -79,4 +95,5 @@ class PrintPages {
     // Lines of data a page holds under its heading row.
     int pageLines_ = 1;
     std::vector<Start> starts_;
+    mutable std::array<Resume, table::FilmTable::kFieldCount> resume_{};
 };
