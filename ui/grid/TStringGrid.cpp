@@ -204,8 +204,8 @@ QString TStringGrid::PasteBlock() {
         col, row);
 }
 
-QString TStringGrid::PasteText(const QString& text, int col, int row) {
-    return PutPaste(model_->PlanPasteAt(Utf16(text), col, row, rowsAddable_), col, row);
+QString TStringGrid::PasteText(std::u16string_view text, int col, int row) {
+    return PutPaste(model_->PlanPasteAt(text, col, row, rowsAddable_), col, row);
 }
 
 QString TStringGrid::PutPaste(PastePlan plan, int col, int row) {

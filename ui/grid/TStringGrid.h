@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QString>
 #include <QTableView>
+#include <string_view>
 
 #include "grid/FilmGridModel.h"
 
@@ -103,7 +104,7 @@ class TStringGrid : public QTableView {
     // Pastes `text` (tab-separated lines) from film field (`col`, `row`) as
     // PasteBlock does, a row past the last one included; every row must be
     // shown. Returns the note, also shown at the block.
-    QString PasteText(const QString& text, int col, int row);
+    QString PasteText(std::u16string_view text, int col, int row);
     // Selects the film fields of every row shown: the whole list, or only the
     // rows the find box lets through (the headings are never selected).
     void SelectShownFilms() { selectAll(); }

@@ -68,7 +68,7 @@ QString Import(TStringGrid* grid, const QString& path) {
     const table::FilmTable& t = grid->Table();
     int row = t.RowCount();
     if (row > 1 && IsEmptyRow(t, row - 1)) --row;
-    return grid->PasteText(QString::fromStdU16String(csv.block), 1, row);
+    return grid->PasteText(csv.block, 1, row);
 }
 
 }  // namespace
