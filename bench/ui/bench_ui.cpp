@@ -1,7 +1,8 @@
 // Timings of the windows with a list of a million films: opening (from the
 // accepted dialog to the first rows painted), scrolling to the end, adding a
 // row, a find that matches nothing against loading the list, undo and redo,
-// copying and pasting a block of 10,000 rows, the reset on closing, and
+// copying and pasting a block of 10,000 rows, importing the list's CSV
+// export into a new list against loading it, the reset on closing, and
 // start-up against an empty Qt window. Then
 // long cells: painting a row whose cell holds 100 MB against a row of short
 // cells, opening the editor of cells of 10 MB, 100 MB and 1 GB against a
@@ -20,6 +21,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "FilmExport.h"
 #include "FilmFileBytes.h"
 #include "FilmListGenerator.h"
 #include "access/Accessibility.h"
@@ -27,6 +29,7 @@
 #include "grid/RowFilter.h"
 #include "grid/TStringGrid.h"
 #include "windows/FindBox.h"
+#include "windows/ListImport.h"
 #include "windows/Unit1.h"
 #include "windows/Unit2.h"
 
@@ -251,6 +254,28 @@ class UiBench : public QObject {
             QCoreApplication::processEvents();
         }
         QVERIFY(grid()->History()->count() > steps);
+    }
+
+    // A CSV export of the million films imported into a new list
+    // ("Импорт…"), once, against loading the list's own file.
+    void importMillionAgainstLoad() {
+        EnsureOpen();
+        const std::string path = QFile::encodeName(path_).toStdString();
+        const double load = FastestMs([&] { grid()->FilmModel()->LoadFile(path); });
+        const QString csv = dir_.filePath("million.csv");
+        table::WriteExport(QFile::encodeName(csv).toStdString(),
+                           table::FormatCsv(grid()->Table(), grid()->ShownRows(), {}));
+        Form2->close();
+        Form2->PrepareFor(std::string(), OpenMode::kCreate);
+        Form2->show();
+        QElapsedTimer t;
+        t.start();
+        ImportList(grid(), csv);
+        const double import = double(t.nsecsElapsed()) / 1e6;
+        QCOMPARE(grid()->RowCount(), kFilms + 1);
+        qInfo("load %.1f ms, import of its CSV %.1f ms: import / load %.1f", load, import,
+              import / load);
+        Form2->close();
     }
 
     void resetOnClosing() {
