@@ -100,11 +100,11 @@ class ListImportTest : public QObject {
         QVERIFY2(QFile::exists(csv), "the export is written");
 
         ModalScript back;
-        QString note = "not imported";
+        int rows = 0;
         int steps = -1;
         InTableWindow(back, [&](TForm2* f) {
             Choose(f, "Импорт…");
-            note = f->StringGrid1->Table().RowCount() > 200 ? "" : "too few rows";
+            rows = f->StringGrid1->RowCount();
             steps = f->StringGrid1->History()->count();
             f->BitBtn1->click();
         });
@@ -112,7 +112,7 @@ class ListImportTest : public QObject {
         PickFile(back, "save dialog", "", again);
         Form1->openf("", OpenMode::kCreate);
         QVERIFY_SCRIPT(back);
-        QCOMPARE(note, "");
+        QCOMPARE(rows, 200 + 3 + 1);  // the films and the header row
         QCOMPARE(steps, 1);
         const QByteArray saved = ReadBytes(again);
         QVERIFY2(saved == list, qPrintable(QString("%1 bytes saved of %2, first difference at %3")
