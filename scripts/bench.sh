@@ -193,10 +193,12 @@ goal_judged() {  # cell: the figure a goal is judged by, or nothing
 }
 sizes="1000 100000 1000000 10000000"
 label() { case $1 in 1000) echo 1k ;; 100000) echo 100k ;; 1000000) echo 1M ;; *) echo 10M ;; esac; }
-goal_row() {  # operation, goal, kind (time/memory), file, family
+goal_row() {  # operation, goal, kind (time/memory), file, family[, the sizes judged]
   local cells=() verdict=met measured='' n cell v
   for n in $sizes; do
-    if [ "$n" = 10000000 ] && ! grep -qx 10000000 <<<"$goal_sizes"; then
+    if [ -n "${6:-}" ] && [[ " $6 " != *" $n "* ]]; then
+      cell="-"
+    elif [ "$n" = 10000000 ] && ! grep -qx 10000000 <<<"$goal_sizes"; then
       cell="off"
     elif [ "$3" = time ]; then
       cell=$(goal_time "$4" "$5" "$n" || echo error)
@@ -222,6 +224,13 @@ printf '%-52s' "operation / its limit"
 for n in $sizes; do printf ' %-13s' "$(label "$n")"; done
 printf ' %s\n' "goal"
 goal_row "load / read() + memchr line scan" 1.15 time "$out/file.json" BM_LoadGoal
+# Where the kernel has transparent huge pages the read buffer of a big list
+# is in them, and the load beats that limit (into a plain buffer).
+huge=$(jq -r '[.benchmarks[] | select(.name | startswith("BM_LoadGoal/1000000/"))
+  | .huge_pages] | first // "" | if . == 1 then "in huge pages" else "no huge pages" end' \
+  "$out/file.json" 2>/dev/null || echo "not run")
+goal_row "load, 1M and 10M ($huge) / the same" 0.8 time "$out/file.json" BM_LoadGoal \
+  "1000000 10000000"
 goal_row "peak memory of a load / file size" 1.2 memory "$out/memory-goal.jsonl"
 goal_row "save / write + fsync to a new file" 1.25 time "$out/file.json" BM_SaveGoal
 goal_row "find, Cyrillic, any case, no match / memmem" 1.5 time "$out/find.json" BM_FindGoal
