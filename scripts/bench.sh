@@ -144,7 +144,7 @@ echo "== long cells (targets: a row with a 100 MB cell painted <= 2x a row of sh
 echo "   any cell's editor open <= 200 ms)"
 awk '/^RESULT : UiBench::(paintRow|openEditor|typeAtEnd|commitEdit)/ { name = substr($0, 19); getline;
        printf "  %-50s %s %s\n", name, $1, $2 }' "$out/ui.txt"
-echo "== start-up to a shown main window against an empty Qt window (Xvfb)"
+echo "== start-up to the main window mapped and shown against an empty Qt window (Xvfb)"
 scripts/x11.sh env QT_QPA_PLATFORM=xcb "$dir/bench/ui/bench_startup" \
   --benchmark_out="$PWD/$out/startup.json" --benchmark_out_format=json || {
   echo "start-up was not measured (see above)" >&2
@@ -236,14 +236,20 @@ goal_row "save / write + fsync to a new file" 1.25 time "$out/file.json" BM_Save
 goal_row "find, Cyrillic, any case, no match / memmem" 1.5 time "$out/find.json" BM_FindGoal
 goal_row "paste of all rows / one-pass parse to one buffer" 3 time "$out/paste.json" BM_PasteGoal
 goal_row "memory of a paste / file size of the rows" 3 memory "$out/paste-memory.jsonl"
-startup=$( [ -s "$out/startup.json" ] && jq -r '
-  .benchmarks[] | select(.name | startswith("BM_StartupRatio"))
-  | if .error_occurred == true then "error"
-    else "\(.ratio_of_min) \(.ratio_median)" end' "$out/startup.json" |
-  awk 'NF == 2 && $1 ~ /^[0-9]/ { printf "%.2f / %.2f\n", $1, $2; next } { print }' || echo "not run")
-sv=$(goal_judged "$startup")
-printf '%-52s %-13s %-41s <= %-5s %s\n' "start-up to the main window / empty Qt window" "$startup" \
-  "(no list)" 1.1 "$( [ -n "$sv" ] && verdict "$sv" 1.1 || echo "not measured")"
+startup_cell() {  # counter prefix ("" for shown, "mapped_" for mapped)
+  [ -s "$out/startup.json" ] || { echo "not run"; return; }
+  jq -r --arg p "$1" '
+    .benchmarks[] | select(.name | startswith("BM_StartupRatio"))
+    | if .error_occurred == true then "error"
+      else "\(.[$p + "ratio_of_min"]) \(.[$p + "ratio_median"])" end' "$out/startup.json" |
+    awk 'NF == 2 && $1 ~ /^[0-9]/ { printf "%.2f / %.2f\n", $1, $2; next } { print }'
+}
+for what in mapped shown; do
+  startup=$(startup_cell "$( [ $what = mapped ] && echo mapped_)" || echo "not run")
+  sv=$(goal_judged "$startup")
+  printf '%-52s %-13s %-41s <= %-5s %s\n' "start-up to the main window $what / empty window" \
+    "$startup" "(no list)" 1.1 "$( [ -n "$sv" ] && verdict "$sv" 1.1 || echo "not measured")"
+done
 # Why a cell holds no figure.
 jq -r '.benchmarks[] | select(.error_occurred == true)
   | "  \(.name | split("/")[0:2] | join("/")): \(.error_message)"' \
