@@ -3,7 +3,9 @@
 # cache when there), the program, its tests, the zip and the installer
 # (scripts/windows.sh); runs the core tests and the window tests under Wine
 # (offscreen, through ctest); then the real program and the installer
-# (scripts/windows-smoke.sh).
+# (scripts/windows-smoke.sh). Before any of that, what the downloads say
+# about themselves: version, manifest, licences
+# (scripts/windows-package-check.py, no Wine needed).
 # Usage: scripts/ci-windows.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,6 +14,9 @@ start=$(date +%s)
 
 bash scripts/windows.sh
 . scripts/wine-env.sh
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+python3 scripts/windows-package-check.py "$build" "$out/filmbase-$version-win64.zip" \
+  "$out/filmbase-$version-win64-setup.exe"
 wine --version
 
 echo "== the command line: --version, --help and a refusal, in UTF-8, with their exit status"

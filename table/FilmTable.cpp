@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -61,7 +62,12 @@ FilmTable::FilmTable() {
 std::uint64_t FilmTable::Address(const RowState& s) noexcept {
     std::uint64_t a = 0;
     if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&a, s.at, sizeof s.at);
+        // One 8-byte load of the record (the place and the first lengths),
+        // the lengths then masked off: copying the place's 5 bytes alone
+        // went through the stack and back, at every row find reads.
+        static_assert(sizeof(RowState) >= sizeof a && offsetof(RowState, at) == 0);
+        std::memcpy(&a, &s, sizeof a);
+        a &= (std::uint64_t{1} << (8 * sizeof s.at)) - 1;
     } else {
         for (std::size_t i = 0; i < sizeof s.at; ++i) a |= std::uint64_t{s.at[i]} << (8 * i);
     }
@@ -87,6 +93,14 @@ FilmTable::RowState FilmTable::Record(std::uint64_t address, const FieldLengths&
     }
     std::memcpy(s.len, lengths.data(), sizeof s.len);
     return s;
+}
+
+void FilmTable::CheckPlace(std::uint64_t address, std::uint64_t size) {
+    // Past the limit the record would keep only the low bits of the place
+    // and show another row's bytes.
+    if (address >= kPlaceLimit || size > kPlaceLimit - address) {
+        throw std::length_error("the list is too large");
+    }
 }
 
 FilmTable::RowState FilmTable::SideRecord(std::size_t index) noexcept {
@@ -286,6 +300,7 @@ FilmTable::RowState FilmTable::WriteRow(const Fields& fields) {
     // stand. The fields may lie in the arena themselves; it never moves.
     std::uint64_t address = 0;
     char* out = arena_.Allocate(total, address);
+    CheckPlace(address, total);
     FieldLengths lengths{};
     for (std::size_t f = 0; f < fields.size(); ++f) {
         if (!fields[f].empty()) std::memcpy(out, fields[f].data(), fields[f].size());
@@ -369,6 +384,7 @@ FilmTable::RowState FilmTable::StageRowLines(std::string_view lines, const Field
     }
     std::uint64_t address = 0;
     char* out = arena_.Allocate(lines.size(), address);
+    CheckPlace(address, lines.size());
     std::memcpy(out, lines.data(), lines.size());
     return Record(address, lengths);
 }
@@ -441,6 +457,9 @@ bool FilmTable::ReserveLoadedRows(std::size_t rows) noexcept {
 }
 
 void FilmTable::AppendLoadedRow(std::uint64_t base, const FieldLengths& lengths, bool lfOnly) {
+    std::uint64_t size = kFieldCount * (lfOnly ? 1 : kLineEnd);
+    for (const std::uint8_t n : lengths) size += n;
+    CheckPlace(base, size);
     RowState s = Record(base, lengths);
     if (lfOnly) s.at[4] |= kLfBit;
     AppendRecord(s);

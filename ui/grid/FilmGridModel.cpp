@@ -52,6 +52,11 @@ PastePlan FilmGridModel::PlanPasteAt(std::u16string_view text, int col, int row,
     return PlanPaste(table_, text, col, row, rowsAddable);
 }
 
+PastePlan FilmGridModel::PlanPasteUtf8At(std::string_view utf8, int col, int row,
+                                         bool rowsAddable) {
+    return PlanPasteUtf8(table_, utf8, col, row, rowsAddable);
+}
+
 void FilmGridModel::PasteAsStep(int col, int row, int width,
                                 std::vector<table::FilmTable::RowState> after, int added) {
     // What the rows there hold is kept as their states: a few bytes a row,
@@ -243,7 +248,6 @@ void FilmGridModel::InModelReset(const std::function<void()>& change) {
 }
 
 void FilmGridModel::Initialise() {
-    origin_ = {};
     InModelReset([this] {
         table_.Initialise();
         shown_ = {};
@@ -256,7 +260,6 @@ void FilmGridModel::AddRow() { AddRows(1); }
 
 void FilmGridModel::Reset() {
     AllowDeferredReport();
-    origin_ = {};
     InModelReset([this] {
         table_.Reset();
         shown_ = {};
@@ -267,7 +270,6 @@ void FilmGridModel::Reset() {
 
 bool FilmGridModel::Load(const std::function<bool(table::FilmTable&)>& fill) {
     AllowDeferredReport();
-    origin_ = {};
     bool ok = false;
     InModelReset([&] {
         shown_ = {};
@@ -279,10 +281,7 @@ bool FilmGridModel::Load(const std::function<bool(table::FilmTable&)>& fill) {
 }
 
 bool FilmGridModel::LoadFile(const std::string& path) {
-    table::FileIdentity from;
-    const bool ok = Load([&](table::FilmTable& t) { return table::LoadFilmFile(path, t, from); });
-    origin_ = from;
-    return ok;
+    return Load([&](table::FilmTable& t) { return table::LoadFilmFile(path, t); });
 }
 
 bool FilmGridModel::IsCell(const QModelIndex& index) const {
