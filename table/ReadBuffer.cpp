@@ -1,8 +1,9 @@
 // The read buffer's memory. Reading a big file into fresh memory costs a
 // page fault every 4 KB, most of what a load takes beyond the read itself; a
 // 2 MB huge page takes one fault for 512 of them and fewer TLB misses while
-// the rows are found. Transparent huge pages are given only to ranges that
-// are 2 MB aligned and marked with madvise, hence the aligned block.
+// the rows are found. The kernel backs only whole 2 MB aligned pieces of a
+// range with them and, in its usual "madvise" setting, only ranges marked
+// with madvise: hence the aligned, marked block.
 #include "ReadBuffer.h"
 
 #include <cstdio>
@@ -17,9 +18,9 @@ namespace {
 
 // From this size on glibc gives every block a mapping of its own, which its
 // huge pages leave with when the table frees it; below it a block may be
-// carved from malloc's heap, and a list of a few megabytes was measured no
-// faster in huge pages (their zeroing and compaction cost what the faults
-// saved).
+// carved from malloc's heap, and a list of a few megabytes loaded slower in
+// huge pages than in small ones (100k films, 6.7 MB: 1.18 against 1.09
+// times a read and a line-end scan).
 constexpr std::size_t kHugeFrom = 32 << 20;
 
 #ifdef __linux__
