@@ -144,8 +144,8 @@ echo "== long cells (targets: a row with a 100 MB cell painted <= 2x a row of sh
 echo "   any cell's editor open <= 200 ms)"
 awk '/^RESULT : UiBench::(paintRow|openEditor|typeAtEnd|commitEdit)/ { name = substr($0, 19); getline;
        printf "  %-50s %s %s\n", name, $1, $2 }' "$out/ui.txt"
-echo "== start-up to the main window mapped and shown against an empty Qt window (Xvfb)"
-scripts/x11.sh env QT_QPA_PLATFORM=xcb "$dir/bench/ui/bench_startup" \
+echo "== start-up to the main window mapped and shown against an empty Qt window (Xvfb, openbox)"
+scripts/x11.sh --wm env QT_QPA_PLATFORM=xcb "$dir/bench/ui/bench_startup" \
   --benchmark_out="$PWD/$out/startup.json" --benchmark_out_format=json || {
   echo "start-up was not measured (see above)" >&2
   failed=1
