@@ -10,7 +10,11 @@
 #include <cstdlib>
 
 #ifdef __linux__
+#include <dirent.h>
 #include <sys/mman.h>
+
+#include <cstring>
+#include <string>
 #endif
 
 namespace table {
@@ -24,15 +28,40 @@ namespace {
 constexpr std::size_t kHugeFrom = 32 << 20;
 
 #ifdef __linux__
+// The start of a small file of /sys, or "" when it cannot be read.
+std::string ReadSysFile(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "re");
+    if (!f) return {};
+    char text[256] = {};
+    const std::size_t got = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    return std::string(text, got);
+}
+
+// A virtual machine whose balloon reports free pages gives each free 2 MB
+// block back to its host a moment after it is freed, and the host faults
+// it in again, 4 KB at a time, when it is next used: a list read into huge
+// pages there loaded 2.8 times slower than into small ones (1M films after
+// a pause of 4 s: 170-178 ms against 60-64 ms), since freed small pages are
+// kept. Only a run of loads within a second or two reused the blocks.
+bool HostTakesFreeHugePages() {
+    DIR* dir = ::opendir("/sys/bus/virtio/drivers/virtio_balloon");
+    if (!dir) return false;
+    bool reports = false;
+    while (const dirent* e = ::readdir(dir)) {
+        if (std::strncmp(e->d_name, "virtio", 6) != 0) continue;
+        const std::string features = ReadSysFile(
+            std::string("/sys/bus/virtio/drivers/virtio_balloon/") + e->d_name + "/features");
+        if (BalloonReportsFreePages(features)) reports = true;
+    }
+    ::closedir(dir);
+    return reports;
+}
+
 bool KernelOffersHugePages() {
-    static const bool offered = [] {
-        std::FILE* f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "re");
-        if (!f) return false;  // a kernel without them, or no /sys
-        char text[128] = {};
-        const std::size_t got = std::fread(text, 1, sizeof text - 1, f);
-        std::fclose(f);
-        return HugePagesOffered(std::string_view(text, got));
-    }();
+    static const bool offered =
+        HugePagesOffered(ReadSysFile("/sys/kernel/mm/transparent_hugepage/enabled")) &&
+        !HostTakesFreeHugePages();
     return offered;
 }
 #endif
@@ -47,6 +76,11 @@ bool HugePagesOffered(std::string_view enabledSetting) {
     if (open == std::string_view::npos || close == std::string_view::npos) return false;
     const std::string_view chosen = enabledSetting.substr(open + 1, close - open - 1);
     return chosen == "always" || chosen == "madvise";
+}
+
+bool BalloonReportsFreePages(std::string_view features) {
+    constexpr std::size_t kReporting = 5;  // VIRTIO_BALLOON_F_REPORTING
+    return features.size() > kReporting && features[kReporting] == '1';
 }
 
 bool ReadBufferWantsHugePages(std::size_t bytes) {

@@ -15,12 +15,18 @@ namespace table {
 char* AllocateReadBuffer(std::size_t bytes) noexcept;
 
 // Whether a block of `bytes` is asked for huge pages on this system: one of
-// 32 MB or more, where the kernel offers them.
+// 32 MB or more, where the kernel offers them and no balloon reports free
+// pages to a host.
 bool ReadBufferWantsHugePages(std::size_t bytes);
 
 // Whether the text of the kernel's transparent_hugepage/enabled setting
 // (e.g. "always [madvise] never") lets a program ask for huge pages.
 bool HugePagesOffered(std::string_view enabledSetting);
+
+// Whether the feature bits of a virtio balloon (its sysfs "features": one
+// '0' or '1' a bit, bit 0 first) include free page reporting, by which the
+// guest hands its free 2 MB blocks back to the host.
+bool BalloonReportsFreePages(std::string_view features);
 
 // The size of a huge page the block is aligned to.
 inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;

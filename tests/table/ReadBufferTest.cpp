@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -31,7 +32,41 @@ TEST(ReadBufferTest, HugePagesOfferedReadsTheChosenWord) {
     }
 }
 
+struct FeaturesCase {
+    const char* features;
+    bool reports;
+};
+
+TEST(ReadBufferTest, BalloonReportsFreePagesReadsBitFive) {
+    const FeaturesCase cases[] = {
+        {"01100101000000000000000000000000100000000000", true},  // a host's
+        {"011000000000000000000000000000001000", false},
+        {"000001", true},
+        {"11111011111", false},
+        {"00000", false},  // too short to say
+        {"", false},
+    };
+    for (const FeaturesCase& c : cases) {
+        EXPECT_EQ(table::BalloonReportsFreePages(c.features), c.reports)
+            << '"' << c.features << '"';
+    }
+}
+
 #ifdef __linux__
+// Whether a balloon of this machine reports free pages to its host.
+bool HostTakesFreePages() {
+    const std::filesystem::path drivers("/sys/bus/virtio/drivers/virtio_balloon");
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(drivers, ec)) {
+        if (e.path().filename().string().rfind("virtio", 0) != 0) continue;
+        std::ifstream f(e.path() / "features");
+        std::string bits;
+        f >> bits;
+        if (table::BalloonReportsFreePages(bits)) return true;
+    }
+    return false;
+}
+
 // The flags of the mapping holding `p`, from /proc/self/smaps, or "" if none.
 std::string MappingFlags(const void* p) {
     const auto at = reinterpret_cast<std::uintptr_t>(p);
@@ -80,7 +115,7 @@ TEST(ReadBufferTest, BlocksAreMallocsWithHugePagesWhereOffered) {
         for (std::size_t i = 0; i < n; ++i) p[i] = static_cast<char>(i % 251);
         const bool huge = table::ReadBufferWantsHugePages(size);
 #ifdef __linux__
-        EXPECT_EQ(huge, size >= kFrom && KernelSettingOffers());
+        EXPECT_EQ(huge, size >= kFrom && KernelSettingOffers() && !HostTakesFreePages());
         const std::string flags = MappingFlags(p);
         ASSERT_FALSE(flags.empty()) << "no mapping holds the block";
         // "hg": the range is marked for huge pages; nothing else may be.
