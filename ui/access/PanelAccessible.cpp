@@ -51,7 +51,7 @@ class PanelAccessible : public QAccessibleWidget, public QAccessibleTextInterfac
     }
 
   private:
-    QString Caption() const { return static_cast<const TPanel*>(widget())->text(); }
+    QString Caption() const { return static_cast<const TPanel*>(widget())->ShownCaption(); }
 };
 
 QAccessibleInterface* PanelAccessibleFactory(const QString& key, QObject* object) {

@@ -16,6 +16,7 @@
 #include "access/Accessibility.h"
 #include "app/CommandLine.h"
 #include "app/Console.h"
+#include "windows/ListFolder.h"
 #include "windows/Unit1.h"
 
 #ifdef Q_OS_WIN
@@ -68,6 +69,8 @@ void OpenListWhenShown(TForm1& form1, const std::string& file) {
 #else
     const QString path = QFile::decodeName(bytes);
 #endif
+    // The file dialogs start beside the list, not in the documents.
+    RememberListFolder(path);
     // Queued, so that the main window is up first and the table window's
     // modal loop runs inside the program's, as after a click.
     QTimer::singleShot(0, &form1, [&form1, path] { form1.openf(path, OpenMode::kEdit); });

@@ -15,3 +15,13 @@ inline std::string CorePath(const QString& name) {
     return QFile::encodeName(name).toStdString();
 #endif
 }
+
+// The name the core gave back (CorePath's bytes), as Qt names it.
+inline QString PathFromCore(const std::string& name) {
+    const QByteArray bytes = QByteArray::fromStdString(name);
+#ifdef _WIN32
+    return QString::fromUtf8(bytes);
+#else
+    return QFile::decodeName(bytes);
+#endif
+}

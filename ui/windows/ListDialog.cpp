@@ -4,6 +4,8 @@
 #include <QCompleter>
 #include <QSettings>
 
+#include "windows/ListFolder.h"
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
@@ -76,13 +78,14 @@ class ListFileDialog : private RegistryOutOfReach, public QFileDialog {
 };
 #endif
 
-// Qt's own dialog (not the system's), with `options`.
+// The system's common dialog on Windows, with its Desktop, Documents and
+// Downloads and its own names of sizes and types; Qt's own elsewhere.
 QFileDialog* NewFileDialog(QWidget* parent, QFileDialog::Options options) {
 #ifdef Q_OS_WIN
     return new ListFileDialog(parent, options);
 #else
     auto* dialog = new QFileDialog(parent);
-    dialog->setOptions(options);
+    dialog->setOptions(options | QFileDialog::DontUseNativeDialog);
     return dialog;
 #endif
 }
@@ -91,8 +94,9 @@ QFileDialog* NewFileDialog(QWidget* parent, QFileDialog::Options options) {
 
 QFileDialog* MakeListDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
     KeepNoDialogState();
-    QFileDialog* dialog =
-        NewFileDialog(parent, QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    QFileDialog* dialog = NewFileDialog(parent, QFileDialog::DontConfirmOverwrite);
+    dialog->setDirectory(ListFolder());
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, &RememberListFolder);
     dialog->setAcceptMode(mode);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(QStringLiteral("база фильмов (*.fff)"));

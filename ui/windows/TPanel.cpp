@@ -6,6 +6,8 @@
 #include <QStyle>
 #include <QToolTip>
 
+#include "base/ShownPath.h"
+
 TPanel::TPanel(QWidget* parent) : QLabel(parent) {}
 
 void TPanel::setText(const QString& text) {
@@ -13,16 +15,18 @@ void TPanel::setText(const QString& text) {
     if (text == before) return;
     QLabel::setText(text);
     if (QAccessible::isActive()) {
-        QAccessibleTextUpdateEvent update(this, 0, before, text);
+        QAccessibleTextUpdateEvent update(this, 0, ShownPath(before), ShownCaption());
         QAccessible::updateAccessibility(&update);
-        QAccessibleValueChangeEvent value(this, text);
+        QAccessibleValueChangeEvent value(this, ShownCaption());
         QAccessible::updateAccessibility(&value);
     }
     emit captionChanged(text);
 }
 
+QString TPanel::ShownCaption() const { return ShownPath(text()); }
+
 QString TPanel::ShownText() const {
-    return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+    return fontMetrics().elidedText(ShownCaption(), Qt::ElideMiddle, contentsRect().width());
 }
 
 QSize TPanel::sizeHint() const {
@@ -36,8 +40,8 @@ bool TPanel::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         // The whole caption, but only where the panel had to cut it.
         const auto* help = static_cast<QHelpEvent*>(event);
-        if (ShownText() != text()) {
-            QToolTip::showText(help->globalPos(), text(), this);
+        if (ShownText() != ShownCaption()) {
+            QToolTip::showText(help->globalPos(), ShownCaption(), this);
         } else {
             QToolTip::hideText();
         }

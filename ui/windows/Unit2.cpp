@@ -22,11 +22,13 @@
 #include "base/CellCodec.h"
 #include "base/CorePath.h"
 #include "base/Messages.h"
+#include "base/ShownPath.h"
 #include "ui_Unit2.h"
 #include "windows/FindBox.h"
 #include "windows/ListDialog.h"
 #include "windows/ListExport.h"
 #include "windows/ListPrint.h"
+#include "windows/PdfInstead.h"
 
 TForm2* Form2 = nullptr;
 
@@ -138,8 +140,9 @@ void TForm2::DescribeList(const QString& path) {
     const QString columns =
         QStringLiteral("номер, название, жанр, год, продолжительность, режиссёр и оценка");
     setAccessibleDescription(
-        path.isEmpty() ? QStringLiteral("Новый список, ещё не сохранён в файл: ") + columns
-                       : QStringLiteral("Список фильмов из файла %1: ").arg(path) + columns);
+        path.isEmpty()
+            ? QStringLiteral("Новый список, ещё не сохранён в файл: ") + columns
+            : QStringLiteral("Список фильмов из файла %1: ").arg(ShownPath(path)) + columns);
 }
 
 QAction* TForm2::AddWindowCommand(const QString& text, const QKeySequence& key) {
@@ -175,6 +178,11 @@ QString TForm2::ListTitle() const {
 void TForm2::PrintClick() {
     RunGuarded([&] {
         StringGrid1->CommitEdit();
+        if (!PrintDialogCanPrint()) {
+            OfferPdfInstead(this, StringGrid1->Table(), StringGrid1->ShownRows(), ListTitle(),
+                            Panel2->text());
+            return;
+        }
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName(ListTitle());
         QPrintDialog dialog(&printer, this);
@@ -256,7 +264,7 @@ void TForm2::PrepareFor(const QString& path, quint8 mode) {
         for (const std::string& copy : table::LeftoverCopiesOf(name)) {
             ShowMessage(QStringLiteral("Сохранение этого списка однажды не завершилось; "
                                        "прежний список сохранён в файле %1")
-                            .arg(QFile::decodeName(QByteArray::fromStdString(copy))));
+                            .arg(ShownPath(PathFromCore(copy))));
         }
     }
     const bool editable = mode != OpenMode::kRead;
@@ -298,8 +306,8 @@ bool AskWriteOver(QWidget* parent, table::FileChangedError::Kind kind, const QSt
                 "был открыт. Записать список под этим именем?");
             break;
     }
-    QMessageBox box(QMessageBox::Warning, ApplicationTitle(), text.arg(name), QMessageBox::NoButton,
-                    parent);
+    QMessageBox box(QMessageBox::Warning, ApplicationTitle(), text.arg(ShownPath(name)),
+                    QMessageBox::NoButton, parent);
     QPushButton* over = box.addButton(QStringLiteral("Записать поверх"), QMessageBox::AcceptRole);
     QPushButton* keep = box.addButton(QStringLiteral("Не сохранять"), QMessageBox::RejectRole);
     box.setDefaultButton(keep);
