@@ -50,6 +50,15 @@ inline std::filesystem::path FsPath(const QString& path) {
     return std::filesystem::path(path.toStdU16String());
 }
 
+// A path as the windows show it to a person: with "\" on Windows, where Qt
+// names files with "/"; as it is elsewhere, where "\" is a letter of a name.
+inline QString AsShown(QString path) {
+#ifdef _WIN32
+    path.replace(u'/', u'\\');
+#endif
+    return path;
+}
+
 // testsupport::WriteBytes, failing the test function when it throws.
 inline void WriteBytes(const QString& path, const QByteArray& bytes) {
     try {

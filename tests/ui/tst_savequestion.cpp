@@ -138,7 +138,7 @@ class SaveQuestionTest : public QObject {
         });
         Form1->openf(list.path, OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
-        QCOMPARE(text, question.arg(list.path));
+        QCOMPARE(text, question.arg(AsShown(list.path)));
         QCOMPARE(title, "tst_savequestion");
         QCOMPARE(icon, QMessageBox::Warning);
         QCOMPARE(buttons, (QStringList{"Записать поверх", "Не сохранять"}));
