@@ -324,7 +324,12 @@ class MainWindowTest : public QObject {
         QCOMPARE(d->defaultSuffix(), "fff");
         QCOMPARE(d->acceptMode(), QFileDialog::AcceptOpen);
         QCOMPARE(d->fileMode(), QFileDialog::AnyFile);
+        // The system's common dialog on Windows; Qt's own elsewhere.
+#ifdef _WIN32
+        QVERIFY(!d->testOption(QFileDialog::DontUseNativeDialog));
+#else
         QVERIFY(d->testOption(QFileDialog::DontUseNativeDialog));
+#endif
     }
 
     void typedNameWithoutExtensionGetsFff() {

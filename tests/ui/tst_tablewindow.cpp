@@ -707,7 +707,12 @@ class TableWindowTest : public QObject {
         QCOMPARE(d->defaultSuffix(), "fff");
         QCOMPARE(d->acceptMode(), QFileDialog::AcceptSave);
         QVERIFY(d->testOption(QFileDialog::DontConfirmOverwrite));
+        // The system's common dialog on Windows; Qt's own elsewhere.
+#ifdef _WIN32
+        QVERIFY(!d->testOption(QFileDialog::DontUseNativeDialog));
+#else
         QVERIFY(d->testOption(QFileDialog::DontUseNativeDialog));
+#endif
     }
 
   private:
