@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh ci
 core=(-DFILMBASE_BUILD_UI=OFF -DFILMBASE_BUILD_BENCH=OFF)
 scripts/build.sh build-nosimd "${core[@]}" -DFILMBASE_BUILD_TESTS=ON -DFILMBASE_NO_SIMD=ON
-ctest --test-dir build-nosimd --output-on-failure -j"$(nproc)"
+ctest --test-dir build-nosimd --output-on-failure -j"${FILMBASE_JOBS:-$(nproc)}"
 
 if [[ $(uname -m) != x86_64 ]]; then
   echo "ci-nosimd: not x86-64, so no SSE2 path to compare against"

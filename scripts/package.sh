@@ -5,7 +5,9 @@
 # line printed is the path of the program's .deb file; the debug symbols'
 # package lies beside it.
 # Usage: scripts/package.sh [OUTDIR]
-# DEB_BUILD_OPTIONS=nocheck leaves the tests out, as with any Debian package.
+# DEB_BUILD_OPTIONS=nocheck leaves the tests out, as with any Debian package;
+# the build runs as many jobs as there are cores (FILMBASE_JOBS, or a
+# parallel= of DEB_BUILD_OPTIONS, says otherwise).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-build-pkg}")
@@ -41,6 +43,10 @@ git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' 
   [ -e "$f" ] && printf '%s\0' "$f"
 done | tar --null -T - -cf - | tar -xf - -C "$src"
 
+# debhelper builds and tests one job at a time unless told otherwise.
+if [[ " ${DEB_BUILD_OPTIONS:-} " != *" parallel="* ]]; then
+  export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }parallel=${FILMBASE_JOBS:-$(nproc)}"
+fi
 (cd "$src" && dpkg-buildpackage -us -uc >"$out/build.log" 2>&1) || {
   tail -n 60 "$out/build.log" >&2
   echo "$0: dpkg-buildpackage failed; the whole log is $out/build.log" >&2

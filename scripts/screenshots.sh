@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes docs/main-window.png and docs/table-window.png under Xvfb: the main
-# window as started, and the table window with a small Russian list opened
-# for editing through the main window and Qt's file dialog.
+# window as started, and the table window with a small Russian list,
+# ~/Фильмы/films.fff, opened for editing through the main window and Qt's
+# file dialog.
 # Usage: scripts/screenshots.sh [path/to/filmbase]   (default build/ui/filmbase)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,8 +12,34 @@ for tool in import python3; do
     command -v "$tool" >/dev/null || { echo "screenshots: $tool is missing" >&2; exit 1; }
 done
 
-sample_dir=$(mktemp -d /tmp/filmbase-sample.XXXXXX)
+# The list lies where a person keeps one, ~/Фильмы/films.fff, since the
+# table window shows its path. Nothing of the user's is touched: the folder
+# is made when missing and removed again, and an existing films.fff there
+# stops the script.
+sample_dir=$HOME/Фильмы
 sample=$sample_dir/films.fff
+made_dir=0
+if [[ ! -d $sample_dir ]]; then
+    mkdir "$sample_dir"
+    made_dir=1
+fi
+if [[ -e $sample || -L $sample ]]; then
+    echo "screenshots: $sample exists; move it away to take the screenshots" >&2
+    [[ $made_dir -eq 1 ]] && rmdir "$sample_dir"
+    exit 1
+fi
+
+. scripts/x11.sh
+app=
+cleanup() {
+    [[ -n $app ]] && kill "$app" 2>/dev/null
+    x11_stop
+    rm -f "$sample"
+    [[ $made_dir -eq 1 ]] && rmdir "$sample_dir"
+    return 0
+}
+trap cleanup EXIT
+
 # Three films, six CR LF lines each, in Windows-1251.
 python3 - "$sample" <<'PY'
 import sys
@@ -27,14 +54,6 @@ with open(sys.argv[1], "wb") as f:
             f.write(field.encode("cp1251") + b"\r\n")
 PY
 
-. scripts/x11.sh
-app=
-cleanup() {
-    [[ -n $app ]] && kill "$app" 2>/dev/null
-    x11_stop
-    rm -rf "$sample_dir"
-}
-trap cleanup EXIT
 x11_start
 
 LANGUAGE=ru QT_QPA_PLATFORM=xcb "$exe" &

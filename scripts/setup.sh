@@ -17,7 +17,7 @@ case "$what" in
   ci) pkgs+=(libgtest-dev libbenchmark-dev xvfb xauth jq acl bindfs dbus-daemon at-spi2-core
     xdotool x11-utils openbox python3 clang-14 clang-format
     libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file lintian librsvg2-bin binutils
-    shared-mime-info xdg-utils libfile-mimeinfo-perl ccache) ;;
+    shared-mime-info xdg-utils libfile-mimeinfo-perl ccache autopkgtest) ;;
   # Cross-building for Windows and testing there under Wine: the MinGW
   # compiler, dpkg-dev for Qt's Debian source, Qt's host tools, GoogleTest's
   # source, the installer maker, icoutils for the .ico, and Wine with a

@@ -5,6 +5,8 @@
 # build options. A later run with the same key reuses what is there, so CI
 # on the same machine builds it once.
 # Usage: scripts/windows-qt.sh            (prints the Qt folder on its last line)
+#        scripts/windows-qt.sh --describe (prints the source package, the
+#                                          compiler and the options)
 # Environment: FILMBASE_CACHE (default ~/.cache/filmbase), JOBS (default nproc).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -40,6 +42,15 @@ compiler=x86_64-w64-mingw32-g++-posix
 key=$(printf '%s\n' "$version" "${options[@]}" "$("$compiler" -dumpfullversion)" |
   sha256sum | cut -c1-12)
 prefix="$cache/qt-$upstream-mingw-$key"
+
+# What the Windows downloads say about the Qt they carry (its licence note):
+# the source package, the compiler and the options, one a line.
+if [ "${1:-}" = --describe ]; then
+  echo "qt6-base $version"
+  echo "$compiler $("$compiler" -dumpfullversion)"
+  printf '%s\n' "${options[@]}"
+  exit 0
+fi
 
 if [ -f "$prefix/.complete" ]; then
   echo "Windows Qt: reusing $prefix" >&2

@@ -2,9 +2,14 @@
 # The real Windows program under Wine on Xvfb with openbox, as a user runs
 # it: the portable folder copied elsewhere, the main window, the table window
 # with a list opened for editing through Qt's file dialog, a cell typed over
-# in Russian, "Сохранить", "выход" and exit status 0; nothing written beside
-# the program or to the registry; then the installer silently in and out.
-# Screenshots go to build-windows/shots/. Needs scripts/windows.sh first.
+# in Russian, "Сохранить", "выход" and exit status 0; a list under a path of
+# over 300 characters opened by its name, edited and saved; nothing written
+# beside the program or to the registry. Then the installer silently in and
+# out, beside another program's .fff (the user's, the machine's, or chosen
+# after installing) and without: .fff after each, the uninstall entry, the
+# licences, the shortcut's working folder, a list opened through the
+# association. Screenshots go to build-windows/shots/. Needs
+# scripts/windows.sh first.
 # Usage: scripts/windows-smoke.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,15 +51,16 @@ with open(sys.argv[1], "wb") as f:
         for field in film:
             f.write(field.encode("cp1251") + b"\r\n")
 PY
-before=$(sha256sum "$sample" | cut -d' ' -f1)
 # The portable folder is run as a user would run it: from a copy anywhere.
 run=$sample_dir/portable
 cp -r "$dist" "$run"
 ls -R "$run" >"$sample_dir/before.txt"
 
 # Wine gives the X windows of a program its executable's name as WM_CLASS;
-# the main window is the one shown at start, the table window is "Form2" (a
-# title match on Cyrillic fails under LANG=C).
+# the main window is the one shown at start, the table window is "Form2"
+# (with " — База фильмов" after it where the window manager adds the
+# program's name; a title match on Cyrillic fails under LANG=C).
+table_title='^Form2( .*)?$'
 # Asked again and again rather than with --sync: a window that goes while
 # xdotool walks the tree (Wine's own, short-lived ones) ends its search with
 # an X error and no answer.
@@ -73,13 +79,13 @@ main_window() {
   for _ in $(seq 150); do
     for win in $(xdotool search --onlyvisible --classname '^filmbase\.exe$' 2>/dev/null); do
       name=$(xdotool getwindowname "$win" 2>/dev/null) || continue
-      [[ $name != Form2 ]] && { echo "$win"; return 0; }
+      [[ ! $name =~ $table_title ]] && { echo "$win"; return 0; }
     done
     sleep 0.2
   done
   return 1
 }
-table_window() { find_window --name '^Form2$'; }
+table_window() { find_window --name "$table_title"; }
 # Reg keys under HKCU\Software that the program could have made.
 qt_keys() {
   local n=0
@@ -90,7 +96,10 @@ qt_keys() {
 # What an earlier program left (a Qt program of the user's, an older build).
 wine reg delete 'HKCU\Software\QtProject' /f >/dev/null 2>&1 || true
 
-LANGUAGE=ru LANG=ru_RU.UTF-8 wine "$run/filmbase.exe" &
+# While Qt's file dialog is open Wine prints "Read access denied for
+# device Z:" some thirty times (it reads no volume label for Z:, the whole
+# Linux tree); those lines say nothing about the program and are dropped.
+LANGUAGE=ru LANG=ru_RU.UTF-8 wine "$run/filmbase.exe" 2> >(grep -v --line-buffered '^wine: Read access denied for device' >&2) &
 app=$!
 main=$(main_window) || { echo "windows-smoke: no main window" >&2; exit 1; }
 echo "main window: $main"
@@ -106,52 +115,63 @@ xdotool type --delay 20 "$(winepath -w "$sample")"
 xdotool key Return
 table=$(table_window) || { echo "windows-smoke: no table window" >&2; exit 1; }
 echo "table window: $table"
-# Until the table window is drawn: its file name panel is green. The first
-# file dialog of a fresh Wine prefix takes its time to go.
-left=$(xwininfo -id "$table" | sed -n 's/.*Absolute upper-left X: *//p')
-top=$(xwininfo -id "$table" | sed -n 's/.*Absolute upper-left Y: *//p')
-drawn=
-pixel=
-for _ in $(seq 120); do
-  pixel=$(import -window root -crop "1x1+$((left + 8))+$((top + 8))" +repage -depth 8 txt:- 2>/dev/null | tail -1)
-  if [[ $pixel == *"#008000"* ]]; then drawn=1; break; fi
-  sleep 0.5
-done
-[[ -n $drawn ]] || { import -window root "$shots/table.png"; echo "windows-smoke: the table window was not drawn ($pixel)" >&2; exit 1; }
-sleep 1
-import -window root "$shots/table.png"
+
+# Until the table window is drawn: its file name panel is green (looked for
+# along its top edge, where a long name's white letters do not reach). The
+# first file dialog of a fresh Wine prefix takes its time to go.
+wait_drawn() {  # screenshot name
+  local left top drawn= pixel=
+  left=$(xwininfo -id "$table" | sed -n 's/.*Absolute upper-left X: *//p')
+  top=$(xwininfo -id "$table" | sed -n 's/.*Absolute upper-left Y: *//p')
+  for _ in $(seq 120); do
+    pixel=$(import -window root -crop "40x2+$((left + 8))+$((top + 2))" +repage -depth 8 txt:- 2>/dev/null | grep -m1 '#008000' || true)
+    if [[ $pixel == *"#008000"* ]]; then drawn=1; break; fi
+    sleep 0.5
+  done
+  [[ -n $drawn ]] || { import -window root "$shots/$1.png"; echo "windows-smoke: the table window was not drawn ($pixel)" >&2; exit 1; }
+  sleep 1
+  import -window root "$shots/$1.png"
+}
 
 # The first title's cell, given a Russian title through the clipboard: Wine
 # reads the keyboard's map once, so neither xdotool's trick of mapping a
 # spare key to each letter in turn nor a second layout reaches it as
-# Cyrillic. Then "Сохранить".
-eval "$(xdotool getwindowgeometry --shell "$table")"
-printf 'Сталкер' | xclip -selection clipboard
-xdotool mousemove --window "$table" 150 61 click 1
-sleep 0.5
-xdotool key ctrl+v
-sleep 1
-import -window root "$shots/typed.png"
-xdotool mousemove --window "$table" 45 $((HEIGHT - 20)) click 1
-after=$before
-for _ in $(seq 50); do
-  after=$(sha256sum "$sample" | cut -d' ' -f1)
-  [[ $after != "$before" ]] && break
-  sleep 0.2
-done
-sleep 1
-import -window root "$shots/saved.png"
-if [[ $before == "$after" ]]; then
-  echo "windows-smoke: the save did not change the list" >&2
-  exit 1
-fi
-python3 - "$sample" <<'PY'
+# Cyrillic. Then "Сохранить", and the list checked byte for byte: the new
+# first title, the second film as it was.
+edit_and_save() {  # list, title, prefix of the screenshots' names
+  local list=$1 title=$2 before after
+  before=$(sha256sum "$list" | cut -d' ' -f1)
+  eval "$(xdotool getwindowgeometry --shell "$table")"
+  printf '%s' "$title" | xclip -selection clipboard
+  xdotool mousemove --window "$table" 150 61 click 1
+  sleep 0.5
+  xdotool key ctrl+v
+  sleep 1
+  import -window root "$shots/${3}typed.png"
+  xdotool mousemove --window "$table" 45 $((HEIGHT - 20)) click 1
+  after=$before
+  for _ in $(seq 50); do
+    after=$(sha256sum "$list" | cut -d' ' -f1)
+    [[ $after != "$before" ]] && break
+    sleep 0.2
+  done
+  sleep 1
+  import -window root "$shots/${3}saved.png"
+  if [[ $before == "$after" ]]; then
+    echo "windows-smoke: the save did not change the list" >&2
+    exit 1
+  fi
+  python3 - "$list" "$title" <<'PY'
 import sys
 lines = open(sys.argv[1], "rb").read().split(b"\r\n")
-assert lines[0].decode("cp1251") == "Сталкер", lines[:6]
+assert lines[0].decode("cp1251") == sys.argv[2], lines[:6]
 assert lines[6].decode("cp1251") == "Брат", lines[6:12]
 print("saved list: first title", lines[0].decode("cp1251"))
 PY
+}
+
+wait_drawn table
+edit_and_save "$sample" "Сталкер" ""
 
 
 # The table window is closed as a user closes it (Alt+F4), then the
@@ -160,10 +180,10 @@ close_and_quit() {  # what (for messages)
   xdotool windowactivate --sync "$table" 2>/dev/null || true
   xdotool key alt+F4
   for _ in $(seq 50); do
-    xdotool search --onlyvisible --name '^Form2$' >/dev/null 2>&1 || break
+    xdotool search --onlyvisible --name "$table_title" >/dev/null 2>&1 || break
     sleep 0.2
   done
-  if xdotool search --onlyvisible --name '^Form2$' >/dev/null 2>&1; then
+  if xdotool search --onlyvisible --name "$table_title" >/dev/null 2>&1; then
     echo "windows-smoke: $1: the table window did not close" >&2
     exit 1
   fi
@@ -177,19 +197,245 @@ close_and_quit program
 
 # A list named on the command line, as Explorer passes it: the main window
 # and the table window with it; closed again, the program quits with 0.
-open_and_quit() {  # how (for messages), then the command that starts it
+open_list() {  # how (for messages and the screenshot), then the command that starts it
   local how=$1
   shift
   "$@" &
   app=$!
   main=$(main_window) || { echo "windows-smoke: $how: no main window" >&2; exit 1; }
-  table=$(table_window) || { echo "windows-smoke: $how: no table window" >&2; exit 1; }
+  table=$(table_window) || {
+    import -window root "$shots/no-table.png"
+    echo "windows-smoke: $how: no table window (see $shots/no-table.png)" >&2
+    exit 1
+  }
   echo "$how: main window $main and table window $table"
-  sleep 1
-  close_and_quit "$how"
 }
-open_and_quit "list by argument" wine "$run/filmbase.exe" "$(winepath -w "$sample")"
+open_and_quit() {  # how, then the command that starts it
+  open_list "$@"
+  sleep 1
+  close_and_quit "$1"
+}
 
+echo "== the installer, silently in and out, beside other programs' .fff"
+setup=$out/filmbase-$version-win64-setup.exe
+appdata=$(winepath -u "$(wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')")
+programs=$(winepath -u "$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')")"/Microsoft/Windows/Start Menu/Programs"
+installed=$appdata/Programs/filmbase
+shortcut="$programs/База фильмов/База фильмов.lnk"
+classes='HKCU\Software\Classes'
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\filmbase'
+
+# A key and its subkeys as the text of a .reg file (UTF-8; "reg query"
+# prints Russian as question marks), or nothing when the key is not there.
+reg_text() {  # key
+  local file=$sample_dir/export.reg
+  rm -f "$file"
+  wine reg export "$1" "$(winepath -w "$file")" /y >/dev/null 2>&1 || return 0
+  iconv -f UTF-16 -t UTF-8 "$file" | tr -d '\r'
+}
+# The user's .fff in short: "absent", or its default and the names under
+# its OpenWithProgids ("-" for none), e.g. "default=A progids=A,B".
+fff_state() {
+  reg_text "$classes\\.fff" | python3 -c '
+import re, sys
+text = sys.stdin.read()
+if not text:
+    sys.exit(print("absent"))
+default, progids, section = "-", [], ""
+for line in text.splitlines():
+    if line.startswith("["):
+        section = line
+    elif line.startswith("@=") and section.endswith("\\.fff]"):
+        default = line[3:-1]
+    elif section.endswith("\\OpenWithProgids]") and line.startswith("\""):
+        progids.append(re.match(r"\"([^\"]*)\"", line).group(1))
+names = ",".join(sorted(progids, key=str.lower)) or "-"
+print("default=" + default + " progids=" + names)'
+}
+# Registry changes made as a .reg file is imported: one Wine start for all.
+reg_import() {  # lines of a .reg file
+  local file=$sample_dir/import.reg
+  printf 'REGEDIT4\r\n\r\n' >"$file"
+  printf '%s\r\n' "$@" >>"$file"
+  wine regedit /S "$(winepath -w "$file")"
+}
+# Another program's file type for .fff (a raw-photo editor's, say), with
+# its name under OpenWithProgids: in the user's classes or the machine's.
+other=Other.Raw
+other_takes() {  # HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE
+  local root="$1\\Software\\Classes"
+  reg_import "[$root\\$other\\shell\\open\\command]" '@="\"C:\\raw\\raw.exe\" \"%1\""' \
+    "[$root\\.fff]" "@=\"$other\"" "[$root\\.fff\\OpenWithProgids]" "\"$other\"=\"\""
+}
+forget_fff() {
+  local root lines=()
+  for root in HKEY_CURRENT_USER HKEY_LOCAL_MACHINE; do
+    lines+=("[-$root\\Software\\Classes\\.fff]" "[-$root\\Software\\Classes\\$other]")
+  done
+  reg_import "${lines[@]}"
+}
+# Wine returns when the installer ends. (No "wineserver -w", which waits
+# the server's seconds of grace out and starts the next Wine cold.)
+install_silently() {
+  wine "$setup" /S
+  [[ -f $installed/filmbase.exe && -f $installed/platforms/qwindows.dll && -f $installed/uninstall.exe ]] ||
+    { echo "windows-smoke: the installer did not install the program" >&2; exit 1; }
+}
+# The uninstaller copies itself away and returns at once; the copy runs on,
+# and removes the uninstall entry last.
+uninstall_silently() {
+  wine "$installed/uninstall.exe" /S
+  for _ in $(seq 100); do
+    [[ ! -e $installed && -z $(reg_text "$uninstall_key") ]] && break
+    sleep 0.1
+  done
+  [[ ! -e $installed ]] || { echo "windows-smoke: left after uninstalling:" >&2; find "$installed" >&2; exit 1; }
+}
+
+# What the first install puts in place beside .fff: the uninstall entry, the
+# licences, the shortcut (which starts the program in the user's Documents)
+# and an association that opens a list.
+check_installed() {
+  local entry documents lnk_dir command registered
+  entry=$(reg_text "$uninstall_key")
+  # As a .reg file writes them: backslashes and quotes escaped.
+  local dir exe
+  dir=$(winepath -w "$installed" | sed 's/\\/\\\\/g')
+  exe="\\\"$dir\\\\filmbase.exe\\\""
+  local want=(
+    '"DisplayName"="База фильмов"'
+    "\"DisplayVersion\"=\"$version\""
+    "\"Publisher\"=\"$(sed -n 's/^FILMBASE_COMPANY:INTERNAL=//p' "$build/CMakeCache.txt")\""
+    "\"InstallLocation\"=\"$dir\""
+    "\"DisplayIcon\"=\"$exe,0\""
+    "\"UninstallString\"=\"\\\"$dir\\\\uninstall.exe\\\"\""
+    "\"QuietUninstallString\"=\"\\\"$dir\\\\uninstall.exe\\\" /S\""
+    '"NoModify"=dword:00000001'
+    '"NoRepair"=dword:00000001'
+  )
+  local line
+  for line in "${want[@]}"; do
+    grep -qxF -- "$line" <<<"$entry" || { echo "windows-smoke: the uninstall entry has no $line:" >&2; echo "$entry" >&2; exit 1; }
+  done
+  # EstimatedSize is in KiB: the folder's size, within a tenth.
+  local size actual
+  size=$((16#$(sed -n 's/^"EstimatedSize"=dword://p' <<<"$entry")))
+  actual=$(du -sk "$installed" | cut -f1)
+  ((size > actual * 9 / 10 && size < actual * 11 / 10)) ||
+    { echo "windows-smoke: EstimatedSize $size KiB for a folder of $actual KiB" >&2; exit 1; }
+  for file in LICENSE.txt licenses/Qt.txt licenses/LGPL-3.txt licenses/GPL-3.txt licenses/MinGW-runtime.txt; do
+    [[ -s $installed/$file ]] || { echo "windows-smoke: no $file in the install folder" >&2; exit 1; }
+  done
+  [[ -f $shortcut ]] || { echo "windows-smoke: no Start-menu entry" >&2; exit 1; }
+  documents=$(reg_text 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' |
+    sed -n 's/^"Personal"="\(.*\)"$/\1/p' | sed 's/\\\\/\\/g')
+  lnk_dir=$(python3 - "$shortcut" <<'PY'
+import struct, sys
+# A shell link: the header, the item list and link info when flagged, then
+# counted strings (name, relative path, working folder, ...).
+data = open(sys.argv[1], "rb").read()
+flags = struct.unpack_from("<I", data, 0x14)[0]
+at = 0x4C
+if flags & 0x01:
+    at += 2 + struct.unpack_from("<H", data, at)[0]
+if flags & 0x02:
+    at += struct.unpack_from("<I", data, at)[0]
+unicode = flags & 0x80
+for bit in (0x04, 0x08, 0x10):
+    if flags & bit:
+        count = struct.unpack_from("<H", data, at)[0]
+        size = count * 2 if unicode else count
+        text = data[at + 2:at + 2 + size].decode("utf-16-le" if unicode else "mbcs").rstrip("\0")
+        at += 2 + size
+        if bit == 0x10:
+            print(text)
+PY
+)
+  [[ -n $documents && $lnk_dir == "$documents" ]] ||
+    { echo "windows-smoke: the shortcut starts in \"$lnk_dir\", not in Documents (\"$documents\")" >&2; exit 1; }
+  echo "installer: uninstall entry, licences and a shortcut starting in $lnk_dir"
+  # Opened as Explorer opens a list on a double click: with the command the
+  # association names, the list's name put for "%1". (Wine's own "start"
+  # does not look in HKCU\Software\Classes, where a per-user install puts
+  # it, so the command is read and run here as Windows would run it.)
+  command=$(reg_text "$classes\\Filmbase.List\\shell\\open\\command" | sed -n 's/^@="\(.*\)"$/\1/p' |
+    sed 's/\\"/"/g; s/\\\\/\\/g')
+  [[ $command == *'"%1"'* ]] || { echo "windows-smoke: the association's command takes no file: $command" >&2; exit 1; }
+  registered=$(sed -n 's/^"\([^"]*\)".*/\1/p' <<<"$command")
+  open_and_quit "list through the association's command" wine "$registered" "$(winepath -w "$sample")"
+}
+
+# Each case: where another program has .fff (none; the user's classes or the
+# machine's, before installing; the user's, set after installing, as when
+# the user picks another program), then .fff after installing and after
+# uninstalling. The program's own file type goes with the uninstaller in
+# every case, and so does the uninstall entry.
+cases=(
+  "nothing else||default=Filmbase.List progids=Filmbase.List|absent"
+  "another program's, the user's|HKCU|default=$other progids=Filmbase.List,$other|default=$other progids=$other"
+  "another program's, the machine's|HKLM|default=- progids=Filmbase.List|absent"
+  "another program chosen after installing|after|default=Filmbase.List progids=Filmbase.List|default=$other progids=$other"
+)
+first=1
+for case in "${cases[@]}"; do
+  IFS='|' read -r name where installed_state uninstalled_state <<<"$case"
+  forget_fff
+  case $where in
+    HKCU) other_takes HKEY_CURRENT_USER ;;
+    HKLM) other_takes HKEY_LOCAL_MACHINE ;;
+  esac
+  install_silently
+  state=$(fff_state)
+  [[ $state == "$installed_state" ]] ||
+    { echo "windows-smoke: $name: .fff after installing is \"$state\", not \"$installed_state\"" >&2; exit 1; }
+  [[ -n $first ]] && check_installed
+  first=
+  [[ $where == after ]] && other_takes HKEY_CURRENT_USER
+  uninstall_silently
+  state=$(fff_state)
+  [[ $state == "$uninstalled_state" ]] ||
+    { echo "windows-smoke: $name: .fff after uninstalling is \"$state\", not \"$uninstalled_state\"" >&2; exit 1; }
+  if [[ -n $(reg_text "$classes\\Filmbase.List") || -n $(reg_text "$uninstall_key") ]]; then
+    echo "windows-smoke: $name: the program's file type or uninstall entry stayed after uninstalling" >&2
+    exit 1
+  fi
+  [[ ! -e $shortcut && ! -e $(dirname "$shortcut") ]] || { echo "windows-smoke: $name: the Start-menu entry stayed" >&2; exit 1; }
+  echo "installer, $name: .fff \"$installed_state\" once installed, \"$uninstalled_state\" once uninstalled"
+done
+forget_fff
+
+echo "== a list under a long path"
+# The portable program again, for a list kept deep in folders with long
+# Russian names: its Windows path is over 300 characters, past the old
+# limit of 260, which Windows lifts for a program whose manifest says
+# longPathAware (Wine has no such limit: what this shows is that nothing in
+# the program cuts or mangles the name). Opened by its name, edited and
+# saved. Its Windows name is made here: winepath cuts names at 260
+# characters.
+# The program is started under a UTF-8 locale that exists (C.UTF-8): under
+# a missing one Wine hands it a command line with the Russian letters cut
+# to 7 bits.
+sample_windows=$(winepath -w "$sample_dir")
+IFS=$'\n' read -r -d '' long long_windows < <(python3 - "$sample_windows" "$sample_dir" <<'PY'
+import os, sys
+windows, unix = sys.argv[1], sys.argv[2]
+part = "Фильмы, которые стоит пересмотреть зимними вечерами всей семьёй"
+rel = ["длинный путь"]
+while len("\\".join([windows] + rel + ["список фильмов.fff"])) < 300:
+    rel.append(f"{part} {len(rel)}")
+print(os.path.join(unix, *rel, "список фильмов.fff"))
+print("\\".join([windows] + rel + ["список фильмов.fff"]))
+PY
+) || true
+mkdir -p "$(dirname "$long")"
+cp "$sample" "$long"
+open_list "list under a long path" env LANG=C.UTF-8 wine "$run/filmbase.exe" "$long_windows"
+echo "long path: $(python3 -c 'import sys; print(len(sys.argv[1]))' "$long_windows") characters, opened by name"
+wait_drawn long
+edit_and_save "$long" "Зеркало" long-
+close_and_quit "list under a long path"
+
+# What the portable program did beside itself, in all its runs.
 ls -R "$run" >"$sample_dir/after.txt"
 diff "$sample_dir/before.txt" "$sample_dir/after.txt" ||
   { echo "windows-smoke: the program wrote beside itself" >&2; exit 1; }
@@ -198,41 +444,3 @@ if [[ $(qt_keys) -ne 0 ]]; then
   exit 1
 fi
 echo "program: nothing written beside it or to HKCU\\Software\\QtProject"
-
-echo "== the installer, silently in and out"
-setup=$out/filmbase-$version-win64-setup.exe
-appdata=$(winepath -u "$(wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')")
-programs=$(winepath -u "$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')")"/Microsoft/Windows/Start Menu/Programs"
-wine "$setup" /S
-wineserver -w
-installed=$appdata/Programs/filmbase
-[[ -f $installed/filmbase.exe && -f $installed/platforms/qwindows.dll && -f $installed/uninstall.exe ]] ||
-  { echo "windows-smoke: the installer did not install the program" >&2; exit 1; }
-[[ -f "$programs/База фильмов.lnk" ]] || { echo "windows-smoke: no Start-menu entry" >&2; exit 1; }
-wine reg query 'HKCU\Software\Classes\.fff' | grep -q filmbase.list ||
-  { echo "windows-smoke: no .fff association" >&2; exit 1; }
-wine reg query 'HKCU\Software\Classes\filmbase.list\shell\open\command' | grep -q 'filmbase.exe' ||
-  { echo "windows-smoke: the association opens nothing" >&2; exit 1; }
-echo "installer: program, Start-menu entry and .fff association in place"
-# Opened as Explorer opens a list on a double click: with the command the
-# association names, the list's name put for "%1". (Wine's own "start" does
-# not look in HKCU\Software\Classes, where a per-user install puts it, so
-# the command is read and run here as Windows would run it.)
-command=$(wine reg query 'HKCU\Software\Classes\filmbase.list\shell\open\command' /ve |
-  sed -n 's/.*REG_SZ *//p' | tr -d '\r')
-[[ $command == *'"%1"'* ]] || { echo "windows-smoke: the association's command takes no file: $command" >&2; exit 1; }
-registered=$(sed -n 's/^"\([^"]*\)".*/\1/p' <<<"$command")
-open_and_quit "list through the association's command" wine "$registered" "$(winepath -w "$sample")"
-# The uninstaller copies itself away and returns at once; the copy runs on.
-wine "$installed/uninstall.exe" /S
-wineserver -w
-for _ in $(seq 50); do [[ -e $installed ]] || break; sleep 0.2; done
-[[ ! -e $installed ]] || { echo "windows-smoke: left after uninstalling:" >&2; find "$installed" >&2; exit 1; }
-[[ ! -e "$programs/База фильмов.lnk" ]] || { echo "windows-smoke: the Start-menu entry stayed" >&2; exit 1; }
-if wine reg query 'HKCU\Software\Classes\.fff' >/dev/null 2>&1 ||
-  wine reg query 'HKCU\Software\Classes\filmbase.list' >/dev/null 2>&1 ||
-  wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\filmbase' >/dev/null 2>&1; then
-  echo "windows-smoke: registry keys stayed after uninstalling" >&2
-  exit 1
-fi
-echo "installer: uninstalled without a trace"

@@ -40,7 +40,8 @@ build=$out/build
   { cat "$out/configure.log" >&2; exit 1; }
 cmake --build "$build" --parallel "$jobs"
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+version=$(cached CMAKE_PROJECT_VERSION)
 name=filmbase-$version-win64
 dist=$out/$name
 
@@ -55,6 +56,42 @@ cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$dist/styles/"
 # every system, from Debian's qt6-translations-l10n.
 cp /usr/share/qt6/translations/qtbase_ru.qm "$dist/translations/"
 cp "$build/ui/filmbase.ico" "$dist/"
+
+# The licences, beside the program and in licenses\: the program's own,
+# Qt's and the compiler's run-time libraries', whose notices are those of
+# Debian's packages they were built from. Windows-style line ends, for
+# Notepad.
+crlf() { sed 's/\r$//; s/$/\r/'; }
+mkdir -p "$dist/licenses"
+crlf <LICENSE >"$dist/LICENSE.txt"
+crlf </usr/share/common-licenses/LGPL-3 >"$dist/licenses/LGPL-3.txt"
+crlf </usr/share/common-licenses/GPL-3 >"$dist/licenses/GPL-3.txt"
+# A note's @NAME@ placeholders, filled from the environment.
+fill() { perl -pe 's/@([A-Z_]+)@/exists $ENV{$1} ? $ENV{$1} : die "no $1\n"/ge' "$1"; }
+describe=$(bash scripts/windows-qt.sh --describe)
+QT_PACKAGE=$(sed -n '1s/^qt6-base //p' <<<"$describe")
+QT_VERSION=${QT_PACKAGE%%+*}
+QT_VERSION_MINOR=${QT_VERSION%.*}
+QT_PACKAGE_URL=${QT_PACKAGE//+/%2B}
+QT_COMPILER=$(sed -n 2p <<<"$describe")
+QT_OPTIONS=$(sed -n '3,$s/^/  /p' <<<"$describe")
+QT_TRANSLATIONS_PACKAGE=$(dpkg-query -W -f='${Version}' qt6-translations-l10n)
+GCC_PACKAGE="gcc-mingw-w64 $(dpkg-query -W -f='${Version}' gcc-mingw-w64-x86-64-posix-runtime)"
+MINGW_PACKAGE=$(dpkg-query -W -f='${Version}' mingw-w64-x86-64-dev)
+export QT_PACKAGE QT_VERSION QT_VERSION_MINOR QT_PACKAGE_URL QT_COMPILER QT_OPTIONS \
+  QT_TRANSLATIONS_PACKAGE GCC_PACKAGE MINGW_PACKAGE
+{
+  fill packaging/windows/licenses/Qt.txt.in
+  cat /usr/share/doc/libqt6core6/copyright
+  printf '\n\n'
+  cat /usr/share/doc/qt6-translations-l10n/copyright
+} | crlf >"$dist/licenses/Qt.txt"
+{
+  fill packaging/windows/licenses/MinGW-runtime.txt.in
+  cat /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright
+  printf '\n\n'
+  cat /usr/share/doc/mingw-w64-x86-64-dev/copyright
+} | crlf >"$dist/licenses/MinGW-runtime.txt"
 
 # Every DLL the program and its plugins load, found by following their
 # imports through Qt's and the compiler's run-time folders; Windows' own
@@ -105,6 +142,8 @@ echo "SetOutPath \"\$INSTDIR\"" >>"$lists-install.nsh"
   echo "RMDir \"\$INSTDIR\\${d//\//\\}\"" >>"$lists-uninstall.nsh"
 done
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSOURCE="$dist" \
-  -DOUTFILE="$out/$name-setup.exe" -DFILES="$lists" packaging/windows/filmbase.nsi
+  -DOUTFILE="$out/$name-setup.exe" -DFILES="$lists" \
+  -DPUBLISHER="$(cached FILMBASE_COMPANY)" -DCOPYRIGHT="$(cached FILMBASE_COPYRIGHT)" \
+  packaging/windows/filmbase.nsi
 
 echo "windows.sh: $out/$name.zip, $out/$name-setup.exe ($(($(date +%s) - start)) s)"

@@ -104,4 +104,11 @@ void WriteExport(const std::string& path, const std::string& content) {
     ReplaceFileContent(path, [&](const ContentSink& sink) { sink(content); });
 }
 
+void WriteExport(const std::string& path, const std::string& content, const ListDocument& list) {
+    // By the file, not by the name: a second link to the list would be
+    // written in place, the list's file with it.
+    if (list.IsListFile(path)) throw ExportIsListError("the export's file is the list's own");
+    WriteExport(path, content);
+}
+
 }  // namespace table

@@ -1,10 +1,12 @@
 // A list written out for other programs: CSV for spreadsheets, an HTML page.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "FilmTable.h"
+#include "ListDocument.h"
 
 namespace table {
 
@@ -35,5 +37,18 @@ std::string FormatHtml(const FilmTable& table, const std::vector<int>& rows,
 // a failure leaves no partial file and an old file as it was. Throws
 // std::runtime_error on failure.
 void WriteExport(const std::string& path, const std::string& content);
+
+// An export was to go to the list's own file (under another name, perhaps);
+// nothing was written.
+class ExportIsListError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// As above, but an export never writes into `list`'s own file: a `path` that
+// leads to it by any name (a hard link, a symbolic link, another spelling) is
+// ExportIsListError. Any other file is written, whatever became of the list's
+// name since it was opened.
+void WriteExport(const std::string& path, const std::string& content, const ListDocument& list);
 
 }  // namespace table

@@ -55,13 +55,15 @@ class SaveBusy : public SaveError {
 };
 
 // Fills `table`, which must be in its initial state, from the file at `path`.
-// Throws InOutError when the file cannot be opened. Returns false when reading
-// failed later (a read error, the file cut short while read, memory running
-// out); the rows read until then stay in the table. Returns true after a
-// complete load.
+// Throws InOutError when the file cannot be opened or is too large for a list
+// (FilmTable::kPlaceLimit bytes or more). Returns false when reading
+// failed later (a read error, the file cut short or written by another
+// program while read, a save still writing it, memory running out); the rows
+// read until then stay in the table. Returns true after a complete load.
 bool LoadFilmFile(const std::string& path, FilmTable& table);
 
-// As above, and records in `from` the file the list came from.
+// As above, and records in `from` the file the list came from, as it was
+// when reading ended.
 bool LoadFilmFile(const std::string& path, FilmTable& table, FileIdentity& from);
 
 // Writes every data row of `table` to `path` (the name as the system's bytes)

@@ -22,6 +22,10 @@ bool LoadFilmBytesReadBrokenOff(std::string bytes, FilmTable& table);
 // removes it.
 void SetFileReadHookForTest(std::function<void()> hook);
 
+// For tests: how long LoadFilmFile waits for a save that holds the file, in
+// milliseconds (a few seconds unless set; negative restores that).
+void SetLoadSaveWaitForTest(int milliseconds);
+
 // The bytes SaveFilmFile writes for `table`.
 std::string FilmFileBytes(const FilmTable& table);
 

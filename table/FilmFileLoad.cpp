@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <limits>
 #include <new>
@@ -16,8 +15,10 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -25,6 +26,9 @@
 #include "FilmFile.h"
 #include "FilmFileBytes.h"
 #include "LineEndMask.h"
+#ifdef _WIN32
+#include "WinPath.h"
+#endif
 
 namespace table {
 namespace {
@@ -33,6 +37,13 @@ constexpr char kLf = '\n';
 
 // Run before every read of a file, for tests.
 std::function<void()> readHook;
+#ifdef _WIN32
+// The high half of the offset of the byte a save on Windows locks.
+constexpr DWORD kSaveLockOffsetHigh = 0x40000000;
+#endif
+// How long a load waits for a save in place to let go of the file.
+constexpr int kSaveWaitMs = 3000;
+int saveWaitMs = kSaveWaitMs;
 constexpr char kEof = '\x1A';  // Ctrl+Z
 
 // Owns the bytes of a film file while it is read and applies the line rules
@@ -217,6 +228,64 @@ struct MallocBuffer {
     }
 };
 
+#ifndef _WIN32
+// The folder a name's file is in, and the file's name within it. A name the
+// system takes whole is used as it is; a longer one (past PATH_MAX, as a save
+// that walks folders one at a time may leave a list) is walked in pieces the
+// system takes, each folder opened from the one before, links followed and
+// ".." taken in the folder it is met in, as the system reads the whole name.
+struct Folder {
+    explicit Folder(const std::string& path) : leaf(path.c_str()) {
+        const std::size_t slash = path.rfind('/');
+        if (path.size() < PATH_MAX || slash == std::string::npos) return;
+        leaf = path.c_str() + slash + 1;
+        std::size_t at = 0;
+        if (path[0] == '/') {
+            fd = Open(AT_FDCWD, "/");
+            at = 1;
+        }
+        while (err == 0 && at < slash) {
+            // The longest run of whole folder names shorter than PATH_MAX.
+            std::size_t end = slash;
+            while (end > at && end - at >= PATH_MAX) {
+                const std::size_t before = path.rfind('/', end - 1);
+                end = before == std::string::npos || before < at ? at : before;
+            }
+            if (end <= at) {
+                err = ENAMETOOLONG;  // one folder's name alone is too long
+                break;
+            }
+            const int next = Open(fd, path.substr(at, end - at).c_str());
+            if (fd != AT_FDCWD) ::close(fd);
+            fd = next;
+            if (fd < 0) {
+                err = errno;
+                fd = AT_FDCWD;
+            }
+            at = end + 1;
+        }
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder() {
+        if (fd != AT_FDCWD) ::close(fd);
+    }
+
+    // A folder one may search but not read still leads to its files.
+    static int Open(int at, const char* name) {
+#ifdef O_PATH
+        return ::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+        return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+    }
+
+    int fd = AT_FDCWD;
+    const char* leaf;
+    int err = 0;  // errno of the folder that could not be opened
+};
+#endif
+
 // A file opened for reading, which is known to be a regular file: a FIFO, a
 // device (a link to /dev/zero), a socket or a folder is refused, so that
 // opening never waits for a writer and reading always ends.
@@ -226,20 +295,28 @@ class RegularFile {
     explicit RegularFile(const std::string& path) {
         errno = 0;
 #ifdef _WIN32
-        const std::filesystem::path p(
-            std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
-        fd_ = _wopen(p.c_str(), _O_RDONLY | _O_BINARY);
+        // The save's own wide form of the name, so that what it saved under a
+        // name of any length opens again.
+        const std::wstring wide = WidePath(path);
+        if (wide.empty()) throw InOutError(InOutError::kInvalidFilename);
+        fd_ = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY);
 #else
+        Folder folder(path);
+        if (folder.err) throw InOutError(InOutError::CodeForOpenError(folder.err, path));
         // Looked at before it is opened, so that a device is not even opened
         // (opening some has effects of its own); checked again once open,
         // since the name may have changed hands in between.
         struct stat before {};
-        if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        if (::fstatat(folder.fd, folder.leaf, &before, 0) == 0 && !S_ISREG(before.st_mode)) {
             throw InOutError(InOutError::kAccessDenied);
         }
         // Without O_NONBLOCK a FIFO that took the place of the file would
         // block here until someone writes to it.
-        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        fd_ = ::openat(folder.fd, folder.leaf, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        // A walked folder is known to be there: the file alone is missing.
+        if (fd_ < 0 && errno == ENOENT && folder.fd != AT_FDCWD) {
+            throw InOutError(InOutError::kFileNotFound);
+        }
 #endif
         if (fd_ < 0) throw InOutError(InOutError::CodeForOpenError(errno, path));
         WaitForSaves();
@@ -259,6 +336,9 @@ class RegularFile {
 
     // The size the file had when it was opened: what is read, and no more.
     std::uintmax_t size() const { return size_; }
+
+    // True when a save was still writing the file when the wait for it ended.
+    bool HeldBySave() const { return heldBySave_; }
 
     // Reads up to `n` bytes; 0 at the end, -1 on a read error.
     std::ptrdiff_t Read(char* to, std::size_t n) {
@@ -289,17 +369,41 @@ class RegularFile {
   private:
     // A save in place of this program holds the file locked while it writes:
     // a read waits a little for it, so as not to take half of each list. A
-    // save that takes longer, or a file without locks, is read as it is.
+    // save that takes longer leaves the file half written, which is read but
+    // is no whole list; a file without locks is read as it is.
     void WaitForSaves() {
-#if !defined(_WIN32) && defined(F_OFD_SETLK)
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(saveWaitMs);
+        for (;;) {
+            const int got = TakeReadLock();
+            if (got >= 0) return;  // taken, or a file without locks
+            if (std::chrono::steady_clock::now() >= until) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        heldBySave_ = true;
+    }
+
+    // 0 when the read lock is taken, 1 when the file takes no locks, -1 when
+    // a save holds it.
+    int TakeReadLock() {
+#ifdef _WIN32
+        // A save on Windows locks one byte far past any list's end (Windows
+        // enforces a lock on reads of its range, so none is on the list's
+        // bytes); a shared lock of that byte keeps a save from starting
+        // while the file is read, and it goes with the handle.
+        OVERLAPPED at{};
+        at.OffsetHigh = kSaveLockOffsetHigh;
+        const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
+        if (::LockFileEx(h, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return 0;
+        const DWORD err = ::GetLastError();
+        return err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING ? -1 : 1;
+#elif defined(F_OFD_SETLK)
         struct flock fl {};
         fl.l_type = F_RDLCK;
         fl.l_whence = SEEK_SET;
-        while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0 && (errno == EAGAIN || errno == EACCES) &&
-               std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return 0;
+        return errno == EAGAIN || errno == EACCES ? -1 : 1;
+#else
+        return 1;
 #endif
     }
 
@@ -315,6 +419,7 @@ class RegularFile {
 
     int fd_ = -1;
     std::uintmax_t size_ = 0;
+    bool heldBySave_ = false;
 };
 
 // Reads the file up to the size it had when opened; a file that grows in the
@@ -398,9 +503,16 @@ bool LoadFilmBytesReadBrokenOff(std::string bytes, FilmTable& table) {
 
 void SetFileReadHookForTest(std::function<void()> hook) { readHook = std::move(hook); }
 
+void SetLoadSaveWaitForTest(int milliseconds) {
+    saveWaitMs = milliseconds < 0 ? kSaveWaitMs : milliseconds;
+}
+
 bool LoadFilmFile(const std::string& path, FilmTable& table, FileIdentity& from) {
     RegularFile f(path);
-    from = f.Identity();
+    // Refused before a byte is read: its rows' places would not fit their
+    // records, and the rows past the limit would show others' bytes.
+    if (f.size() >= FilmTable::kPlaceLimit) throw InOutError(InOutError::kFileTooLarge);
+    const FileIdentity before = f.Identity();
     MallocBuffer buf;
     bool complete = true;
     try {
@@ -408,6 +520,12 @@ bool LoadFilmFile(const std::string& path, FilmTable& table, FileIdentity& from)
     } catch (const std::bad_alloc&) {
         complete = false;
     }
+    // Another program that wrote the file while it was read (a save in place
+    // that outlasted the wait, an editor) left rows of two versions mixed:
+    // what was read is no whole list. The file's record is taken as it is
+    // now, the version a save would write over.
+    from = f.Identity();
+    if (f.HeldBySave() || !(from == before)) complete = false;
     f.Close();
     return LoadRead(buf, complete, table);
 }

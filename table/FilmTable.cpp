@@ -89,6 +89,14 @@ FilmTable::RowState FilmTable::Record(std::uint64_t address, const FieldLengths&
     return s;
 }
 
+void FilmTable::CheckPlace(std::uint64_t address, std::uint64_t size) {
+    // Past the limit the record would keep only the low bits of the place
+    // and show another row's bytes.
+    if (address >= kPlaceLimit || size > kPlaceLimit - address) {
+        throw std::length_error("the list is too large");
+    }
+}
+
 FilmTable::RowState FilmTable::SideRecord(std::size_t index) noexcept {
     FieldLengths marker{};
     marker[0] = kSideRow;
@@ -286,6 +294,7 @@ FilmTable::RowState FilmTable::WriteRow(const Fields& fields) {
     // stand. The fields may lie in the arena themselves; it never moves.
     std::uint64_t address = 0;
     char* out = arena_.Allocate(total, address);
+    CheckPlace(address, total);
     FieldLengths lengths{};
     for (std::size_t f = 0; f < fields.size(); ++f) {
         if (!fields[f].empty()) std::memcpy(out, fields[f].data(), fields[f].size());
@@ -369,6 +378,7 @@ FilmTable::RowState FilmTable::StageRowLines(std::string_view lines, const Field
     }
     std::uint64_t address = 0;
     char* out = arena_.Allocate(lines.size(), address);
+    CheckPlace(address, lines.size());
     std::memcpy(out, lines.data(), lines.size());
     return Record(address, lengths);
 }
@@ -441,6 +451,9 @@ bool FilmTable::ReserveLoadedRows(std::size_t rows) noexcept {
 }
 
 void FilmTable::AppendLoadedRow(std::uint64_t base, const FieldLengths& lengths, bool lfOnly) {
+    std::uint64_t size = kFieldCount * (lfOnly ? 1 : kLineEnd);
+    for (const std::uint8_t n : lengths) size += n;
+    CheckPlace(base, size);
     RowState s = Record(base, lengths);
     if (lfOnly) s.at[4] |= kLfBit;
     AppendRecord(s);

@@ -52,6 +52,12 @@ class FilmTable {
     // overflow. Loading stops and Add row does nothing at this many.
     static constexpr int kMaxDataRows = 80'000'000;
 
+    // Every byte of a row's fields has a place below this: a row's record
+    // holds 38 bits of it. The loaded text takes the places from 0, what is
+    // written afterwards those above it; a file this long or longer cannot
+    // be loaded, and an edit that would go past it fails.
+    static constexpr std::uint64_t kPlaceLimit = std::uint64_t{1} << 38;
+
     // A table with the header row and one data row, all cells empty.
     // Every member that allocates leaves the table as it was when it throws
     // std::bad_alloc.
@@ -154,8 +160,8 @@ class FilmTable {
     bool ReserveLoadedRows(std::size_t rows) noexcept;
     // Appends a numbered row whose six lines start at `base` in the loaded
     // text, each field followed by CR LF (by LF alone when `lfOnly`). Throws
-    // std::length_error beyond the row limit, and std::bad_alloc, with the
-    // table unchanged.
+    // std::length_error beyond the row limit or kPlaceLimit, and
+    // std::bad_alloc, with the table unchanged.
     void AppendLoadedRow(std::uint64_t base, const FieldLengths& lengths, bool lfOnly = false);
     // Appends a numbered row whose fields lie anywhere in the loaded text;
     // throws as AppendLoadedRow.
@@ -184,6 +190,7 @@ class FilmTable {
 
     static std::uint64_t Address(const RowState& s) noexcept;
     static RowState Record(std::uint64_t address, const FieldLengths& lengths) noexcept;
+    static void CheckPlace(std::uint64_t address, std::uint64_t size);
     static RowState SideRecord(std::size_t index) noexcept;
     const char* At(std::uint64_t address) const noexcept;
     std::string_view Field(const RowState& s, std::size_t f) const noexcept;

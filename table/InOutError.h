@@ -30,6 +30,8 @@ class InOutError : public std::runtime_error {
         kGeneralFailure = 31,
         // The file is locked or in use (ERROR_SHARING_VIOLATION).
         kSharingViolation = 32,
+        // The file is larger than a list can be (ERROR_FILE_TOO_LARGE).
+        kFileTooLarge = 223,
     };
 
     // An error with the code's standard text, such as "File not found" for 2.

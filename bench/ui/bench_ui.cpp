@@ -107,7 +107,7 @@ class UiBench : public QObject {
     void openMillion() {
         QBENCHMARK_ONCE {
             const int before = paints_->count;
-            Form2->PrepareFor(path_, OpenMode::kEdit);
+            Form2->PrepareFor(CorePath(path_), OpenMode::kEdit);
             Form2->show();
             QVERIFY(WaitForPaint(*paints_, before));
         }
@@ -358,7 +358,7 @@ class UiBench : public QObject {
     void EnsureOpen() {
         if (Form2->isVisible() && grid()->RowCount() > kFilms) return;
         Form2->close();
-        Form2->PrepareFor(path_, OpenMode::kEdit);
+        Form2->PrepareFor(CorePath(path_), OpenMode::kEdit);
         Form2->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form2));
     }

@@ -1,6 +1,7 @@
 #include "AsUser.h"
 
 #include <grp.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,6 +73,26 @@ AsUserResult RunAsUser(const UserIds& ids, const std::function<std::string()>& w
     } else {
         result.ran = true;
         result.reply = got.substr(1);
+    }
+    return result;
+}
+
+UserIds OrdinaryUserIds() {
+    if (const passwd* nobody = ::getpwnam("nobody")) {
+        return {nobody->pw_uid, nobody->pw_gid, {}};
+    }
+    return {65534, 65534, {}};
+}
+
+AsUserResult RunAsOrdinaryUser(const std::function<std::string()>& work) {
+    if (::geteuid() == 0) return RunAsUser(OrdinaryUserIds(), work);
+    // The same report as from a child, so that a test reads one way.
+    AsUserResult result;
+    try {
+        result.reply = work();
+        result.ran = true;
+    } catch (const std::exception& e) {
+        result.failure = std::string("threw: ") + e.what();
     }
     return result;
 }

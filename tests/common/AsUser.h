@@ -28,4 +28,14 @@ struct UserIds {
 // safe here because a test program without threads calls it.
 AsUserResult RunAsUser(const UserIds& ids, const std::function<std::string()>& work);
 
+// The ids of an ordinary user for root to act as: nobody's (65534 where
+// there is no such entry), with no supplementary groups.
+UserIds OrdinaryUserIds();
+
+// Runs `work` as an ordinary user, for a case root would pass by its
+// privilege alone: right here when this process is not root, else through
+// RunAsUser as OrdinaryUserIds(). What `work` works on must be within that
+// user's reach.
+AsUserResult RunAsOrdinaryUser(const std::function<std::string()>& work);
+
 }  // namespace testsupport

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "AsUser.h"
 #include "DeleteFilmFile.h"
 #include "InOutError.h"
 #include "TempDir.h"
@@ -134,15 +135,29 @@ INSTANTIATE_TEST_SUITE_P(Files, DeleteFilmFileTest, ::testing::ValuesIn(kDeleteC
 
 using DeleteFilmFileLimitTest = TempDirTest;
 
+// An ordinary user cannot take a file out of a folder it may not write.
+// Root removes files from any folder, so as root an ordinary user's child
+// tries.
 TEST_F(DeleteFilmFileLimitTest, FolderNotWritable) {
-    if (geteuid() == 0) GTEST_SKIP() << "root removes files from any folder";
     const fs::path sub = dir_ / "locked";
     fs::create_directory(sub);
     WriteBytes(sub / "films.fff", "x\r\n");
     ASSERT_EQ(chmod(sub.c_str(), 0555), 0);
-    ExpectRefused((sub / "films.fff").string(), 5, "File access denied");
-    EXPECT_TRUE(fs::exists(sub / "films.fff"));
+    const auto tried = testsupport::RunAsOrdinaryUser([&]() -> std::string {
+        // Out of reach, the deletion would be refused for another reason.
+        if (access(sub.c_str(), R_OK | X_OK) != 0) return "out of reach";
+        try {
+            table::DeleteFilmFile((sub / "films.fff").string());
+            return "deleted";
+        } catch (const InOutError& e) {
+            return std::to_string(e.Number()) + " " + e.what();
+        }
+    });
     chmod(sub.c_str(), 0755);
+    ASSERT_TRUE(tried.ran) << tried.failure;
+    if (tried.reply == "out of reach") GTEST_SKIP() << "an ordinary user cannot reach " << dir_;
+    EXPECT_EQ(tried.reply, "5 File access denied");
+    EXPECT_TRUE(fs::exists(sub / "films.fff"));
 }
 
 }  // namespace

@@ -1,15 +1,23 @@
-// Writing a list out for other programs: CSV and HTML byte for byte, and a
-// failed export that leaves nothing behind.
+// Writing a list out for other programs: CSV and HTML byte for byte, a
+// failed export that leaves nothing behind, and the list's own file, which an
+// export never writes by any of its names.
 #include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <functional>
 
 #include "Cp1251.h"
 #include "FileReplace.h"
 #include "FilmExport.h"
+#include "ListDocument.h"
 #include "SaveTestSeams.h"
 #include "TempDir.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+using tabletest::kOldBytes;
 using tabletest::TempDirTest;
 
 std::string Cp(const std::u16string& text) { return table::EncodeCp1251(text).value(); }
@@ -93,6 +101,106 @@ TEST_F(ExportFileTest, AFailedExportOverAnOldFileKeepsIt) {
     table::FailNthFileWriteForTest(0);
     EXPECT_EQ(tabletest::ReadBytes(path), "old");
     EXPECT_EQ(tabletest::Entries(dir_), (std::set<std::string>{"out.html"}));
+}
+
+// Where an export goes, made in the folder of an open list "films.fff": the
+// target's path, after whatever the case does to the folder first.
+struct TargetCase {
+    const char* name;
+    std::function<std::string(const fs::path& dir)> target;
+    // True when the target is the list's own file.
+    bool isList;
+};
+
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
+
+class ExportTargetTest : public TempDirTest, public ::testing::WithParamInterface<TargetCase> {};
+
+// Only the list's file is refused, by whichever name, and it is left as it
+// was; every other file is written, whatever became of the list's name.
+TEST_P(ExportTargetTest, RefusesExactlyTheListsFile) {
+    const std::string list = PathOf("films.fff");
+    tabletest::WriteBytes(list, kOldBytes);
+    table::FilmTable t;
+    t.Initialise();
+    table::ListDocument doc;
+    ASSERT_TRUE(doc.Load(list, t));
+    std::string target;
+    try {
+        target = GetParam().target(dir_);
+    } catch (const fs::filesystem_error& e) {
+        GTEST_SKIP() << "the folder cannot hold this case: " << e.what();
+    }
+    if (GetParam().isList) {
+        EXPECT_THROW(table::WriteExport(target, "a;b\r\n", doc), table::ExportIsListError);
+        EXPECT_EQ(tabletest::ReadBytes(target), kOldBytes) << "the list's file must be untouched";
+    } else {
+        EXPECT_NO_THROW(table::WriteExport(target, "a;b\r\n", doc));
+        EXPECT_EQ(tabletest::ReadBytes(target), "a;b\r\n");
+    }
+}
+
+// `name` in the folder once another program renamed the list to "moved.fff".
+std::function<std::string(const fs::path&)> AfterRenaming(const char* name) {
+    return [name](const fs::path& d) {
+        fs::rename(d / "films.fff", d / "moved.fff");
+        return (d / name).string();
+    };
+}
+
+// `name` in the folder once another program removed the list.
+std::function<std::string(const fs::path&)> AfterRemoving(const char* name) {
+    return [name](const fs::path& d) {
+        fs::remove(d / "films.fff");
+        return (d / name).string();
+    };
+}
+
+const TargetCase kTargetCases[] = {
+    {"another file", [](const fs::path& d) { return (d / "out.csv").string(); }, false},
+    {"the list's own name", [](const fs::path& d) { return (d / "films.fff").string(); }, true},
+    {"a hard link to the list",
+     [](const fs::path& d) {
+         fs::create_hard_link(d / "films.fff", d / "copy.csv");
+         return (d / "copy.csv").string();
+     },
+     true},
+    {"a symbolic link to the list",
+     [](const fs::path& d) {
+         fs::create_symlink("films.fff", d / "link.csv");
+         return (d / "link.csv").string();
+     },
+     true},
+    {"another spelling of the list's name",
+     [](const fs::path& d) {
+         fs::create_directory(d / "sub");
+         return d.string() + "/sub/..//./films.fff";
+     },
+     true},
+    {"the free name of a renamed list", AfterRenaming("films.fff"), false},
+    {"a new name beside a renamed list", AfterRenaming("new.csv"), false},
+    {"the new name of a renamed list", AfterRenaming("moved.fff"), true},
+    {"the name of a removed list", AfterRemoving("films.fff"), false},
+    {"a new name beside a removed list", AfterRemoving("new.csv"), false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Targets, ExportTargetTest, ::testing::ValuesIn(kTargetCases),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             for (char& c : n) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             }
+                             return n;
+                         });
+
+// A new list has no file: nothing is refused.
+TEST_F(ExportFileTest, ANewListRefusesNothing) {
+    const std::string path = PathOf("films.fff");
+    tabletest::WriteBytes(path, kOldBytes);
+    table::ListDocument doc;
+    doc.Name(path);
+    table::WriteExport(path, "a;b\r\n", doc);
+    EXPECT_EQ(tabletest::ReadBytes(path), "a;b\r\n");
 }
 
 }  // namespace

@@ -1,9 +1,21 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "FileReplace.h"
 #include "FilmFile.h"
 #include "FilmFileBytes.h"
 #include "FilmTable.h"
@@ -293,6 +305,233 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenOffCase{"InsideSecondRecord", kRec1 + "a\r\nb\r\nhalf", {kRow1, {"a", "b"}}},
         BrokenOffCase{"AfterARecord", kRec1, {kRow1}}, BrokenOffCase{"NothingRead", "", {kEmpty}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+// The writers and the lock here are POSIX calls; the Windows loader checks
+// the identity the same way.
+// Another program writing the file while it is read: the rows may be of two
+// versions, so the load is not whole, whatever was read.
+struct TornCase {
+    const char* name;
+    // What the other program does, given the file's name and a descriptor
+    // open for writing; run before the read `atRead` (0 the first).
+    std::function<void(const std::string& path, int fd)> write;
+    int atRead;
+    // The other program holds the file locked for writing, as a save in
+    // place does, for longer than a load waits.
+    bool locked = false;
+};
+
+void PrintTo(const TornCase& c, std::ostream* os) { *os << c.name; }
+
+class TornLoadTest : public TempDirTest, public ::testing::WithParamInterface<TornCase> {
+  protected:
+    void TearDown() override {
+        table::SetFileReadHookForTest({});
+        table::SetLoadSaveWaitForTest(-1);
+        TempDirTest::TearDown();
+    }
+};
+
+TEST_P(TornLoadTest, IsAnIncompleteLoad) {
+    const std::string path = PathOf("films.fff");
+    tabletest::WriteBytes(path, kRec1 + kRec1);
+    // Last written a while ago, as a list is: a write now is another time.
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    const int other = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    if (GetParam().locked) {
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &fl), 0);
+        table::SetLoadSaveWaitForTest(50);
+    }
+    int reads = 0;
+    table::SetFileReadHookForTest([&] {
+        if (reads++ == GetParam().atRead) GetParam().write(path, other);
+    });
+    FilmTable t;
+    t.Initialise();
+    table::FileIdentity from;
+    EXPECT_FALSE(table::LoadFilmFile(path, t, from)) << "a torn read was reported whole";
+    ::close(other);
+    EXPECT_EQ(t.RowCount(), 3) << "what was read stays in the table";
+    EXPECT_EQ(from, table::IdentityOfFile(path)) << "the record is the file as it is now";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, TornLoadTest,
+    ::testing::Values(
+        TornCase{"AppendedWhileRead",
+                 [](const std::string&, int fd) {
+                     ASSERT_EQ(::lseek(fd, 0, SEEK_END), off_t(2 * kRec1.size()));
+                     ASSERT_EQ(::write(fd, kRec1.data(), kRec1.size()), ssize_t(kRec1.size()));
+                 },
+                 0},
+        TornCase{"RewrittenInPlaceAfterTheBytesWereRead",
+                 [](const std::string&, int fd) { ASSERT_EQ(::pwrite(fd, "X", 1, 0), 1); }, 1},
+        TornCase{"CutAndWrittenToTheSameSize",
+                 [](const std::string&, int fd) {
+                     ASSERT_EQ(::ftruncate(fd, 0), 0);
+                     const std::string two = kRec1 + kRec1;
+                     ASSERT_EQ(::pwrite(fd, two.data(), two.size(), 0), ssize_t(two.size()));
+                 },
+                 1},
+        TornCase{"HeldByASaveThatOutlastsTheWait", [](const std::string&, int) {}, -1, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A save that lets go of the file while a load waits leaves a whole file.
+TEST_F(TempDirTest, ALoadWaitsForASaveThenReadsWhole) {
+    const std::string path = PathOf("films.fff");
+    tabletest::WriteBytes(path, kRec1);
+    table::SetLoadSaveWaitForTest(2000);
+    const int saver = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(saver, 0);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(saver, F_OFD_SETLK, &fl), 0);
+    // Let go soon after the load began to wait.
+    std::thread done([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::close(saver);
+    });
+    FilmTable t;
+    t.Initialise();
+    EXPECT_TRUE(table::LoadFilmFile(path, t)) << "a save that let go in time left a whole file";
+    done.join();
+    table::SetLoadSaveWaitForTest(-1);
+    ExpectRows(t, {kRow1});
+}
+
+#endif
+
+#ifdef _WIN32
+// A save on Windows holds one byte far past the list's end locked while it
+// writes: a load that outlasts its wait is not whole; once it let go, it is.
+TEST_F(TempDirTest, ALoadOfAFileASaveHoldsIsNotWhole) {
+    const std::string path = PathOf("films.fff");
+    tabletest::WriteBytes(path, kRec1);
+    const int saver = ::_open(path.c_str(), _O_RDWR | _O_BINARY);
+    ASSERT_GE(saver, 0);
+    const HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(saver));
+    OVERLAPPED at{};
+    at.OffsetHigh = 0x40000000;
+    ASSERT_TRUE(::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at));
+    table::SetLoadSaveWaitForTest(50);
+    FilmTable held;
+    held.Initialise();
+    EXPECT_FALSE(table::LoadFilmFile(path, held)) << "a file a save still writes loaded as whole";
+    ExpectRows(held, {kRow1});
+    ASSERT_TRUE(::UnlockFileEx(h, 0, 1, 0, &at));
+    FilmTable free;
+    free.Initialise();
+    EXPECT_TRUE(table::LoadFilmFile(path, free));
+    ::_close(saver);
+    table::SetLoadSaveWaitForTest(-1);
+}
+#endif
+
+// A list whose places would not fit a row's record is refused before it is
+// read, as a file that cannot be opened is: a sparse file of that length.
+TEST_F(TempDirTest, AFileAsLongAsThePlaceLimitIsRefused) {
+    const std::string path = PathOf("huge.fff");
+    tabletest::WriteBytes(path, kRec1);
+    std::error_code ec;
+    std::filesystem::resize_file(path, FilmTable::kPlaceLimit, ec);
+    if (ec) GTEST_SKIP() << "the folder's file system holds no file of 256 GiB: " << ec.message();
+    FilmTable t;
+    t.Initialise();
+    try {
+        table::LoadFilmFile(path, t);
+        ADD_FAILURE() << "a list over the place limit was loaded";
+    } catch (const table::InOutError& e) {
+        EXPECT_EQ(e.Number(), 223);
+        EXPECT_STREQ(e.what(), "I/O error 223");
+    }
+    ExpectRows(t, {kEmpty});
+}
+
+#ifndef _WIN32
+// Folders nested below `top` until their path is longer than the system
+// takes whole, made and removed a folder at a time (no call may name them
+// whole), with "films.fff" holding kRec1 at the bottom.
+class DeepFolders {
+  public:
+    explicit DeepFolders(const std::string& top) : path_(top) {
+        int at = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fds_.push_back(at);
+        const std::string name(200, 'd');
+        while (path_.size() < PATH_MAX + 100 && at >= 0) {
+            if (::mkdirat(at, name.c_str(), 0700) != 0) break;
+            at = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            fds_.push_back(at);
+            path_ += "/" + name;
+        }
+        const int f = ::openat(at, "films.fff", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        made_ = f >= 0 && ::write(f, kRec1.data(), kRec1.size()) == ssize_t(kRec1.size());
+        if (f >= 0) ::close(f);
+    }
+    DeepFolders(const DeepFolders&) = delete;
+    DeepFolders& operator=(const DeepFolders&) = delete;
+    ~DeepFolders() {
+        ::unlinkat(fds_.back(), "films.fff", 0);
+        const std::string name(200, 'd');
+        for (std::size_t i = fds_.size() - 1; i > 0; --i) {
+            ::close(fds_[i]);
+            ::unlinkat(fds_[i - 1], name.c_str(), AT_REMOVEDIR);
+        }
+        ::close(fds_[0]);
+    }
+    // True when the folders and the file are there.
+    bool Made() const { return made_ && path_.size() > PATH_MAX; }
+    // The bottom folder's path.
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string path_;
+    std::vector<int> fds_;
+    bool made_ = false;
+};
+
+// A list saved below a path longer than PATH_MAX opens again, by any
+// spelling the system reads; what is missing there is named as elsewhere.
+TEST_F(TempDirTest, AListBelowAPathLongerThanPathMaxOpens) {
+    DeepFolders deep(dir_.string());
+    ASSERT_TRUE(deep.Made()) << "the folders could not be made";
+    const std::string d(200, 'd');
+    struct Case {
+        std::string path;
+        int error;  // 0: loads kRec1
+    };
+    const Case cases[] = {
+        {deep.Path() + "/films.fff", 0},
+        {deep.Path() + "/../" + d + "//./films.fff", 0},
+        {deep.Path() + "/missing.fff", table::InOutError::kFileNotFound},
+        {deep.Path() + "/gone/films.fff", table::InOutError::kInvalidFilename},
+        {deep.Path() + "/films.fff/x.fff", table::InOutError::kInvalidFilename},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.substr(c.path.size() - 30));
+        FilmTable t;
+        t.Initialise();
+        if (c.error == 0) {
+            EXPECT_TRUE(table::LoadFilmFile(c.path, t));
+            ExpectRows(t, {kRow1});
+            continue;
+        }
+        try {
+            table::LoadFilmFile(c.path, t);
+            ADD_FAILURE() << "loaded";
+        } catch (const table::InOutError& e) {
+            EXPECT_EQ(e.Number(), c.error) << e.what();
+        }
+    }
+}
+
+#endif
 
 TEST(LoadTest, LfOnlyLoadsLikeCrLf) {
     std::string crlf;

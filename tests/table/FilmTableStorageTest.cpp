@@ -4,6 +4,8 @@
 // save writes, against what the rows should hold.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -261,6 +263,30 @@ TEST(FilmTableStorageTest, RowLinesTakenOnlyWhenExact) {
     t.PutRows(1, staged);
     EXPECT_EQ(t.RowLines(1), good);
     EXPECT_EQ(table::FilmFileBytes(t), good);
+}
+
+// A row's record holds 38 bits of its place: a row that would reach past
+// them is refused, not kept with its place cut to the low bits.
+TEST(FilmTableStorageTest, PlacesPastTheirBitsAreRefused) {
+    FilmTable t;
+    t.Initialise();
+    char* text = static_cast<char*>(std::malloc(12));
+    ASSERT_NE(text, nullptr);
+    std::memcpy(text, "\r\n\r\n\r\n\r\n\r\n\r\n", 12);
+    t.StartLoad(text, 12);
+    const FilmTable::FieldLengths empty{};
+    constexpr std::uint64_t kLimit = FilmTable::kPlaceLimit;
+    // Six empty lines end exactly at the limit; one byte later they do not.
+    EXPECT_NO_THROW(t.AppendLoadedRow(kLimit - 12, empty));
+    EXPECT_THROW(t.AppendLoadedRow(kLimit - 11, empty), std::length_error);
+    EXPECT_THROW(t.AppendLoadedRow(kLimit, empty), std::length_error);
+    EXPECT_NO_THROW(t.AppendLoadedRow(kLimit - 6, empty, true));
+    EXPECT_THROW(t.AppendLoadedRow(kLimit - 5, empty, true), std::length_error);
+    // The place that wraps to 0 is the first row's: without the check the
+    // refused rows would show the loaded text's first bytes.
+    EXPECT_NO_THROW(t.AppendLoadedRow(0, empty));
+    t.FinishLoad(12);
+    EXPECT_EQ(t.RowCount(), 4) << "only the rows that fit are in the table";
 }
 
 }  // namespace

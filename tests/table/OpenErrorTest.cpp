@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "AsUser.h"
 #include "FilmFile.h"
 #include "FilmTable.h"
 #include "InOutError.h"
@@ -88,14 +89,25 @@ INSTANTIATE_TEST_SUITE_P(Paths, OpenErrorTest, ::testing::ValuesIn(kOpenCases),
 
 using OpenLimitTest = TempDirTest;
 
+// Its owner may not read a file with only the write bit. Root reads any
+// file, so as root the file is given to an ordinary user, whose child tries.
 TEST_F(OpenLimitTest, NoReadPermission) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads any file, whatever its permissions";
     const std::string path = PathOf("locked.fff");
     WriteBytes(path, "x\r\n");
     ASSERT_EQ(chmod(path.c_str(), 0200), 0);
-    const InOutError e = LoadError(path);
-    EXPECT_EQ(e.Number(), 5);
-    EXPECT_STREQ(e.what(), "File access denied");
+    const testsupport::UserIds user = testsupport::OrdinaryUserIds();
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(path.c_str(), user.uid, user.gid), 0);
+    }
+    const auto tried = testsupport::RunAsOrdinaryUser([&]() -> std::string {
+        // Out of reach, the open would be refused for another reason.
+        if (access(dir_.c_str(), X_OK) != 0) return "out of reach";
+        const InOutError e = LoadError(path);
+        return std::to_string(e.Number()) + " " + e.what();
+    });
+    ASSERT_TRUE(tried.ran) << tried.failure;
+    if (tried.reply == "out of reach") GTEST_SKIP() << "an ordinary user cannot reach " << dir_;
+    EXPECT_EQ(tried.reply, "5 File access denied");
 }
 
 TEST_F(OpenLimitTest, TooManyOpenFiles) {

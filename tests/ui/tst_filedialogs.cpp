@@ -1,6 +1,9 @@
 // The file dialogs as people use them: accepted from the name-completion
-// list, on read-only files, and leaving nothing behind in any settings file.
+// list, on read-only files, lists named in Windows-1251 bytes, and leaving
+// nothing behind in any settings file.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -8,7 +11,9 @@
 #include <QListView>
 #include <QtTest>
 
+#include "FileBytes.h"
 #include "UiTestSupport.h"
+#include "windows/OtherNames.h"
 
 namespace {
 
@@ -197,6 +202,75 @@ class FileDialogsTest : public QObject {
         QVERIFY2(folder != elsewhere, "the dialog does not start where another program left");
         QCOMPARE(view, QFileDialog::Detail);
         QVERIFY2(!history.contains(elsewhere), qPrintable(history.join(", ")));
+    }
+
+    void windows1251NameOpensFromTheDialog_data() {
+        QTest::addColumn<bool>("twin");    // a file named "Фильмы.fff" as text beside it
+        QTest::addColumn<bool>("picked");  // picked in the list, else typed
+        QTest::addColumn<bool>("opensBytes");
+        QTest::newRow("picked") << false << true << true;
+        QTest::newRow("typed") << false << false << true;
+        QTest::newRow("picked beside its twin") << true << true << true;
+        QTest::newRow("typed beside its twin") << true << false << false;
+    }
+    // Qt's dialog leaves out names that are not text in the system's
+    // encoding; the open dialog shows such lists below its own, and the one
+    // chosen opens, by its bytes.
+    void windows1251NameOpensFromTheDialog() {
+#ifdef _WIN32
+        QSKIP("Windows names are UTF-16: there is no name of bytes that are not text");
+#else
+        QFETCH(bool, twin);
+        QFETCH(bool, picked);
+        QFETCH(bool, opensBytes);
+        const QByteArray name = "\xD4\xE8\xEB\xFC\xEC\xFB.fff";  // "Фильмы.fff"
+        if (QFile::encodeName(QFile::decodeName(name)) == name) {
+            QSKIP("the system's names are 8-bit here: such a name is plain text");
+        }
+        const std::string bytesPath =
+            QFile::encodeName(dir_->path()).toStdString() + "/" + name.toStdString();
+        testsupport::WriteBytes(bytesPath, std::string(kTwoFilms.constData(), kTwoFilms.size()));
+        const QByteArray other = "Other\r\n\r\n2000\r\n\r\n\r\n\r\n";
+        const QString shown = dir_->filePath("Фильмы.fff");
+        if (twin) WriteBytes(shown, other);
+        ModalScript script;
+        QStringList listed;
+        bool hiddenByQt = false;
+        script.Then<QFileDialog>("open dialog", [&](QFileDialog* d) {
+            d->setDirectory(dir_->path());
+            auto* names = d->findChild<OtherNames*>();
+            QVERIFY2(names, "the open dialog lists the other names");
+            QTRY_VERIFY(names->isVisible());
+            for (int i = 0; i < names->count(); ++i) listed << names->item(i)->text();
+            auto* view = d->findChild<QListView*>("listView");
+            QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), twin ? 1 : 0);
+            hiddenByQt = true;
+            auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+            if (picked) {
+                names->setCurrentRow(0);
+                QCOMPARE(edit->text(), "Фильмы.fff");
+            } else {
+                edit->setText("Фильмы.fff");
+            }
+            static_cast<QDialog*>(d)->accept();
+        });
+        QStringList rows;
+        QString caption;
+        InTableWindow(script, [&](TForm2* f) {
+            rows = GridRows(f->StringGrid1);
+            caption = f->Panel2->text();
+        });
+        Form1->SpeedButton3->click();
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(listed, QStringList{"Фильмы.fff"});
+        QVERIFY2(hiddenByQt, "Qt's own list leaves the name out");
+        QCOMPARE(caption, shown);
+        if (opensBytes) {
+            QCOMPARE(rows, kTwoFilmRows);
+        } else {
+            QCOMPARE(rows, QStringList{"1|Other||2000|||"});
+        }
+#endif
     }
 
   private:

@@ -12,15 +12,14 @@
 #include <QRandomGenerator>
 #include <QStorageInfo>
 #include <QtTest>
-#include <atomic>
 #include <functional>
 #include <limits>
 #include <string>
-#include <thread>
 
 #include "FilmListGenerator.h"
 #include "LineRules.h"
 #include "UiTestSupport.h"
+#include "app/Startup.h"
 
 namespace {
 
@@ -148,10 +147,13 @@ class HostileFilesTest : public QObject {
             << "dev-zero" << 3 << "File access denied." << error << false;
         QTest::newRow("link to /dev/urandom")
             << "dev-urandom" << 2 << "File access denied." << error << false;
-        QTest::newRow("growing file") << "growing" << 3 << "" << none << true;
+        // What was there when it was opened loads, but the file changed
+        // while it was read: that is no whole list.
+        QTest::newRow("growing file") << "growing" << 3 << "Файл пуст" << none << true;
         QTest::newRow("10 MB field, painted and edited") << "field-10mb" << 3 << "" << none << true;
         QTest::newRow("150 MB field of NUL bytes, painted and edited")
             << "field-150mb" << 2 << "" << none << true;
+        QTest::newRow("256 GiB, sparse") << "too-large" << 3 << "I/O error 223." << error << false;
         QTest::newRow("more rows than the limit")
             << "row-limit" << 3 << "Файл пуст" << none << true;
     }
@@ -218,6 +220,47 @@ class HostileFilesTest : public QObject {
             QCOMPARE(caption, path);
         }
         ExpectUsable();
+    }
+
+    // A list the old program named in Windows-1251 bytes, on a system whose
+    // names are UTF-8: given as the command line gives it, it opens, shows
+    // its name readably and saves into that same file.
+    void windows1251NameOpensByArgument() {
+#ifdef _WIN32
+        QSKIP("Windows names are UTF-16: there is no name of bytes that are not text");
+#else
+        const QByteArray name = "\xD4\xE8\xEB\xFC\xEC\xFB.fff";  // "Фильмы.fff"
+        if (QFile::encodeName(QFile::decodeName(name)) == name) {
+            QSKIP("the system's names are 8-bit here: such a name is plain text");
+        }
+        const QByteArray path = QFile::encodeName(fixture_->dir.path()) + "/" + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, kTwoFilms.constData(), size_t(kTwoFilms.size())),
+                 ssize_t(kTwoFilms.size()));
+        ::close(fd);
+        ModalScript script;
+        QStringList rows;
+        QString caption;
+        InTableWindow(script, [&](TForm2* f) {
+            rows = GridRows(f->StringGrid1);
+            caption = f->Panel2->text();
+            f->StringGrid1->SetCells(3, 1, "1973");
+            f->BitBtn1->click();
+        });
+        OpenListWhenShown(*Form1, path.toStdString());
+        QTRY_VERIFY2(script.Pending().isEmpty(), "the table window was never shown");
+        QTRY_VERIFY(!Form2->isVisible());
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(rows, kTwoFilmRows);
+        QCOMPARE(caption, fixture_->dir.path() + "/Фильмы.fff");
+        QByteArray edited = kTwoFilms;
+        edited.replace("1972", "1973");
+        QCOMPARE(QByteArray::fromStdString(testsupport::ReadBytes(path.toStdString())), edited);
+        QVERIFY2(!QFile::exists(fixture_->dir.filePath("Фильмы.fff")),
+                 "the save went to the shown name, not to the file");
+        ExpectUsable();
+#endif
     }
 
   private:
@@ -293,6 +336,14 @@ class HostileFilesTest : public QObject {
             path = fixture_->dir.filePath("locked/films.fff");
             WriteBytes(path, kTwoFilms);
             QVERIFY(QFile::setPermissions(fixture_->dir.filePath("locked"), QFile::WriteOwner));
+        } else if (kind == "too-large") {
+            // Past what a row's place can hold: refused as it is opened.
+            WriteBytes(path, kTwoFilms);
+            QFile file(path);
+            if (!file.resize(qint64(table::FilmTable::kPlaceLimit))) {
+                skip = "the temporary folder's file system holds no file of 256 GiB";
+                return;
+            }
         } else if (kind == "read-error") {
             // Reading this file fails with an I/O error after it opened fine.
             QFile probe("/proc/self/mem");
@@ -375,26 +426,18 @@ class HostileFilesTest : public QObject {
         }
     }
 
+    // Another program appends to the file as it is read: a megabyte before
+    // each read the loader makes, at most 96 MB (16 million empty rows, below
+    // the row limit), should the load never end.
     void StartGrowing(const QString& path) {
-        growing_ = true;
-        grower_ = std::thread([this, name = QFile::encodeName(path)] {
-            const int fd = ::open(name.constData(), O_WRONLY | O_APPEND);
+        table::SetFileReadHookForTest([name = QFile::encodeName(path), appended = 0]() mutable {
+            const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
             const std::string block(1 << 20, '\n');
-            // At most 96 MB, should the load never end: 16 million empty
-            // rows, below the row limit however late the list is opened (a
-            // slow machine opened it past 480 MB, over the limit, and got
-            // "Файл пуст" for the rows it could not take).
-            for (int i = 0; growing_ && fd >= 0 && i < 96; ++i) {
-                if (::write(fd, block.data(), block.size()) <= 0) break;
-            }
+            if (fd >= 0 && appended++ < 96) (void)!::write(fd, block.data(), block.size());
             if (fd >= 0) ::close(fd);
         });
-        QThread::msleep(50);  // the file is growing when it is opened
     }
-    void StopGrowing() {
-        growing_ = false;
-        if (grower_.joinable()) grower_.join();
-    }
+    void StopGrowing() { table::SetFileReadHookForTest({}); }
 
     void MakeBigList(const QString& path, Outcome& out, QString& skip) {
         constexpr qint64 kBytes = 200LL * 1024 * 1024;
@@ -450,8 +493,6 @@ class HostileFilesTest : public QObject {
     std::unique_ptr<WindowsInFolder> fixture_;
     int fifoReader_ = -1;
     int fifoWriter_ = -1;
-    std::atomic<bool> growing_{false};
-    std::thread grower_;
 };
 
 QTEST_MAIN(HostileFilesTest)

@@ -1,6 +1,8 @@
-// Save in the table window when another program changed the list's file
-// since it was opened: the question and both answers, a save that has to
-// wait for another, and a copy an unfinished save left, shown on opening.
+// Save in the table window when writing could harm the list's file: a list
+// read only in part, a file another program changed since it was opened (or
+// made a symbolic link), the question and both answers; a save that has to
+// wait for another, one that left the file damaged, and a copy an unfinished
+// save left, shown on opening.
 #ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,8 +13,10 @@
 #include <cstdio>
 
 #include "FileReplace.h"
+#include "FilmFileBytes.h"
 #include "SaveTestSeams.h"
 #include "UiTestSupport.h"
+#include "windows/SaveQuestions.h"
 
 namespace {
 
@@ -31,6 +35,55 @@ enum class Change { kReplaced, kRewritten, kRemoved };
 
 // How the user answers the question.
 enum class Answer { kWriteOver, kDontSave, kEscape, kCloseBox };
+
+// Clicks the answer's button of a question box, or closes it as `answer` says.
+void Give(Answer answer, QMessageBox* box) {
+    switch (answer) {
+        case Answer::kWriteOver:
+        case Answer::kDontSave:
+            for (QAbstractButton* b : box->buttons()) {
+                if (b->text() ==
+                    (answer == Answer::kWriteOver ? "Записать поверх" : "Не сохранять")) {
+                    b->click();
+                }
+            }
+            break;
+        case Answer::kEscape:
+            QTest::keyClick(box, Qt::Key_Escape);
+            break;
+        case Answer::kCloseBox:
+            box->close();
+            break;
+    }
+}
+
+// What a question box showed.
+struct SeenQuestion {
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+};
+
+// Waits for the question, records it into `seen` and answers it.
+void AnswerQuestion(ModalScript& script, const QString& what, SeenQuestion* seen, Answer answer) {
+    script.Then<QMessageBox>(what, [seen, answer](QMessageBox* box) {
+        seen->text = box->text();
+        seen->title = box->windowTitle();
+        seen->icon = box->icon();
+        for (QAbstractButton* b : box->buttons()) seen->buttons << b->text();
+        Give(answer, box);
+    });
+}
+
+// Checks that `seen` was the question `text` as every save question is: a
+// warning with the program's title and the two answers.
+void ExpectQuestion(const SeenQuestion& seen, const QString& text) {
+    QCOMPARE(seen.text, text);
+    QCOMPARE(seen.title, "tst_savequestion");
+    QCOMPARE(seen.icon, QMessageBox::Warning);
+    QCOMPARE(seen.buttons, (QStringList{"Записать поверх", "Не сохранять"}));
+}
 
 void Apply(Change change, const QString& path) {
     switch (change) {
@@ -64,7 +117,10 @@ class SaveQuestionTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void cleanup() { table::SetLockWaitForTest(-1); }
+    void cleanup() {
+        table::SetLockWaitForTest(-1);
+        table::SetFileReadHookForTest({});
+    }
 
     void changedFileAsksFirst_data() {
         QTest::addColumn<Change>("change");
@@ -109,39 +165,12 @@ class SaveQuestionTest : public QObject {
             stillOpen = f->isVisible();
             afterAnswer = QFile::exists(list.path) ? ReadBytes(list.path) : QByteArray("(none)");
         });
-        QString text;
-        QStringList buttons;
-        QString title;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        script.Then<QMessageBox>("the question", [&](QMessageBox* box) {
-            text = box->text();
-            title = box->windowTitle();
-            icon = box->icon();
-            for (QAbstractButton* b : box->buttons()) buttons << b->text();
-            switch (answer) {
-                case Answer::kWriteOver:
-                case Answer::kDontSave:
-                    for (QAbstractButton* b : box->buttons()) {
-                        if (b->text() ==
-                            (answer == Answer::kWriteOver ? "Записать поверх" : "Не сохранять")) {
-                            b->click();
-                        }
-                    }
-                    break;
-                case Answer::kEscape:
-                    QTest::keyClick(box, Qt::Key_Escape);
-                    break;
-                case Answer::kCloseBox:
-                    box->close();
-                    break;
-            }
-        });
+        SeenQuestion seen;
+        AnswerQuestion(script, "the question", &seen, answer);
         Form1->openf(list.path, OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
-        QCOMPARE(text, question.arg(AsShown(list.path)));
-        QCOMPARE(title, "tst_savequestion");
-        QCOMPARE(icon, QMessageBox::Warning);
-        QCOMPARE(buttons, (QStringList{"Записать поверх", "Не сохранять"}));
+        ExpectQuestion(seen, question.arg(AsShown(list.path)));
+        if (QTest::currentTestFailed()) return;
         QVERIFY2(stillOpen, "the list must stay open whatever the answer");
         if (answer == Answer::kWriteOver) {
             QCOMPARE(afterAnswer, EditedTwoFilms());
@@ -149,6 +178,221 @@ class SaveQuestionTest : public QObject {
             QCOMPARE(afterAnswer, change == Change::kRemoved ? QByteArray("(none)") : kOtherList);
         }
     }
+
+    void partListAsksFirst_data() {
+        QTest::addColumn<Answer>("answer");
+        QTest::newRow("write over") << Answer::kWriteOver;
+        QTest::newRow("don't save") << Answer::kDontSave;
+        QTest::newRow("Escape") << Answer::kEscape;
+        QTest::newRow("close box") << Answer::kCloseBox;
+    }
+
+    // A list that holds only part of its file is never written over the
+    // whole of it unasked; once written, the list is the file's, and the
+    // next Save is silent.
+    void partListAsksFirst() {
+        QFETCH(Answer, answer);
+        ListInWindows list(kTwoFilms);
+        QVERIFY2(list.dir.isValid(), "a temporary folder is needed");
+        // Another program adds a film while the list is read: the window
+        // holds the two films, the file three.
+        const QByteArray whole = kTwoFilms + kOtherList;
+        table::SetFileReadHookForTest([path = list.path, added = false]() mutable {
+            if (!added) WriteBytes(path, kTwoFilms + kOtherList);
+            added = true;
+        });
+        ModalScript script;
+        SeenMessage empty;
+        script.ConfirmMessage(&empty);
+        bool stillOpen = false;
+        QByteArray afterAnswer;
+        QByteArray afterNextSave;
+        InTableWindow(script, [&](TForm2* f) {
+            table::SetFileReadHookForTest({});
+            f->StringGrid1->SetCells(3, 1, "1973");
+            f->BitBtn1->click();
+            stillOpen = f->isVisible();
+            afterAnswer = ReadBytes(list.path);
+            if (answer != Answer::kWriteOver) return;
+            f->StringGrid1->SetCells(3, 1, "1972");
+            f->BitBtn1->click();  // no question: the script would find it
+            afterNextSave = ReadBytes(list.path);
+        });
+        SeenQuestion seen;
+        AnswerQuestion(script, "the question", &seen, answer);
+        Form1->openf(list.path, OpenMode::kEdit);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(empty.text, "Файл пуст");
+        ExpectQuestion(seen,
+                       QStringLiteral("Список прочитан не полностью: файл %1 не удалось прочитать "
+                                      "целиком (чтение прервалось, или файл в это время "
+                                      "менялся). Если сохранить список, то, что есть в окне, "
+                                      "будет записано поверх всего файла, и фильмы, которых в "
+                                      "окне нет, пропадут. Записать список поверх файла?")
+                           .arg(AsShown(list.path)));
+        if (QTest::currentTestFailed()) return;
+        QVERIFY2(stillOpen, "the list must stay open whatever the answer");
+        if (answer == Answer::kWriteOver) {
+            QCOMPARE(afterAnswer, EditedTwoFilms());
+            QCOMPARE(afterNextSave, kTwoFilms);
+        } else {
+            QCOMPARE(afterAnswer, whole);
+        }
+    }
+
+    void changeQuestionSaysWhatTheNameIs_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("linkTarget");
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<QString>("question");
+        const int replaced = int(table::FileChangedError::Kind::kReplaced);
+        const int gone = int(table::FileChangedError::Kind::kGone);
+        const QString link = QStringLiteral(
+            "Под именем %1 теперь символическая ссылка, а не файл, из которого открыт список. "
+            "Ссылка ведёт к %2. Записать список поверх?");
+        QTest::newRow("a link, write over")
+            << replaced << QByteArray("/home/other/trap.fff") << Answer::kWriteOver
+            << link.arg("/lists/films.fff", "/home/other/trap.fff");
+        QTest::newRow("a link, don't save")
+            << replaced << QByteArray("/etc/passwd") << Answer::kDontSave
+            << link.arg("/lists/films.fff", "/etc/passwd");
+        QTest::newRow("a link, Escape") << replaced << QByteArray("../x.fff") << Answer::kEscape
+                                        << link.arg("/lists/films.fff", "../x.fff");
+#ifndef _WIN32
+        // Names on Windows are UTF-8 to the core: no name there is such bytes.
+        QTest::newRow("a link to a Windows-1251 name, close box")
+            << replaced << QByteArray("/lists/\xD4\xE8\xEB\xFC\xEC\xFB.fff") << Answer::kCloseBox
+            << link.arg("/lists/films.fff", "/lists/Фильмы.fff");
+#endif
+        QTest::newRow("a link where the file was removed")
+            << gone << QByteArray("/tmp/planted") << Answer::kDontSave
+            << link.arg("/lists/films.fff", "/tmp/planted");
+        QTest::newRow("another file, no link")
+            << replaced << QByteArray() << Answer::kWriteOver
+            << QStringLiteral(
+                   "Под именем /lists/films.fff теперь другой файл, не тот, из которого открыт "
+                   "список. Записать список поверх него?");
+    }
+
+    // What the question says comes from the save's refusal; only "Записать
+    // поверх" writes.
+    void changeQuestionSaysWhatTheNameIs() {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, linkTarget);
+        QFETCH(Answer, answer);
+        QFETCH(QString, question);
+        Windows windows;
+        const table::SaveConflict conflict(table::FileChangedError::Kind(kind), "refused",
+                                           linkTarget.toStdString());
+        ModalScript script;
+        SeenQuestion seen;
+        AnswerQuestion(script, "the question", &seen, answer);
+        const bool over = AskWriteOverChanged(Form2, conflict, "/lists/films.fff");
+        QVERIFY_SCRIPT(script);
+        ExpectQuestion(seen, question);
+        QCOMPARE(over, answer == Answer::kWriteOver);
+    }
+
+    void damagedSaveNamesTheCopy_data() {
+        QTest::addColumn<QByteArray>("copy");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a copy beside the list")
+            << QByteArray("/lists/.films.fff.filmbase-old-Ab12Cd")
+            << QStringLiteral(
+                   "Ошибка сохранения в файл: файл списка /lists/films.fff повреждён. Прежний "
+                   "список целиком сохранён в файле /lists/.films.fff.filmbase-old-Ab12Cd. "
+                   "Список в этом окне цел: сохраните его ещё раз.");
+#ifndef _WIN32
+        QTest::newRow("a copy with a Windows-1251 name")
+            << QByteArray("/state/\xF1\xEF\xE8\xF1\xEE\xEA.old")
+            << QStringLiteral(
+                   "Ошибка сохранения в файл: файл списка /lists/films.fff повреждён. Прежний "
+                   "список целиком сохранён в файле /state/список.old. Список в этом окне "
+                   "цел: сохраните его ещё раз.");
+#endif
+        QTest::newRow("no copy could be kept")
+            << QByteArray()
+            << QStringLiteral(
+                   "Ошибка сохранения в файл: файл списка /lists/films.fff повреждён, и "
+                   "прежний список сохранить не удалось. Список в этом окне цел: не "
+                   "закрывайте окно и сохраните его ещё раз.");
+    }
+
+    // A save that damaged the list's own file says so and where the old list
+    // is, and never blames another program.
+    void damagedSaveNamesTheCopy() {
+        QFETCH(QByteArray, copy);
+        QFETCH(QString, text);
+        const QString said = DamagedSaveText(table::SaveDamaged("write failed", copy.toStdString()),
+                                             "/lists/films.fff");
+        QCOMPARE(said, text);
+        QVERIFY2(!said.contains("другой программ"),
+                 "the program's own write is no other program's");
+    }
+
+#ifndef _WIN32
+    // Another user's link planted at the list's name: the question says the
+    // name is a link now and where it leads, and "Не сохранять" leaves both
+    // files as they were.
+    void aLinkAtTheListsNameIsNamedInTheQuestion() {
+        ListInWindows list(kTwoFilms);
+        QVERIFY2(list.dir.isValid(), "a temporary folder is needed");
+        const QString precious = list.dir.filePath("precious.fff");
+        WriteBytes(precious, kOtherList);
+        ModalScript script;
+        InTableWindow(script, [&](TForm2* f) {
+            QVERIFY(QFile::remove(list.path) && QFile::link(precious, list.path));
+            f->StringGrid1->SetCells(3, 1, "1973");
+            f->BitBtn1->click();
+        });
+        SeenQuestion seen;
+        AnswerQuestion(script, "the question", &seen, Answer::kDontSave);
+        Form1->openf(list.path, OpenMode::kEdit);
+        QVERIFY_SCRIPT(script);
+        ExpectQuestion(seen, QStringLiteral("Под именем %1 теперь символическая ссылка, а не файл, "
+                                            "из которого открыт список. Ссылка ведёт к %2. "
+                                            "Записать список поверх?")
+                                 .arg(list.path, precious));
+        QCOMPARE(ReadBytes(precious), kOtherList);
+        QVERIFY(QFileInfo(list.path).isSymLink());
+    }
+
+    // A save in place that runs out of room after it began to write over the
+    // list (a second link keeps it in place) says that the file is damaged
+    // and where the old list is whole, never "another program"; once there
+    // is room the next Save writes the list without a question.
+    void aDamagingSaveSaysSoAndNamesTheCopy() {
+        QByteArray many;
+        for (int i = 0; i < 20000; ++i) many += kTwoFilms;
+        ListInWindows list(many);
+        QVERIFY2(list.dir.isValid(), "a temporary folder is needed");
+        QVERIFY(::link(QFile::encodeName(list.path),
+                       QFile::encodeName(list.dir.filePath("second.fff"))) == 0);
+        ModalScript script;
+        QByteArray afterRetry;
+        InTableWindow(script, [&](TForm2* f) {
+            f->StringGrid1->SetCells(3, 1, "1973");
+            table::FailFileWritesFromForTest(2, ENOSPC);
+            f->BitBtn1->click();
+            table::FailNthFileWriteForTest(0);
+            f->BitBtn1->click();  // no question: the script would find it
+            afterRetry = ReadBytes(list.path);
+        });
+        SeenMessage seen;
+        script.ConfirmMessage(&seen);
+        Form1->openf(list.path, OpenMode::kEdit);
+        table::FailNthFileWriteForTest(0);
+        QVERIFY_SCRIPT(script);
+        const auto copies = table::LeftoverCopiesOf(CorePath(list.path));
+        QCOMPARE(copies.size(), std::size_t(1));
+        QCOMPARE(seen.text, DamagedSaveText(table::SaveDamaged("", copies[0]), AsShown(list.path)));
+        QVERIFY2(!seen.text.contains("другой программ"), qPrintable(seen.text));
+        QCOMPARE(ReadBytes(ShownPath(copies[0])), many);
+        QByteArray edited = many;
+        edited.replace(0, kTwoFilms.size(), EditedTwoFilms());
+        QCOMPARE(afterRetry, edited);
+    }
+#endif
 
     // Our own saves are no change: the second Save asks nothing either.
     void unchangedFileSavesSilentlyEveryTime() {

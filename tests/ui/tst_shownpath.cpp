@@ -1,8 +1,9 @@
-// A file's path as people are shown it: the system's own separators, the
-// path's letters and every other character as they are.
+// A file's path as people are shown it (ShownPath of the core's bytes): the
+// system's own separators, the path's letters and every other character as
+// they are.
 #include <QtTest>
 
-#include "base/ShownPath.h"
+#include "base/CorePath.h"
 
 class ShownPathTest : public QObject {
     Q_OBJECT
@@ -37,9 +38,9 @@ class ShownPathTest : public QObject {
         QFETCH(QString, onWindows);
         QFETCH(QString, elsewhere);
 #ifdef _WIN32
-        QCOMPARE(ShownPath(path), onWindows);
+        QCOMPARE(ShownPath(CorePath(path)), onWindows);
 #else
-        QCOMPARE(ShownPath(path), elsewhere);
+        QCOMPARE(ShownPath(CorePath(path)), elsewhere);
 #endif
     }
 };

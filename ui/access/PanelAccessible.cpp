@@ -51,7 +51,7 @@ class PanelAccessible : public QAccessibleWidget, public QAccessibleTextInterfac
     }
 
   private:
-    QString Caption() const { return static_cast<const TPanel*>(widget())->ShownCaption(); }
+    QString Caption() const { return static_cast<const TPanel*>(widget())->text(); }
 };
 
 QAccessibleInterface* PanelAccessibleFactory(const QString& key, QObject* object) {

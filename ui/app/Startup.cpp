@@ -16,6 +16,7 @@
 #include "access/Accessibility.h"
 #include "app/CommandLine.h"
 #include "app/Console.h"
+#include "base/CorePath.h"
 #include "windows/ListFolder.h"
 #include "windows/Unit1.h"
 
@@ -62,18 +63,14 @@ QStringList DialogFontFamilies() {
 }  // namespace
 
 void OpenListWhenShown(TForm1& form1, const std::string& file) {
-    // The window takes names as text for now.
-    const QByteArray bytes = QByteArray::fromStdString(file);
-#ifdef Q_OS_WIN
-    const QString path = QString::fromUtf8(bytes);
-#else
-    const QString path = QFile::decodeName(bytes);
-#endif
     // The file dialogs start beside the list, not in the documents.
-    RememberListFolder(path);
+    RememberListFolder(ShownPath(file));
+    // The bytes go to the list as they came: a name that is not text in the
+    // system's encoding (Windows-1251 from the old program) still opens.
     // Queued, so that the main window is up first and the table window's
     // modal loop runs inside the program's, as after a click.
-    QTimer::singleShot(0, &form1, [&form1, path] { form1.openf(path, OpenMode::kEdit); });
+    QTimer::singleShot(0, &form1,
+                       [&form1, path = SystemPath{file}] { form1.openf(path, OpenMode::kEdit); });
 }
 
 int RunFilmbase(int& argc, char** argv) {

@@ -243,7 +243,6 @@ void FilmGridModel::InModelReset(const std::function<void()>& change) {
 }
 
 void FilmGridModel::Initialise() {
-    origin_ = {};
     InModelReset([this] {
         table_.Initialise();
         shown_ = {};
@@ -256,7 +255,6 @@ void FilmGridModel::AddRow() { AddRows(1); }
 
 void FilmGridModel::Reset() {
     AllowDeferredReport();
-    origin_ = {};
     InModelReset([this] {
         table_.Reset();
         shown_ = {};
@@ -267,7 +265,6 @@ void FilmGridModel::Reset() {
 
 bool FilmGridModel::Load(const std::function<bool(table::FilmTable&)>& fill) {
     AllowDeferredReport();
-    origin_ = {};
     bool ok = false;
     InModelReset([&] {
         shown_ = {};
@@ -279,10 +276,7 @@ bool FilmGridModel::Load(const std::function<bool(table::FilmTable&)>& fill) {
 }
 
 bool FilmGridModel::LoadFile(const std::string& path) {
-    table::FileIdentity from;
-    const bool ok = Load([&](table::FilmTable& t) { return table::LoadFilmFile(path, t, from); });
-    origin_ = from;
-    return ok;
+    return Load([&](table::FilmTable& t) { return table::LoadFilmFile(path, t); });
 }
 
 bool FilmGridModel::IsCell(const QModelIndex& index) const {

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "FileReplace.h"
 #include "FilmTable.h"
 #include "grid/PastePlan.h"
 
@@ -119,10 +118,9 @@ class FilmGridModel : public QAbstractTableModel {
     // from the film file at `path` (in the file system's bytes), inside one
     // model reset. Throws table::InOutError when the file cannot be opened;
     // false when reading broke off later (a read error, memory running out),
-    // the rows read until then kept.
+    // the rows read until then kept. Which file the list came from is the
+    // table window's document's to know (Load with ListDocument::Load).
     bool LoadFile(const std::string& path);
-    // The file the list came from or was last saved to; unknown for a new list.
-    table::FileIdentity& Origin() { return origin_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -150,7 +148,6 @@ class FilmGridModel : public QAbstractTableModel {
     QUndoStack* history_;
     int sortColumn_ = 0;
     bool sortDescending_ = false;
-    table::FileIdentity origin_;
     // The table rows shown, ascending, while only some are.
     std::vector<int> shown_;
     bool filtered_ = false;

@@ -5,6 +5,7 @@
 #include <QSettings>
 
 #include "windows/ListFolder.h"
+#include "windows/OtherNames.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -101,6 +102,8 @@ QFileDialog* MakeListDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(QStringLiteral("база фильмов (*.fff)"));
     dialog->setDefaultSuffix(QStringLiteral("fff"));
+    // Lists the old program named in its own code page are opened too.
+    if (mode == QFileDialog::AcceptOpen) new OtherNames(dialog);
     // Enter pressed in the name-completion list accepts the dialog through
     // the name field, and the list stays open after the dialog has gone: an
     // open popup takes the next click anywhere just to close itself.

@@ -8,5 +8,7 @@
 // prompt, starting in ListFolder(); the folder of the file chosen becomes
 // the run's ListFolder(). The system's common dialog on Windows, Qt's own
 // elsewhere, where a desktop's native one may refuse a missing name or
-// ignore the default suffix.
+// ignore the default suffix. Qt's open dialog lists as well the lists whose
+// names are not text in the system's encoding (OtherNames); ChosenFile gives
+// the bytes of the file chosen.
 QFileDialog* MakeListDialog(QWidget* parent, QFileDialog::AcceptMode mode);

@@ -1,10 +1,8 @@
 #include "windows/ListExport.h"
 
-#include <QFile>
 #include <QFileDialog>
 
 #include "FilmExport.h"
-#include "base/CorePath.h"
 #include "windows/ListDialog.h"
 
 namespace {
@@ -52,8 +50,9 @@ ExportKind ExportKindOf(const QString& filter) {
     return ExportKind::CsvUtf8Semicolon;
 }
 
-void ExportList(const QString& path, ExportKind kind, const table::FilmTable& table,
-                const std::vector<int>& rows, const QString& title) {
+void ExportList(const std::string& path, ExportKind kind, const table::FilmTable& table,
+                const std::vector<int>& rows, const QString& title,
+                const table::ListDocument& list) {
     std::string content;
     if (kind == ExportKind::Html) {
         content = table::FormatHtml(table, rows, title.toStdString());
@@ -62,5 +61,5 @@ void ExportList(const QString& path, ExportKind kind, const table::FilmTable& ta
             if (f.kind == kind) content = table::FormatCsv(table, rows, f.csv);
         }
     }
-    table::WriteExport(CorePath(path), content);
+    table::WriteExport(path, content, list);
 }

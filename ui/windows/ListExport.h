@@ -2,9 +2,12 @@
 #pragma once
 
 #include <QString>
+#include <string>
 #include <vector>
 
+#include "FilmExport.h"
 #include "FilmTable.h"
+#include "ListDocument.h"
 
 class QFileDialog;
 class QWidget;
@@ -19,9 +22,11 @@ QFileDialog* MakeExportDialog(QWidget* parent);
 // The kind a filter of the export dialog stands for.
 ExportKind ExportKindOf(const QString& filter);
 
-// Writes the headings and the film fields of `rows` of `table` to `path` as
-// `kind`, beside it first and then in its place, so that a failure leaves no
-// partial file; `title` names the list in an HTML page. Throws
-// std::runtime_error on failure.
-void ExportList(const QString& path, ExportKind kind, const table::FilmTable& table,
-                const std::vector<int>& rows, const QString& title);
+// Writes the headings and the film fields of `rows` of `table` to `path`
+// (the core's bytes) as `kind`, beside it first and then in its place, so
+// that a failure leaves no partial file; `title` names the list in an HTML
+// page. Throws table::ExportIsListError, writing nothing, when `path` leads
+// to the file of `list`, and std::runtime_error on any other failure.
+void ExportList(const std::string& path, ExportKind kind, const table::FilmTable& table,
+                const std::vector<int>& rows, const QString& title,
+                const table::ListDocument& list);

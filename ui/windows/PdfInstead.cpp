@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <memory>
 
+#include "base/CorePath.h"
 #include "base/Messages.h"
 #include "windows/ListDialog.h"
 #include "windows/ListPrint.h"
@@ -39,16 +40,14 @@ bool AskForPdf(QWidget* parent) {
     return box.clickedButton() == pdf;
 }
 
-// The PDF's name, asked for beside the list and under its name; empty when
-// cancelled.
-QString AskPdfName(QWidget* parent, const QString& title, const QString& listPath) {
+// The PDF's name, asked for under the list's name; empty when cancelled.
+QString AskPdfName(QWidget* parent, const QString& title) {
     const std::unique_ptr<QFileDialog> dialog(MakeListDialog(parent, QFileDialog::AcceptSave));
     dialog->setWindowTitle(QStringLiteral("Сохранить в PDF"));
     // Unlike a list's own Save, a PDF asks before it replaces a file.
     dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
     dialog->setNameFilter(QStringLiteral("Документ PDF (*.pdf)"));
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
-    if (!listPath.isEmpty()) dialog->setDirectory(QFileInfo(listPath).absolutePath());
     dialog->selectFile(QFileInfo(title).completeBaseName() + QStringLiteral(".pdf"));
     if (dialog->exec() != QDialog::Accepted) return {};
     return dialog->selectedFiles().value(0);
@@ -79,12 +78,12 @@ bool WritePdf(const QString& path, const table::FilmTable& table, const std::vec
 }  // namespace
 
 void OfferPdfInstead(QWidget* parent, const table::FilmTable& table, const std::vector<int>& rows,
-                     const QString& title, const QString& listPath) {
+                     const QString& title, const table::ListDocument& list) {
     if (!AskForPdf(parent)) return;
-    const QString path = AskPdfName(parent, title, listPath);
+    const QString path = AskPdfName(parent, title);
     if (path.isEmpty()) return;
     // The list's own file is never written over, whatever it is named.
-    if (!listPath.isEmpty() && QFileInfo(path) == QFileInfo(listPath)) {
+    if (list.IsListFile(CorePath(path))) {
         ShowMessage(QStringLiteral("Сохранение PDF в файл самого списка невозможно"));
         return;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FilmTable.h"
+#include "ListDocument.h"
 
 class QWidget;
 
@@ -14,8 +15,8 @@ class QWidget;
 bool PrintDialogCanPrint();
 
 // Tells that no printer is installed and offers "Сохранить в PDF…"; when
-// taken, asks for a file (not `listPath`, the list's own file, empty for a
-// new list) and writes to it the pages PrintList prints of `rows` under
-// `title`. A failure is told; nothing is thrown for it.
+// taken, asks for a file (never the file of `list`) and writes to it the
+// pages PrintList prints of `rows` under `title`. A failure is told;
+// nothing is thrown for it.
 void OfferPdfInstead(QWidget* parent, const table::FilmTable& table, const std::vector<int>& rows,
-                     const QString& title, const QString& listPath);
+                     const QString& title, const table::ListDocument& list);

@@ -6,8 +6,6 @@
 #include <QStyle>
 #include <QToolTip>
 
-#include "base/ShownPath.h"
-
 TPanel::TPanel(QWidget* parent) : QLabel(parent) {}
 
 void TPanel::setText(const QString& text) {
@@ -15,18 +13,16 @@ void TPanel::setText(const QString& text) {
     if (text == before) return;
     QLabel::setText(text);
     if (QAccessible::isActive()) {
-        QAccessibleTextUpdateEvent update(this, 0, ShownPath(before), ShownCaption());
+        QAccessibleTextUpdateEvent update(this, 0, before, text);
         QAccessible::updateAccessibility(&update);
-        QAccessibleValueChangeEvent value(this, ShownCaption());
+        QAccessibleValueChangeEvent value(this, text);
         QAccessible::updateAccessibility(&value);
     }
     emit captionChanged(text);
 }
 
-QString TPanel::ShownCaption() const { return ShownPath(text()); }
-
 QString TPanel::ShownText() const {
-    return fontMetrics().elidedText(ShownCaption(), Qt::ElideMiddle, contentsRect().width());
+    return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
 }
 
 QSize TPanel::sizeHint() const {
@@ -40,8 +36,8 @@ bool TPanel::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         // The whole caption, but only where the panel had to cut it.
         const auto* help = static_cast<QHelpEvent*>(event);
-        if (ShownText() != ShownCaption()) {
-            QToolTip::showText(help->globalPos(), ShownCaption(), this);
+        if (ShownText() != text()) {
+            QToolTip::showText(help->globalPos(), text(), this);
         } else {
             QToolTip::hideText();
         }

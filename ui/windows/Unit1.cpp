@@ -10,6 +10,7 @@
 #include "ui_Unit1.h"
 #include "windows/CentreOnScreen.h"
 #include "windows/ListDialog.h"
+#include "windows/OtherNames.h"
 #include "windows/Unit2.h"
 
 TForm1* Form1 = nullptr;
@@ -41,7 +42,9 @@ TForm1::~TForm1() {
     if (form2_ && Form2 == form2_.get()) Form2 = nullptr;
 }
 
-void TForm1::openf(const QString& s, quint8 mode) {
+void TForm1::openf(const QString& s, quint8 mode) { openf(SystemPath{CorePath(s)}, mode); }
+
+void TForm1::openf(const SystemPath& s, quint8 mode) {
     // Only the preparation is guarded: the table window's own handlers catch
     // what they raise, and an exception must never unwind its modal loop.
     bool prepared = false;
@@ -54,7 +57,7 @@ void TForm1::openf(const QString& s, quint8 mode) {
             form2_->SetPopupParent(this);
             Form2 = form2_.get();
         }
-        Form2->PrepareFor(s, mode);
+        Form2->PrepareFor(s.bytes, mode);
         prepared = true;
     });
     if (prepared) Form2->exec();
@@ -66,34 +69,34 @@ QFileDialog* TForm1::OpenDialog1() {
     return openDialog_;
 }
 
-QString TForm1::ChooseFile() {
+SystemPath TForm1::ChooseFile() {
     QFileDialog* dialog = OpenDialog1();
     if (!lastPath_.isEmpty()) dialog->selectFile(lastPath_);
     if (dialog->exec() != QDialog::Accepted) return {};
     lastPath_ = dialog->selectedFiles().value(0);
-    return lastPath_;
+    return ChosenFile(dialog);
 }
 
 void TForm1::SpeedButton1Click() { openf(QString(), OpenMode::kCreate); }
 
 void TForm1::SpeedButton2Click() {
-    QString name;
+    SystemPath name;
     RunGuarded([&] { name = ChooseFile(); });
-    if (!name.isEmpty()) openf(name, OpenMode::kRead);
+    if (!name.bytes.empty()) openf(name, OpenMode::kRead);
 }
 
 void TForm1::SpeedButton3Click() {
-    QString name;
+    SystemPath name;
     RunGuarded([&] { name = ChooseFile(); });
-    if (!name.isEmpty()) openf(name, OpenMode::kEdit);
+    if (!name.bytes.empty()) openf(name, OpenMode::kEdit);
 }
 
 void TForm1::SpeedButton4Click() {
     RunGuarded([&] {
-        const QString name = ChooseFile();
-        if (name.isEmpty()) return;
+        const SystemPath name = ChooseFile();
+        if (name.bytes.empty()) return;
         try {
-            table::DeleteFilmFile(CorePath(name));
+            table::DeleteFilmFile(name.bytes);
         } catch (...) {
             ShowMessage(QStringLiteral("не удаётся удалить файл"));
         }

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "base/CorePath.h"
 #include "windows/OpenMode.h"
 
 class QFileDialog;
@@ -36,6 +37,8 @@ class TForm1 : public QWidget {
     // Prepares the table window for `s` in `mode` (TForm2::PrepareFor) and
     // shows it modally; an error in the preparation is reported instead.
     // Without a Form2 it makes the table window first, kept for the run.
+    void openf(const SystemPath& s, quint8 mode);
+    // As above for a name as Qt gives it (CorePath).
     void openf(const QString& s, quint8 mode);
 
     // "создать файл с базой": a new list.
@@ -53,8 +56,9 @@ class TForm1 : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
-    // Runs OpenDialog1 from the last path chosen; empty when cancelled.
-    QString ChooseFile();
+    // Runs OpenDialog1 from the last path chosen: the file chosen as the
+    // core's bytes; empty when cancelled.
+    SystemPath ChooseFile();
 
     QFileDialog* openDialog_ = nullptr;
     // The table window openf made, when there was no Form2 before it.

@@ -1,12 +1,10 @@
 #include "windows/Unit2.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -22,13 +20,13 @@
 #include "base/CellCodec.h"
 #include "base/CorePath.h"
 #include "base/Messages.h"
-#include "base/ShownPath.h"
 #include "ui_Unit2.h"
 #include "windows/FindBox.h"
 #include "windows/ListDialog.h"
 #include "windows/ListExport.h"
 #include "windows/ListPrint.h"
 #include "windows/PdfInstead.h"
+#include "windows/SaveQuestions.h"
 
 TForm2* Form2 = nullptr;
 
@@ -140,9 +138,8 @@ void TForm2::DescribeList(const QString& path) {
     const QString columns =
         QStringLiteral("номер, название, жанр, год, продолжительность, режиссёр и оценка");
     setAccessibleDescription(
-        path.isEmpty()
-            ? QStringLiteral("Новый список, ещё не сохранён в файл: ") + columns
-            : QStringLiteral("Список фильмов из файла %1: ").arg(ShownPath(path)) + columns);
+        path.isEmpty() ? QStringLiteral("Новый список, ещё не сохранён в файл: ") + columns
+                       : QStringLiteral("Список фильмов из файла %1: ").arg(path) + columns);
 }
 
 QAction* TForm2::AddWindowCommand(const QString& text, const QKeySequence& key) {
@@ -180,7 +177,7 @@ void TForm2::PrintClick() {
         StringGrid1->CommitEdit();
         if (!PrintDialogCanPrint()) {
             OfferPdfInstead(this, StringGrid1->Table(), StringGrid1->ShownRows(), ListTitle(),
-                            Panel2->text());
+                            document_);
             return;
         }
         QPrinter printer(QPrinter::HighResolution);
@@ -205,14 +202,13 @@ void TForm2::ExportClick() {
         QFileDialog* dialog = ExportDialog1();
         if (dialog->exec() != QDialog::Accepted) return;
         const QString path = dialog->selectedFiles().value(0);
-        // An export never touches the list's own file, whatever it is named.
-        if (!Panel2->text().isEmpty() && QFileInfo(path) == QFileInfo(Panel2->text())) {
-            ShowMessage(QStringLiteral("Экспорт в файл самого списка невозможен"));
-            return;
-        }
         try {
-            ExportList(path, ExportKindOf(dialog->selectedNameFilter()), StringGrid1->Table(),
-                       StringGrid1->ShownRows(), ListTitle());
+            // An export never touches the list's own file, whatever it is
+            // named: ExportList refuses it.
+            ExportList(CorePath(path), ExportKindOf(dialog->selectedNameFilter()),
+                       StringGrid1->Table(), StringGrid1->ShownRows(), ListTitle(), document_);
+        } catch (const table::ExportIsListError&) {
+            ShowMessage(QStringLiteral("Экспорт в файл самого списка невозможен"));
         } catch (...) {
             ShowMessage(QStringLiteral("Ошибка экспорта в файл"));
         }
@@ -253,25 +249,28 @@ QFileDialog* TForm2::SaveDialog1() {
     return saveDialog_;
 }
 
-void TForm2::PrepareFor(const QString& path, quint8 mode) {
+void TForm2::PrepareFor(const std::string& path, quint8 mode) {
+    document_.Clear();
     if (mode == OpenMode::kRead || mode == OpenMode::kEdit) {
-        const std::string name = CorePath(path);
-        if (!StringGrid1->FilmModel()->LoadFile(name)) {
+        FilmGridModel* model = StringGrid1->FilmModel();
+        if (!model->Load([&](table::FilmTable& t) { return document_.Load(path, t); })) {
             ShowMessage(QStringLiteral("Файл пуст"));
         }
         // A save that could not finish kept the old list aside: the user
         // decides what becomes of it.
-        for (const std::string& copy : table::LeftoverCopiesOf(name)) {
+        for (const std::string& copy : table::LeftoverCopiesOf(path)) {
             ShowMessage(QStringLiteral("Сохранение этого списка однажды не завершилось; "
                                        "прежний список сохранён в файле %1")
-                            .arg(ShownPath(PathFromCore(copy))));
+                            .arg(ShownPath(copy)));
         }
+    } else {
+        document_.Name(path);
     }
     const bool editable = mode != OpenMode::kRead;
     N1->setVisible(editable);
     StringGrid1->SetRowsAddable(editable);
     Panel1->setVisible(editable);
-    Panel2->setText(path);
+    Panel2->setText(ShownPath(path));
 }
 
 void TForm2::FormCreate() {
@@ -282,68 +281,36 @@ void TForm2::N1Click() {
     RunGuarded([&] { StringGrid1->FilmModel()->AddRowAsStep(); });
 }
 
-namespace {
-
-// The question when the file is not the one the list came from: true to
-// write over it. Escape and the close box mean not saving.
-bool AskWriteOver(QWidget* parent, table::FileChangedError::Kind kind, const QString& name) {
-    using Kind = table::FileChangedError::Kind;
-    QString text;
-    switch (kind) {
-        case Kind::kReplaced:
-            text = QStringLiteral(
-                "Под именем %1 теперь другой файл, не тот, из которого открыт список. "
-                "Записать список поверх него?");
-            break;
-        case Kind::kChanged:
-            text = QStringLiteral(
-                "Файл %1 изменён другой программой после того, как список был открыт. "
-                "Записать список поверх этих изменений?");
-            break;
-        case Kind::kGone:
-            text = QStringLiteral(
-                "Файл %1 удалён или переименован другой программой после того, как список "
-                "был открыт. Записать список под этим именем?");
-            break;
-    }
-    QMessageBox box(QMessageBox::Warning, ApplicationTitle(), text.arg(ShownPath(name)),
-                    QMessageBox::NoButton, parent);
-    QPushButton* over = box.addButton(QStringLiteral("Записать поверх"), QMessageBox::AcceptRole);
-    QPushButton* keep = box.addButton(QStringLiteral("Не сохранять"), QMessageBox::RejectRole);
-    box.setDefaultButton(keep);
-    box.setEscapeButton(keep);
-    box.exec();
-    return box.clickedButton() == over;
-}
-
-}  // namespace
-
 void TForm2::BitBtn1Click() {
     RunGuarded([&] {
         // A cell still being edited belongs to the list that is saved.
         StringGrid1->CommitEdit();
-        if (Panel2->text().isEmpty() && SaveDialog1()->exec() == QDialog::Accepted) {
-            Panel2->setText(SaveDialog1()->selectedFiles().value(0));
+        if (document_.Path().empty() && SaveDialog1()->exec() == QDialog::Accepted) {
+            const QString chosen = SaveDialog1()->selectedFiles().value(0);
+            document_.Name(CorePath(chosen));
+            Panel2->setText(ShownPath(document_.Path()));
         }
+        if (document_.Path().empty()) return;
         const QString name = Panel2->text();
-        if (name.isEmpty()) return;
-        const std::string path = CorePath(name);
-        table::FileIdentity& origin = StringGrid1->FilmModel()->Origin();
+        // The rows a failed read left out are still in the file; they go only
+        // when the user says so, and nothing is written before.
+        if (!document_.ReadWhole() && !AskWriteOverPartList(this, name)) return;
         // Nothing is written over another program's work without asking; the
         // list stays open when the answer is no.
         auto ifChanged = table::IfChanged::kRefuse;
         for (;;) {
             try {
-                table::SaveFilmFile(path, StringGrid1->Table(), origin, ifChanged);
+                document_.Save(StringGrid1->Table(), ifChanged);
             } catch (const table::SaveConflict& e) {
-                if (ifChanged == table::IfChanged::kRefuse &&
-                    AskWriteOver(this, e.Reason(), name)) {
+                if (ifChanged == table::IfChanged::kRefuse && AskWriteOverChanged(this, e, name)) {
                     ifChanged = table::IfChanged::kOverwrite;
                     continue;
                 }
             } catch (const table::SaveBusy&) {
                 ShowMessage(QStringLiteral(
                     "Список сохраняется другой программой. Попробуйте сохранить его позже."));
+            } catch (const table::SaveDamaged& e) {
+                ShowMessage(DamagedSaveText(e, name));
             } catch (...) {
                 ShowMessage(QStringLiteral("Ошибка сохранения в файл"));
             }
@@ -357,6 +324,7 @@ void TForm2::FormClose() {
     findBox_->Reset();
     findBox_->hide();
     StringGrid1->History()->clear();
+    document_.Clear();
     RunGuarded([&] { StringGrid1->FilmModel()->Reset(); });
 }
 

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "ListDocument.h"
 #include "grid/TStringGrid.h"
 #include "windows/OpenMode.h"
 #include "windows/TPanel.h"
@@ -42,17 +43,18 @@ class TForm2 : public QDialog {
     // slow to make) and kept for the rest of the run.
     QFileDialog* SaveDialog1();
 
-    // The one way in for openf: loads `path` for OpenMode::kRead and kEdit
-    // ("Файл пуст" when reading broke off), shows or hides the add-row and
-    // Save commands for `mode` and names `path` in Panel2. Throws
-    // table::InOutError when the file cannot be opened.
-    void PrepareFor(const QString& path, quint8 mode);
+    // The one way in for openf: loads `path` (the core's bytes) for
+    // OpenMode::kRead and kEdit ("Файл пуст" when it was not read whole),
+    // shows or hides the add-row and Save commands for `mode` and names the
+    // file in Panel2. Throws table::InOutError when the file cannot be opened.
+    void PrepareFor(const std::string& path, quint8 mode);
     // Writes the header row and the first row number.
     void FormCreate();
     // Appends a numbered row (the button "добавить строку" and N1).
     void N1Click();
-    // Saves the table to the file named in Panel2, asking for a name first
-    // when there is none.
+    // Saves the table to the list's file, asking for a name first when there
+    // is none, and asking before a list not read whole is written over its
+    // file.
     void BitBtn1Click();
     // Resets the table as the window closes.
     void FormClose();
@@ -96,6 +98,8 @@ class TForm2 : public QDialog {
 
     QAction* AddWindowCommand(const QString& text, const QKeySequence& key);
 
+    // The list's file: where Save writes, what an export may not touch.
+    table::ListDocument document_;
     FindBox* findBox_;
     QAction* findAction_;
     QFileDialog* saveDialog_ = nullptr;

@@ -1,0 +1,109 @@
+// The list's document: which file it is, and whether the list holds all of
+// it, through loads that fail, break off or succeed, and saves.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "FileReplace.h"
+#include "FilmFile.h"
+#include "FilmFileBytes.h"
+#include "ListDocument.h"
+#include "TempDir.h"
+
+namespace {
+
+using table::FilmTable;
+using tabletest::kOldBytes;
+
+class ListDocumentTest : public tabletest::TempDirTest {
+  protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        table_.Initialise();
+    }
+    void TearDown() override {
+        table::SetFileReadHookForTest({});
+        TempDirTest::TearDown();
+    }
+    FilmTable table_;
+};
+
+TEST_F(ListDocumentTest, AWholeLoadIsTheFilesAsItIs) {
+    const std::string path = PathOf("films.fff");
+    tabletest::WriteBytes(path, kOldBytes);
+    table::ListDocument doc;
+    EXPECT_TRUE(doc.Load(path, table_));
+    EXPECT_EQ(doc.Path(), path);
+    EXPECT_TRUE(doc.ReadWhole());
+    EXPECT_EQ(doc.Identity(), table::IdentityOfFile(path));
+}
+
+// The rows of a load that broke off are still the file's: a save must know
+// the file, and must not take the list for all of it until it was written.
+TEST_F(ListDocumentTest, APartLoadIsTheFilesButNotWholeUntilSaved) {
+    const std::string path = PathOf("films.fff");
+    tabletest::WriteBytes(path, kOldBytes + kOldBytes);
+    table::SetFileReadHookForTest([&] {
+        std::filesystem::resize_file(path, kOldBytes.size());
+        table::SetFileReadHookForTest({});
+    });
+    table::ListDocument doc;
+    EXPECT_FALSE(doc.Load(path, table_));
+    EXPECT_FALSE(doc.ReadWhole());
+    EXPECT_EQ(doc.Path(), path);
+    EXPECT_TRUE(doc.Identity().known) << "the save would take the file for another's";
+    doc.Save(table_, table::IfChanged::kRefuse);
+    EXPECT_TRUE(doc.ReadWhole());
+    EXPECT_EQ(doc.Identity(), table::IdentityOfFile(path));
+    EXPECT_EQ(tabletest::ReadBytes(path), kOldBytes);
+}
+
+// A document that could not be opened is a new list's: nothing of the file
+// before it stays to refuse an export or question a save.
+TEST_F(ListDocumentTest, AFailedOpenLeavesANewListsDocument) {
+    const std::string path = PathOf("films.fff");
+    tabletest::WriteBytes(path, kOldBytes);
+    table::ListDocument doc;
+    ASSERT_TRUE(doc.Load(path, table_));
+    FilmTable fresh;
+    fresh.Initialise();
+    EXPECT_THROW(doc.Load(PathOf("missing.fff"), fresh), table::InOutError);
+    EXPECT_EQ(doc.Path(), "");
+    EXPECT_FALSE(doc.Identity().known);
+    EXPECT_TRUE(doc.ReadWhole());
+    EXPECT_FALSE(doc.IsListFile(path));
+}
+
+// Naming a file for a list forgets the file it had.
+TEST_F(ListDocumentTest, ANameIsANewFile) {
+    const std::string path = PathOf("films.fff");
+    tabletest::WriteBytes(path, kOldBytes + "cut");
+    table::ListDocument doc;
+    doc.Load(path, table_);
+    doc.Name(PathOf("other.fff"));
+    EXPECT_EQ(doc.Path(), PathOf("other.fff"));
+    EXPECT_FALSE(doc.Identity().known);
+    EXPECT_TRUE(doc.ReadWhole());
+    EXPECT_FALSE(doc.IsListFile(path));
+}
+
+#ifndef _WIN32
+// The name is read as the system reads it: "link/.." is the folder above
+// where the link leads, not the folder the link is in.
+TEST_F(ListDocumentTest, ANameIsReadAsTheSystemReadsIt) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir_ / "sub" / "deeper");
+    tabletest::WriteBytes(PathOf("films.fff"), "Here\r\n");
+    tabletest::WriteBytes(PathOf("sub/films.fff"), kOldBytes);
+    fs::create_directory_symlink("sub/deeper", dir_ / "link");
+    const std::string path = PathOf("link/../films.fff");
+    table::ListDocument doc;
+    EXPECT_TRUE(doc.Load(path, table_));
+    EXPECT_EQ(table_.Cells(1, 1), "Old");
+    EXPECT_EQ(doc.Path(), path) << "the name is kept as it was given";
+    EXPECT_TRUE(doc.IsListFile(PathOf("sub/films.fff")));
+    EXPECT_FALSE(doc.IsListFile(PathOf("films.fff")));
+}
+#endif
+
+}  // namespace
