@@ -4,9 +4,11 @@
 // total load time. The queries: one whose first letter no film holds, so
 // only the first-byte check runs, and one that starts many near misses
 // ("ноч" of "ночь" and "Ночной").
-// BM_FindGoal/<films> times that second query, ignoring case, against
-// memmem of its own bytes over the file's bytes, on lists of 1k to 10M films
-// (FilmData.h: GoalFilmCounts): the least a search of the list can do.
+// BM_FindGoal/<query>/<films> times a find, ignoring case, against memmem
+// of the query's own bytes over the file's bytes, on lists of 1k to 10M
+// films (FilmData.h: GoalFilmCounts): the least a search of the list can
+// do. The queries: Cyrillic and Latin ones no film holds, and each held only
+// by a film added at the list's end. Goal: a ratio of at most 1.5.
 #include <Cp1251.h>
 #include <FilmFile.h>
 #include <FilmFind.h>
@@ -73,37 +75,78 @@ void BM_FindVsLoad(benchmark::State& state) {
         });
 }
 
-void BM_FindGoal(benchmark::State& state, std::size_t films) {
-    constexpr std::u16string_view query = kQueries[1];
+// What a goal find looks for: a query no film holds, Cyrillic (many near
+// misses) or Latin (a first letter no film holds), or one only a film added
+// at the list's end holds.
+struct GoalQuery {
+    const char* name;
+    std::u16string_view query;
+    bool atEnd;
+};
+constexpr GoalQuery kGoalQueries[] = {
+    {"cyrillic", kQueries[1], false},
+    {"latin", kQueries[0], false},
+    {"cyrillic_at_end", u"ночная", true},
+    {"latin_at_end", u"Xyzzy", true},
+};
+
+// The list of `films` films with, for `atEnd`, one more film after them
+// whose title holds `query`, written once into the benchmarks' folder.
+std::string GoalList(std::size_t films, const GoalQuery& q) {
     const std::string path = bench::FilmFile(films);
+    if (!q.atEnd) return path;
+    const std::string withEnd = path + "." + q.name + ".fff";
+    if (std::ifstream(withEnd).good() && bench::FileSize(withEnd) > bench::FileSize(path)) {
+        return withEnd;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    bytes += "The last " + table::EncodeCp1251(q.query).value_or("") +
+             " film\r\n\r\n2001\r\n90\r\n\r\n5\r\n";
+    std::ofstream(withEnd, std::ios::binary | std::ios::trunc) << bytes;
+    return withEnd;
+}
+
+void BM_FindGoal(benchmark::State& state, std::size_t films, GoalQuery q) {
+    const std::string path = GoalList(films, q);
+    const std::size_t rows = films + (q.atEnd ? 1 : 0);
     table::FilmTable searched;
-    if (!Load(path, films, searched)) {
+    if (!Load(path, rows, searched)) {
         state.SkipWithError("load failed");
         return;
     }
     std::ifstream in(path, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const std::string needle = table::EncodeCp1251(query).value_or(std::string());
+    const std::string needle = table::EncodeCp1251(q.query).value_or(std::string());
     if (bytes.size() != bench::FileSize(path) || needle.empty()) {
         state.SkipWithError("reading the list failed");
         return;
     }
+    // Found where it is (the last row) or nowhere, as the list was made.
     bench::TimeAlternately(
-        state, "find", "memmem", "find or memmem found the query", [] {},
-        [&] { return FindNothing(searched, query); },
+        state, "find", "memmem", "find or memmem did not see what the list holds", [] {},
+        [&] {
+            const table::FilmFind ready(q.query, false);
+            const auto found = ready.Next(searched, 1, 1);
+            return q.atEnd ? found && found->row == int(rows) : !found;
+        },
         [&] {
             const void* hit = ::memmem(bytes.data(), bytes.size(), needle.data(), needle.size());
             benchmark::DoNotOptimize(hit);
-            return hit == nullptr;
+            return (hit != nullptr) == q.atEnd;
         });
     state.counters["films"] = static_cast<double>(films);
 }
 
 const bool kGoalsRegistered = [] {
-    for (const std::size_t films : bench::GoalFilmCounts()) {
-        bench::GoalRuns(benchmark::RegisterBenchmark(
-                            ("BM_FindGoal/" + std::to_string(films)).c_str(), BM_FindGoal, films),
-                        films, 30);
+    for (const GoalQuery& q : kGoalQueries) {
+        for (const std::size_t films : bench::GoalFilmCounts()) {
+            bench::GoalRuns(
+                benchmark::RegisterBenchmark(
+                    ("BM_FindGoal/" + std::string(q.name) + "/" + std::to_string(films)).c_str(),
+                    [q, films](benchmark::State& state) { BM_FindGoal(state, films, q); }),
+                films, 30);
+        }
     }
     return true;
 }();

@@ -35,6 +35,7 @@ FilmFind::FilmFind(std::u16string_view query, bool caseSensitive)
     if (!bytes || bytes->empty()) return;
     needle_ = caseSensitive ? std::move(*bytes) : FoldCp1251(*bytes);
     canMatch_ = true;
+    lineEnd_ = needle_.find_first_of("\r\n") != std::string::npos;
     leadAt_ = static_cast<int>(needle_.size() - 1);
     const std::size_t at[2] = {0, needle_.size() - 1};
     for (std::size_t k = 0; k < 2; ++k) {

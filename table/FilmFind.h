@@ -40,6 +40,11 @@ class FilmFind {
 
     // Whether a cell of these bytes holds the query.
     bool Matches(std::string_view cell) const;
+    // Whether a field of a row holds the query, the row given as its six
+    // lines, each field followed by CR LF (FilmTable::RowLines): one pass
+    // over the row. No field holds a line end, so no match runs from one
+    // field into the next.
+    bool MatchesRowLines(std::string_view lines) const { return !lineEnd_ && Matches(lines); }
 
     // The first field of `rows` that holds the query, counted row after row
     // from 0 (row * 6 + column - 1), or -1: the search Next() runs, over
@@ -92,6 +97,8 @@ class FilmFind {
     std::string needle_;  // folded unless case-sensitive
     bool caseSensitive_;
     bool canMatch_;
+    // Whether the query holds CR or LF, which no field can.
+    bool lineEnd_ = false;
     // What a start is told by: the needle's first byte and its byte at
     // `leadAt_` (its last; none, 0, for a one-byte needle), each with its
     // other case where it is a letter (the same byte again otherwise).

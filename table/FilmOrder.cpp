@@ -7,6 +7,10 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "Cp1251Fold.h"
 
 namespace table {
@@ -254,13 +258,27 @@ void InParts(int parts, const Job& job) {
     for (std::thread& t : helpers) t.join();
 }
 
-// How many parts a list of `rows` rows is worth splitting a sort's work
-// into: one for a short list, else a few.
-int PartsFor(std::size_t rows) {
+// The CPUs this process may run on (its affinity, as `taskset` sets it),
+// not the machine's: threads past them would only take turns.
+int UsableCpus() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+}  // namespace
+
+int SortThreads(std::size_t rows) {
     constexpr std::size_t kRowsAPart = std::size_t{1} << 16;
-    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+    // Asked at each sort: the affinity may change while the program runs.
+    const int threads = std::clamp(UsableCpus(), 1, 8);
     return int(std::clamp<std::size_t>(rows / kRowsAPart, 1, std::size_t(threads)));
 }
+
+namespace {
 
 // The key's bytes from the top: byte 0 is high's highest, byte 15 low's
 // lowest.
@@ -426,7 +444,7 @@ std::vector<int> SortedRowOrder(const FilmTable& table, int col, bool descending
     };
     // Keying is most of a sort's work and each row's is its own: a long list
     // is keyed by a few threads at once, each over its own rows.
-    const int parts = PartsFor(std::size_t(rows));
+    const int parts = SortThreads(std::size_t(rows));
     InParts(parts, [&](int p) {
         keyRows(1 + int(std::int64_t(rows) * p / parts),
                 1 + int(std::int64_t(rows) * (p + 1) / parts));

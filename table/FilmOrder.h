@@ -1,6 +1,7 @@
 // The order of film fields when a list is sorted by a column.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,11 @@ bool IsNumericColumn(int col);
 // fields last either way. Rows that compare equal keep their order (the sort
 // is stable). Element i is the row that goes to place i + 1.
 std::vector<int> SortedRowOrder(const FilmTable& table, int col, bool descending);
+
+// The threads a sort of `rows` rows works with (SortedRowOrder): one for a
+// short list, else one for each CPU this process may run on (its affinity,
+// as `taskset` sets it, not the machine's count), at most 8.
+int SortThreads(std::size_t rows);
 
 // The order that puts rows sorted by `order` (row order[i] at place i + 1)
 // back where they were: the place each row went to. Throws std::out_of_range

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -61,7 +62,12 @@ FilmTable::FilmTable() {
 std::uint64_t FilmTable::Address(const RowState& s) noexcept {
     std::uint64_t a = 0;
     if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&a, s.at, sizeof s.at);
+        // One 8-byte load of the record (the place and the first lengths),
+        // the lengths then masked off: copying the place's 5 bytes alone
+        // went through the stack and back, at every row find reads.
+        static_assert(sizeof(RowState) >= sizeof a && offsetof(RowState, at) == 0);
+        std::memcpy(&a, &s, sizeof a);
+        a &= (std::uint64_t{1} << (8 * sizeof s.at)) - 1;
     } else {
         for (std::size_t i = 0; i < sizeof s.at; ++i) a |= std::uint64_t{s.at[i]} << (8 * i);
     }

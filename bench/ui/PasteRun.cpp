@@ -4,6 +4,9 @@
 #include <FilmFile.h>
 #include <FilmTable.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <algorithm>
 #include <string>
 
@@ -11,6 +14,7 @@
 #include "base/CellCodec.h"
 #include "grid/FilmGridModel.h"
 #include "grid/PastePlan.h"
+#include "grid/TStringGrid.h"
 
 namespace bench {
 
@@ -33,6 +37,33 @@ QString CopiedListText(std::size_t films, QStringList& lastRow) {
     }
     for (int c = 1; c <= 6; ++c) lastRow << DecodeCell(t.Cells(c, last));
     return text;
+}
+
+QByteArray CopiedListUtf8(std::size_t films, QStringList& lastRow) {
+    const std::string path = FilmFile(films);
+    table::FilmTable t;
+    t.Initialise();
+    lastRow.clear();
+    if (!table::LoadFilmFile(path, t) || std::size_t(t.RowCount()) != films + 1) return {};
+    QByteArray utf8;
+    constexpr int kChunk = 65536;
+    const int last = t.RowCount() - 1;
+    for (int r0 = 1; r0 <= last; r0 += kChunk) {
+        const std::string part =
+            table::FormatCellBlock(t, 1, r0, 6, std::min(last, r0 + kChunk - 1));
+        utf8.append(part.data(), qsizetype(part.size()));
+    }
+    for (int c = 1; c <= 6; ++c) lastRow << DecodeCell(t.Cells(c, last));
+    return utf8;
+}
+
+int PasteThroughGrid(TStringGrid& grid, const QByteArray& utf8) {
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/plain;charset=utf-8"), utf8);
+    QGuiApplication::clipboard()->setMimeData(data);
+    grid.setCurrentIndex(grid.model()->index(0, 0));
+    grid.PasteBlock();
+    return grid.RowCount() - 1;
 }
 
 int PasteAllRows(FilmGridModel& model, const QString& text) {

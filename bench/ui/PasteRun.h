@@ -1,11 +1,13 @@
 // The window's paste of a whole film list, shared by the paste benchmarks.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstddef>
 
 class FilmGridModel;
+class TStringGrid;
 
 namespace bench {
 
@@ -21,6 +23,13 @@ QString CopiedListText(std::size_t films, QStringList& lastRow);
 // history), without a view. Returns the rows written.
 int PasteAllRows(FilmGridModel& model, const QString& text);
 
+// CopiedListText's text as the clipboard holds it from another program:
+// its UTF-8 bytes.
+QByteArray CopiedListUtf8(std::size_t films, QStringList& lastRow);
+// Puts `utf8` on the clipboard as another program's copy does (the type
+// "text/plain;charset=utf-8" alone) and pastes it through `grid` at its
+// first film field, as Ctrl+V does. Returns the rows the grid then has.
+int PasteThroughGrid(TStringGrid& grid, const QByteArray& utf8);
 // Whether the last row of `model` holds `lastRow`.
 bool LastRowIs(const FilmGridModel& model, const QStringList& lastRow);
 

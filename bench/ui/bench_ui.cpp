@@ -9,6 +9,7 @@
 // into a cell just long enough for the long cell editor, and taking in
 // such edits of 10 MB and 100 MB cells.
 // Run: QT_QPA_PLATFORM=offscreen bench_ui
+#include <QCheckBox>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -23,6 +24,7 @@
 #include "FilmListGenerator.h"
 #include "access/Accessibility.h"
 #include "grid/CellDelegate.h"
+#include "grid/RowFilter.h"
 #include "grid/TStringGrid.h"
 #include "windows/FindBox.h"
 #include "windows/Unit1.h"
@@ -149,6 +151,50 @@ class UiBench : public QObject {
         QCOMPARE(Form2->Finder()->Note(), QStringLiteral("не найдено"));
         qInfo("load %.1f ms, find matching nothing %.1f ms: find / load %.3f (target <= 1)", load,
               find, find / load);
+    }
+
+    // "только совпадающие строки" ticked, a text typed key by key into the
+    // find box: how long each key's event takes (the search's first slice
+    // included), the longest event while a search goes on between keys, and
+    // the time until the rows of the last key are shown. Goal: no event
+    // longer than 50 ms at a million films.
+    void typeIntoTheFilter() {
+        EnsureOpen();
+        FindBox* box = Form2->Finder();
+        Form2->FindClick();
+        box->TextField()->clear();
+        box->OnlyMatchesBox()->setChecked(true);
+        QCoreApplication::processEvents();
+        const QString typed = QStringLiteral("старый разв");
+        double worstKey = 0, worstSlice = 0;
+        QElapsedTimer all;
+        all.start();
+        for (const QChar ch : typed) {
+            QElapsedTimer key;
+            key.start();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(box->TextField(), &press);
+            worstKey = std::max(worstKey, key.nsecsElapsed() / 1e6);
+            // One event's worth of the search before the next key comes.
+            QElapsedTimer slice;
+            slice.start();
+            QCoreApplication::processEvents();
+            worstSlice = std::max(worstSlice, slice.nsecsElapsed() / 1e6);
+        }
+        while (grid()->Filter()->Searching()) {
+            QElapsedTimer slice;
+            slice.start();
+            QCoreApplication::processEvents();
+            worstSlice = std::max(worstSlice, slice.nsecsElapsed() / 1e6);
+        }
+        const double total = all.nsecsElapsed() / 1e6;
+        const int shown = grid()->ShownRowCount() - 1;
+        qInfo(
+            "filter typed \"%s\" over %d films: slowest key %.1f ms, slowest event between "
+            "keys %.1f ms (goal <= 50 each), all %.1f ms, %d rows shown",
+            qPrintable(typed), kFilms, worstKey, worstSlice, total, shown);
+        box->OnlyMatchesBox()->setChecked(false);
+        QVERIFY(shown > 0 && shown < kFilms);
     }
 
     // One step undone and redone: a cell edit, an added row, and a paste of

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include "FilmData.h"
 #include "PasteRun.h"
 #include "grid/FilmGridModel.h"
+#include "grid/TStringGrid.h"
 
 namespace {
 
@@ -26,33 +29,43 @@ int Measure(int argc, char** argv, std::size_t films) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList lastRow;
-    const QString text = bench::CopiedListText(films, lastRow);
+    // The clipboard's bytes, as another program's copy leaves them: they are
+    // there before the paste, and not its memory.
+    const QByteArray utf8 = bench::CopiedListUtf8(films, lastRow);
     const double fileBytes = double(bench::FileSize(bench::FilmFile(films)));
     // One film is pasted first, so that the code of pasting is in memory
     // before the count starts: the pages of the program and of Qt that a
     // first paste touches are not the paste's memory, and at a thousand
     // films they are most of the figure.
     {
-        FilmGridModel warm;
-        warm.Initialise();
-        (void)bench::PasteAllRows(warm, QStringLiteral("a\tb\tc\td\te\tf\n"));
+        TStringGrid warm;
+        warm.FilmModel()->Initialise();
+        (void)bench::PasteThroughGrid(warm, QByteArray("a\tb\tc\td\te\tf\n"));
     }
-    FilmGridModel model;
-    model.Initialise();
+    TStringGrid grid;
+    grid.FilmModel()->Initialise();
+    // Through the window's own paste (TStringGrid::PasteBlock), which reads
+    // the clipboard itself.
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/plain;charset=utf-8"), utf8);
+    QGuiApplication::clipboard()->setMimeData(data);
+    grid.setCurrentIndex(grid.model()->index(0, 0));
     // The copy's table is gone; what it freed goes back to the system, so
     // the paste cannot grow into it unseen.
     malloc_trim(0);
     const bool peakReset = bench::ResetPeakRss();
     const long long rssBefore = bench::StatusBytes("VmRSS");
-    const int rows = bench::PasteAllRows(model, text);
+    grid.PasteBlock();
+    const int rows = grid.RowCount() - 1;
     const long long hwmAfter = bench::StatusBytes("VmHWM");
     const long long rssAfter = bench::StatusBytes("VmRSS");
-    const bool complete = std::size_t(rows) == films && bench::LastRowIs(model, lastRow);
+    const bool complete =
+        std::size_t(rows) == films && bench::LastRowIs(*grid.FilmModel(), lastRow);
     std::printf(
         "{\"films\": %zu, \"file_bytes\": %.0f, \"text_bytes\": %lld, \"complete\": %s, "
         "\"peak_reset\": %s, \"rss_before\": %lld, \"hwm_after\": %lld, \"rss_after\": %lld, "
         "\"peak_growth_ratio\": %.3f, \"retained_ratio\": %.3f}\n",
-        films, fileBytes, static_cast<long long>(text.size()) * 2, complete ? "true" : "false",
+        films, fileBytes, static_cast<long long>(utf8.size()), complete ? "true" : "false",
         peakReset ? "true" : "false", rssBefore, hwmAfter, rssAfter,
         double(hwmAfter - rssBefore) / fileBytes, double(rssAfter - rssBefore) / fileBytes);
     std::fflush(stdout);

@@ -122,6 +122,50 @@ class PastePlanTest : public QObject {
         QVERIFY2(plan.WritesAny(), "every case writes something");
     }
 
+    // The clipboard's UTF-8 bytes read a block of rows at a time give the
+    // plan its UTF-16 text gives, whatever the block's size: quoted fields
+    // over several lines, a quote never closed (kept as typed, though a
+    // later line holds a quote), CR LF, a lone CR, a tab at the very end,
+    // letters of two and three bytes, and rows past the table's limit.
+    void utf8BytesPlanAsTheirText_data() {
+        QTest::addColumn<QString>("clipboard");
+        QTest::newRow("plain rows") << "Солярис\tдрама\n€uro\tb\nc\td\n";
+        QTest::newRow("quoted over lines") << "\"a\nb\"\tc\n\"d\"\"e\"\tf\ng\n";
+        QTest::newRow("a quote never closed") << "\"a\tb\nc\td\ne\n";
+        QTest::newRow("closed on a later line") << "\"a\tb\nc\"\td\ne\n";
+        QTest::newRow("CR LF and a lone CR") << "a\tb\r\nc\rd\te\r\n";
+        QTest::newRow("tab at the very end") << "a\tb\nc\t";
+        QTest::newRow("no line end at the end") << "a\nb\nc";
+        QTest::newRow("past the row limit") << QString("x\ty\n").repeated(150);
+    }
+    void utf8BytesPlanAsTheirText() {
+        QFETCH(QString, clipboard);
+        const QByteArray utf8 = clipboard.toUtf8();
+        table::FilmTable whole = NumberedTable(2, 100);
+        const PastePlan expected = PlanPaste(whole, Utf16(clipboard), 2, 1, true);
+        for (int i = 0; i < expected.added; ++i) whole.AddRow();
+        whole.PutRows(1, expected.after);
+        const QString wanted = BlockText(whole, 2, 1, expected.width, expected.count);
+        for (const std::size_t block :
+             {std::size_t(1), std::size_t(3), std::size_t(7), std::size_t(1) << 20}) {
+            table::FilmTable t = NumberedTable(2, 100);
+            const PastePlan plan = PlanPasteUtf8(
+                t, std::string_view(utf8.data(), std::size_t(utf8.size())), 2, 1, true, block);
+            const QString at = QString("blocks of %1 bytes").arg(block);
+            QVERIFY2(plan.count == expected.count && plan.width == expected.width &&
+                         plan.added == expected.added && plan.note == expected.note,
+                     qPrintable(at + QString(": %1 rows, %2 wide, %3 added, note \"%4\"")
+                                         .arg(plan.count)
+                                         .arg(plan.width)
+                                         .arg(plan.added)
+                                         .arg(plan.note)));
+            for (int i = 0; i < plan.added; ++i) t.AddRow();
+            t.PutRows(1, plan.after);
+            const QString got = BlockText(t, 2, 1, plan.width, plan.count);
+            QVERIFY2(got == wanted, qPrintable(at + ": " + got + " instead of " + wanted));
+        }
+    }
+
     // A clipboard without text writes nothing.
     void emptyTextWritesNothing() {
         table::FilmTable t = NumberedTable(2, 100);

@@ -5,9 +5,11 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPaintEngine>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -15,6 +17,7 @@
 #include "UiTestSupport.h"
 #include "windows/FindBox.h"
 #include "windows/ListPrint.h"
+#include "windows/PrintPages.h"
 
 namespace {
 
@@ -65,6 +68,80 @@ void ExportTo(ModalScript& script, const QString& filter, const QString& path) {
         static_cast<QDialog*>(d)->accept();
     });
 }
+
+// Prints to the PDF file `path` through the print dialog, as a user does:
+// the printer "Print to File (PDF)", the file's name, and with `selection`
+// the choice "selection" (which must be offered), or else what the dialog
+// chose itself (all pages).
+void PrintToPdf(ModalScript& script, const QString& path, bool selection = false) {
+    script.Then<QPrintDialog>("print dialog", [path, selection](QPrintDialog* d) {
+        auto* printers = d->findChild<QComboBox*>("printers");
+        auto* name = d->findChild<QLineEdit*>("filename");
+        QVERIFY2(printers && name, "the print dialog's printer box and file name");
+        const int i = printers->findText("PDF", Qt::MatchContains);
+        QVERIFY2(i >= 0, "a PDF printer");
+        printers->setCurrentIndex(i);
+        name->setText(path);
+        auto* chosen = d->findChild<QAbstractButton*>("printSelection");
+        QVERIFY2(chosen, "the dialog's choice of the selection");
+        if (selection) {
+            QVERIFY2(chosen->isEnabled(), "the selection offered with rows selected");
+            chosen->click();
+        }
+        d->accept();
+    });
+}
+
+// A page that keeps the text painted on it, piece by piece, in order.
+class TextRecorder : public QPaintEngine {
+  public:
+    TextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF& at, const QTextItem& item) override {
+        texts << item.text();
+        lowest = std::max(lowest, at.y());
+    }
+    Type type() const override { return User; }
+    QStringList texts;
+    double lowest = 0;  // the lowest baseline
+};
+
+class RecordingPage : public QPaintDevice {
+  public:
+    QPaintEngine* paintEngine() const override { return &engine; }
+    mutable TextRecorder engine;
+
+  protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+            case PdmWidth:
+                return 1600;
+            case PdmHeight:
+                return 2260;
+            case PdmWidthMM:
+                return 169;
+            case PdmHeightMM:
+                return 239;
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return 240;
+            case PdmDepth:
+                return 32;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return int(QPaintDevice::devicePixelRatioFScale());
+            default:
+                return 1;
+        }
+    }
+};
 
 QString Arrow(const TStringGrid* g) {
     const QHeaderView* h = g->horizontalHeader();
@@ -238,20 +315,7 @@ class TableCatalogueTest : public QObject {
             FocusGrid(f);
             QTest::keyClick(f->StringGrid1, Qt::Key_P, Qt::ControlModifier);
         });
-        for (const QString& pdf : {plain, withLong}) {
-            script.Then<QPrintDialog>("print dialog", [pdf](QPrintDialog* d) {
-                // As a user prints to a file: the printer "Print to File
-                // (PDF)" and the file's name in the dialog.
-                auto* printers = d->findChild<QComboBox*>("printers");
-                auto* name = d->findChild<QLineEdit*>("filename");
-                QVERIFY2(printers && name, "the print dialog's printer box and file name");
-                const int i = printers->findText("PDF", Qt::MatchContains);
-                QVERIFY2(i >= 0, "a PDF printer");
-                printers->setCurrentIndex(i);
-                name->setText(pdf);
-                d->accept();
-            });
-        }
+        for (const QString& pdf : {plain, withLong}) PrintToPdf(script, pdf);
         Form1->openf(list_->path, OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         const QByteArray first = ReadBytes(plain), second = ReadBytes(withLong);
@@ -260,12 +324,128 @@ class TableCatalogueTest : public QObject {
             QFile::copy(withLong, qEnvironmentVariable("FILMBASE_KEEP_PDF"));
         }
         // A page of 9-point lines holds fewer than 80 rows; 3000 letters in a
-        // sixth of a page's width take more than a page of their own.
+        // third of a page's width take more than a page of their own.
         const int pages = PdfPages(first), longer = PdfPages(second);
         QVERIFY2(pages >= 300 / 80, qPrintable(QString("300 rows on %1 pages").arg(pages)));
         QVERIFY2(
             longer >= pages + 1,
             qPrintable(QString("%1 pages with the long field, %2 without").arg(longer).arg(pages)));
+    }
+
+    // A print stopped from its progress window, by "Отмена" or Escape: an
+    // earlier file of the same name is left as it was (no half PDF, no
+    // temporary file beside it), the list and its file are untouched, and
+    // the window goes on working.
+    void cancelledPrintLeavesTheFile_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Отмена") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void cancelledPrintLeavesTheFile() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows' print dialog is the system's own, which a test cannot fill in");
+#endif
+        QFETCH(bool, escape);
+        // Enough films for a print of many seconds, so that it is stopped
+        // well before its end.
+        try {
+            testsupport::WriteGeneratedFilmList(FsPath(list_->path), 50000);
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+        const QByteArray listBytes = ReadBytes(list_->path);
+        const QString pdf = list_->dir.filePath("films.pdf");
+        WriteBytes(pdf, "an earlier print");
+        ModalScript script;
+        QString label, firstTitle, edited;
+        bool stopped = false;
+        InTableWindow(script, [&](TForm2* f) {
+            FocusGrid(f);
+            QTest::keyClick(f->StringGrid1, Qt::Key_P, Qt::ControlModifier);
+            stopped = QApplication::activeModalWidget() == f;
+            firstTitle = f->StringGrid1->Cells(1, 1);
+            // Usable: the grid takes an edit at once.
+            FocusGrid(f);
+            f->StringGrid1->setCurrentIndex(f->StringGrid1->model()->index(0, 0));
+            QTest::keyClick(f->StringGrid1, Qt::Key_F2);
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "X");
+            QApplication::sendEvent(QApplication::focusWidget(), &key);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_COMPARE(QApplication::focusWidget(), f->StringGrid1);
+            edited = f->StringGrid1->Cells(1, 1);
+        });
+        PrintToPdf(script, pdf);
+        script.Then<QProgressDialog>("progress window", [&](QProgressDialog* d) {
+            label = d->labelText();
+            if (escape) {
+                QTest::keyClick(d, Qt::Key_Escape);
+            } else {
+                auto* cancel = d->findChild<QPushButton*>();
+                QVERIFY2(cancel && cancel->text() == "Отмена", "the button \"Отмена\"");
+                cancel->click();
+            }
+        });
+        Form1->openf(list_->path, OpenMode::kEdit);
+        QVERIFY_SCRIPT(script);
+        QVERIFY2(label.startsWith("Печать…"), qPrintable("the progress window said " + label));
+        QCOMPARE(ReadBytes(pdf), QByteArray("an earlier print"));
+        QCOMPARE(QDir(list_->dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"films.fff", "films.pdf"}));
+        QCOMPARE(ReadBytes(list_->path), listBytes);
+        QVERIFY2(stopped, "the table window modal again after the print");
+        // F2 selects the cell's text, which the letter typed replaces.
+        QVERIFY2(!firstTitle.isEmpty() && edited == "X",
+                 qPrintable(QString("the first title %1 became %2").arg(firstTitle, edited)));
+    }
+
+    // With a block selected, the print dialog's "selection" prints only its
+    // rows: two short rows make one page, a row with a title of about three
+    // pages that many, the whole list (300 rows, the long one among them)
+    // more.
+    void printOfASelection_data() {
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("bottom");
+        QTest::addColumn<bool>("selection");
+        QTest::addColumn<int>("fewest");
+        QTest::addColumn<int>("most");
+        // Row 1 (shown row 0) holds the long title.
+        QTest::newRow("two short rows") << 2 << 3 << true << 1 << 1;
+        QTest::newRow("the long row and one more") << 0 << 1 << true << 2 << 5;
+        QTest::newRow("a block, the whole list printed") << 2 << 3 << false << 6 << 1000;
+    }
+    void printOfASelection() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows' print dialog is the system's own, which a test cannot fill in");
+#endif
+        QFETCH(int, top);
+        QFETCH(int, bottom);
+        QFETCH(bool, selection);
+        QFETCH(int, fewest);
+        QFETCH(int, most);
+        try {
+            testsupport::WriteGeneratedFilmList(FsPath(list_->path), 300);
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+        const QString pdf = list_->dir.filePath("films.pdf");
+        ModalScript script;
+        InTableWindow(script, [&](TForm2* f) {
+            TStringGrid* g = f->StringGrid1;
+            // 3000 letters in under a third of a page's width: pages of them.
+            g->SetCells(1, 1, QString(3000, u'Ж'));
+            FocusGrid(f);
+            g->setCurrentIndex(g->model()->index(top, 0));
+            g->selectionModel()->select(
+                QItemSelection(g->model()->index(top, 0), g->model()->index(bottom, 5)),
+                QItemSelectionModel::ClearAndSelect);
+            QTest::keyClick(g, Qt::Key_P, Qt::ControlModifier);
+        });
+        PrintToPdf(script, pdf, selection);
+        Form1->openf(list_->path, OpenMode::kEdit);
+        QVERIFY_SCRIPT(script);
+        const int pages = PdfPages(ReadBytes(pdf));
+        QVERIFY2(pages >= fewest && pages <= most,
+                 qPrintable(QString("%1 pages, not %2 to %3").arg(pages).arg(fewest).arg(most)));
     }
 
     // The printing itself, on a PDF writer: every row on pages of their
@@ -290,6 +470,53 @@ class TableCatalogueTest : public QObject {
         QVERIFY2(
             longer >= pages + 1,
             qPrintable(QString("%1 pages with the long field, %2 without").arg(longer).arg(pages)));
+    }
+
+    // A field of many pages is printed whole, each line once, in order, as
+    // the page before left it: what every page painted of it, put together,
+    // is the field itself; the rows around it are printed too.
+    void aFieldOfManyPagesPrintedWhole_data() {
+        QTest::addColumn<int>("words");
+        QTest::addColumn<int>("column");
+        QTest::newRow("title of about six pages") << 4000 << 1;
+        QTest::newRow("rating of many more") << 3000 << 6;
+        QTest::newRow("a short field") << 3 << 2;
+    }
+    void aFieldOfManyPagesPrintedWhole() {
+        QFETCH(int, words);
+        QFETCH(int, column);
+        table::FilmTable films;
+        films.Initialise();
+        films.SetRowCount(4);
+        std::string field;
+        for (int w = 1; w <= words; ++w) field += (w > 1 ? " w" : "w") + std::to_string(w);
+        films.SetCells(1, 1, "before");
+        films.SetCells(column, 2, field);
+        films.SetCells(1, 3, "after");
+        const std::vector<int> rows{1, 2, 3};
+        RecordingPage page;
+        PrintPages pages(page, QRectF(0, 0, 1600, 2260), films, rows);
+        QVERIFY2(pages.Measure({}), "measured without being stopped");
+        {
+            QPainter painter(&page);
+            for (int p = 0; p < pages.PageCount(); ++p) pages.Paint(painter, p, "films.fff");
+        }
+        static const QRegularExpression piece(QStringLiteral("^(w\\d+ ?)+$"));
+        QString printed;
+        QStringList others;
+        for (const QString& text : page.engine.texts) {
+            if (piece.match(text).hasMatch()) {
+                printed += text;
+            } else {
+                others << text;
+            }
+        }
+        QCOMPARE(printed, QString::fromStdString(field));
+        QVERIFY2(others.contains("before") && others.contains("after"),
+                 qPrintable(others.mid(0, 20).join('|')));
+        if (words > 100) QVERIFY2(pages.PageCount() > 2, "the field takes pages of its own");
+        QVERIFY2(page.engine.lowest < 2260,
+                 qPrintable(QString("a line at %1, below the page").arg(page.engine.lowest)));
     }
 
     // "только совпадающие строки": only the rows holding the text are shown,

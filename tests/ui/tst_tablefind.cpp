@@ -3,9 +3,12 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QtTest>
 
+#include "FilmListGenerator.h"
 #include "UiTestSupport.h"
+#include "grid/RowFilter.h"
 #include "windows/FindBox.h"
 
 namespace {
@@ -32,6 +35,95 @@ class TableFindTest : public QObject {
         QVERIFY2(list_->dir.isValid(), "a temporary folder is needed");
     }
     void cleanup() { list_.reset(); }
+
+    // "только совпадающие строки" over a list searched in many slices, its
+    // keys typed faster than a search ends (each arrives while one runs):
+    // once the searches end, the rows shown are exactly those with a field
+    // holding the whole text in the box, the first one current. Typing on
+    // after a pause searches only the rows shown; a letter taken back, and
+    // a row changed while a search runs, are searched again.
+    void filterRowsWhileTypingFast_data() {
+        QTest::addColumn<QString>("first");  // typed, then the search waited for
+        QTest::addColumn<QString>("then");   // typed fast; '<' takes a letter back
+        QTest::addColumn<bool>("editWhileSearching");
+        QTest::newRow("typed fast from nothing") << ""
+                                                 << "стар" << false;
+        QTest::newRow("typed on after a pause") << "ст"
+                                                << "арый" << false;
+        QTest::newRow("letters taken back") << "стары"
+                                            << "<<" << false;
+        QTest::newRow("a row changed while searching") << ""
+                                                       << "ноч" << true;
+        QTest::newRow("nothing holds it") << "ст"
+                                          << "щщщ" << false;
+    }
+    void filterRowsWhileTypingFast() {
+        QFETCH(QString, first);
+        QFETCH(QString, then);
+        QFETCH(bool, editWhileSearching);
+        try {
+            testsupport::WriteGeneratedFilmList(FsPath(list_->path), 5000);
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+        ModalScript script;
+        QString typed;
+        QStringList wrong;
+        int shown = -1, expected = -2;
+        bool searchedWhileTyping = false;
+        QString current;
+        InTableWindow(script, [&](TForm2* f) {
+            TStringGrid* g = f->StringGrid1;
+            // 5000 rows in slices of 100: fifty slices a search.
+            g->Filter()->SetSlice(100, 0);
+            f->FindClick();
+            FindBox* box = f->Finder();
+            box->OnlyMatchesBox()->setChecked(true);
+            auto type = [&](const QString& text) {
+                for (const QChar ch : text) {
+                    if (ch == '<') {
+                        QTest::keyClick(box->TextField(), Qt::Key_Backspace);
+                        continue;
+                    }
+                    QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+                    QApplication::sendEvent(box->TextField(), &key);
+                }
+            };
+            type(first);
+            QTRY_VERIFY_WITH_TIMEOUT(!g->Filter()->Searching(), 10000);
+            type(then);
+            searchedWhileTyping = g->Filter()->Searching();
+            if (editWhileSearching) {
+                // The first row, searched already, is given the text typed.
+                g->SetCells(2, 1, "Ночной " + g->Cells(2, 1));
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!g->Filter()->Searching(), 10000);
+            typed = box->Text();
+            // Every row of the table, checked the plain way.
+            QSet<int> shownRows;
+            for (int r = 1; r < g->ShownRowCount(); ++r)
+                shownRows << g->FilmModel()->TableRow(r - 1);
+            shown = int(shownRows.size());
+            expected = 0;
+            for (int r = 1; r < g->RowCount(); ++r) {
+                bool holds = false;
+                for (int c = 1; c <= 6; ++c)
+                    holds |= g->Cells(c, r).contains(typed, Qt::CaseInsensitive);
+                expected += holds;
+                if (holds != shownRows.contains(r) && wrong.size() < 5) {
+                    wrong << QString("row %1 %2").arg(r).arg(holds ? "hidden" : "shown");
+                }
+            }
+            current =
+                g->currentIndex().isValid() ? QString::number(g->currentIndex().row()) : "none";
+        });
+        Form1->openf(list_->path, OpenMode::kEdit);
+        QVERIFY_SCRIPT(script);
+        QVERIFY2(searchedWhileTyping, "the keys came while a search ran");
+        QVERIFY2(wrong.isEmpty(), qPrintable(typed + ": " + wrong.join(", ")));
+        QCOMPARE(shown, expected);
+        QCOMPARE(current, expected > 0 ? QString("0") : QString("none"));
+    }
 
     // Ctrl+F, typing and Enter; then F3 and Shift+F3 from the grid, and the
     // box's buttons, around the end of the list and back.

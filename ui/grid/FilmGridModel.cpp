@@ -52,6 +52,11 @@ PastePlan FilmGridModel::PlanPasteAt(std::u16string_view text, int col, int row,
     return PlanPaste(table_, text, col, row, rowsAddable);
 }
 
+PastePlan FilmGridModel::PlanPasteUtf8At(std::string_view utf8, int col, int row,
+                                         bool rowsAddable) {
+    return PlanPasteUtf8(table_, utf8, col, row, rowsAddable);
+}
+
 void FilmGridModel::PasteAsStep(int col, int row, int width,
                                 std::vector<table::FilmTable::RowState> after, int added) {
     // What the rows there hold is kept as their states: a few bytes a row,

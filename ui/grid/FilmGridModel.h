@@ -73,6 +73,8 @@ class FilmGridModel : public QAbstractTableModel {
     // The paste of `text` from film field (`col`, `row`), worked out and its
     // rows made aside in the table (see PlanPaste); nothing shows yet.
     PastePlan PlanPasteAt(std::u16string_view text, int col, int row, bool rowsAddable);
+    // The same for the clipboard's UTF-8 bytes, read without a UTF-16 copy.
+    PastePlan PlanPasteUtf8At(std::string_view utf8, int col, int row, bool rowsAddable);
     // Appends `added` rows and puts `after` (rows made aside, changing
     // `width` fields from `col`) from `row` on, as one step of the history.
     void PasteAsStep(int col, int row, int width, std::vector<table::FilmTable::RowState> after,

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "CellBlock.h"
@@ -40,10 +41,70 @@ bool LinesOfRow(const std::string& bytes, const FieldEnds& ends, int col, int ke
     return true;
 }
 
-}  // namespace
+// Where the rows of UTF-8 tab-separated text that start at `from` end once
+// at least `atLeast` bytes are passed (or the text ends): the fields are
+// split as CellBlockReader splits them (tab, CR, LF and quotes are the same
+// bytes in UTF-8 as in UTF-16), so that a block cut there reads as the same
+// rows as the whole text.
+std::size_t RowsEnd(std::string_view text, std::size_t from, std::size_t atLeast) {
+    const std::size_t n = text.size();
+    std::size_t i = from;
+    while (i < n) {
+        // One field.
+        if (text[i] == '"') {
+            std::size_t j = i + 1;
+            for (; j < n; ++j) {
+                if (text[j] != '"') continue;
+                if (j + 1 < n && text[j + 1] == '"') {
+                    ++j;
+                } else {
+                    break;
+                }
+            }
+            if (j < n) i = j + 1;  // only a closed quote makes a quoted field
+        }
+        while (i < n && text[i] != '\t' && text[i] != '\n' && text[i] != '\r') ++i;
+        if (i == n) break;
+        if (text[i] == '\t') {
+            ++i;
+            continue;
+        }
+        i += (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
+        // A block ends only where a row does.
+        if (i - from >= atLeast) break;
+    }
+    return i;
+}
 
-PastePlan PlanPaste(table::FilmTable& table, std::u16string_view text, int col, int row,
-                    bool rowsAddable) {
+// The fields of UTF-8 text, as CellBlockReader reads them from its UTF-16,
+// converted a block of whole rows at a time.
+class Utf8Fields {
+  public:
+    Utf8Fields(std::string_view text, std::size_t blockBytes) : text_(text), block_(blockBytes) {}
+    bool Next(std::u16string_view& field, bool& endsRow) {
+        for (;;) {
+            if (reader_ && reader_->Next(field, endsRow)) return true;
+            if (at_ >= text_.size()) return false;
+            const std::size_t end = RowsEnd(text_, at_, block_);
+            reader_.reset();
+            const QString part = QString::fromUtf8(text_.data() + at_, qsizetype(end - at_));
+            units_.assign(reinterpret_cast<const char16_t*>(part.utf16()),
+                          std::size_t(part.size()));
+            reader_.emplace(units_);
+            at_ = end;
+        }
+    }
+
+  private:
+    std::string_view text_;
+    std::size_t block_;
+    std::size_t at_ = 0;
+    std::u16string units_;
+    std::optional<table::CellBlockReader> reader_;
+};
+
+template <typename Fields>
+PastePlan Plan(table::FilmTable& table, Fields& reader, int col, int row, bool rowsAddable) {
     PastePlan plan;
     plan.col = col;
     plan.row = row;
@@ -69,7 +130,6 @@ PastePlan PlanPaste(table::FilmTable& table, std::u16string_view text, int col, 
     FieldEnds ends{};
     std::array<std::string_view, table::FilmTable::kFieldCount> fields;
     int inRow = 0;  // fields of the row so far, those left out included
-    table::CellBlockReader reader(text);
     std::u16string_view field;
     bool endsRow = false;
     while (reader.Next(field, endsRow)) {
@@ -129,4 +189,18 @@ PastePlan PlanPaste(table::FilmTable& table, std::u16string_view text, int col, 
     plan.added = std::max(plan.count - there, 0);
     plan.note = notes.join(u'\n');
     return plan;
+}
+
+}  // namespace
+
+PastePlan PlanPaste(table::FilmTable& table, std::u16string_view text, int col, int row,
+                    bool rowsAddable) {
+    table::CellBlockReader reader(text);
+    return Plan(table, reader, col, row, rowsAddable);
+}
+
+PastePlan PlanPasteUtf8(table::FilmTable& table, std::string_view text, int col, int row,
+                        bool rowsAddable, std::size_t blockBytes) {
+    Utf8Fields reader(text, std::max<std::size_t>(blockBytes, 1));
+    return Plan(table, reader, col, row, rowsAddable);
 }

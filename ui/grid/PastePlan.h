@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -40,3 +41,9 @@ struct PastePlan {
 // nothing of them until they are put.
 PastePlan PlanPaste(table::FilmTable& table, std::u16string_view text, int col, int row,
                     bool rowsAddable);
+
+// PlanPaste of UTF-8 `text` (as a clipboard holds it), without its UTF-16
+// copy: the text is converted `blockBytes` (about; whole rows) at a time,
+// the rows split as the whole text's would be.
+PastePlan PlanPasteUtf8(table::FilmTable& table, std::string_view text, int col, int row,
+                        bool rowsAddable, std::size_t blockBytes = std::size_t{1} << 20);

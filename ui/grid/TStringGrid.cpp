@@ -22,6 +22,7 @@
 #include "base/Messages.h"
 #include "grid/CellDelegate.h"
 #include "grid/PastePlan.h"
+#include "grid/RowFilter.h"
 
 namespace {
 
@@ -45,6 +46,11 @@ TStringGrid::TStringGrid(QWidget* parent)
     setItemDelegate(delegate_);
     // A note is about the cells just changed; moving on leaves it behind.
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [] { HideCellNote(); });
+    rowFilter_ = new RowFilter(model_, this);
+    // The view was reset: the first row shown is the current one.
+    connect(rowFilter_, &RowFilter::rowsShown, this, [this] {
+        if (model_->rowCount() > 0) setCurrentIndex(model_->index(0, 0));
+    });
 
     // Rows are never measured: a million of them must cost nothing to show.
     QHeaderView* rows = verticalHeader();
@@ -186,9 +192,14 @@ void TStringGrid::CopyBlock() {
 QString TStringGrid::PasteBlock() {
     HideCellNote();
     // The tab-separated text, never the HTML beside it: its fields are the
-    // cells as the spreadsheet holds them, without markup to undo.
-    const QString text = QGuiApplication::clipboard()->text();
-    if (text.isEmpty()) return {};
+    // cells as the spreadsheet holds them, without markup to undo. Its UTF-8
+    // bytes where the clipboard has them, read as they are: a UTF-16 copy
+    // of a million rows would be the paste's biggest piece of memory.
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QString utf8Type = QStringLiteral("text/plain;charset=utf-8");
+    const QByteArray utf8 = data && data->hasFormat(utf8Type) ? data->data(utf8Type) : QByteArray();
+    const QString text = utf8.isEmpty() ? QGuiApplication::clipboard()->text() : QString();
+    if (utf8.isEmpty() && text.isEmpty()) return {};
     // A block goes into rows one under the other; with rows hidden between
     // them it would fill rows nobody sees.
     if (!model_->ShowsAll()) {
@@ -200,7 +211,11 @@ QString TStringGrid::PasteBlock() {
     const QModelIndex at = currentIndex();
     const int col = at.isValid() ? at.column() + 1 : 1;
     const int row = at.isValid() ? at.row() + 1 : 1;
-    PastePlan plan = model_->PlanPasteAt(Utf16(text), col, row, rowsAddable_);
+    PastePlan plan =
+        utf8.isEmpty()
+            ? model_->PlanPasteAt(Utf16(text), col, row, rowsAddable_)
+            : model_->PlanPasteUtf8At(std::string_view(utf8.constData(), std::size_t(utf8.size())),
+                                      col, row, rowsAddable_);
     QItemSelectionRange pasted;
     if (plan.WritesAny()) {
         model_->PasteAsStep(col, row, plan.width, std::move(plan.after), plan.added);
@@ -274,6 +289,31 @@ std::vector<int> TStringGrid::ShownRows() const {
     std::vector<int> rows(static_cast<std::size_t>(model_->rowCount()));
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = model_->TableRow(int(i));
     return rows;
+}
+
+std::vector<int> TStringGrid::SelectedRows() const {
+    // Shown rows touched by any range of the selection, each once.
+    std::vector<bool> chosen(static_cast<std::size_t>(model_->rowCount()));
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        for (int r = range.top(); r <= range.bottom(); ++r) chosen[std::size_t(r)] = true;
+    }
+    std::vector<int> rows;
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+        if (chosen[i]) rows.push_back(model_->TableRow(int(i)));
+    }
+    return rows;
+}
+
+void TStringGrid::ShowMatchingRows(const QString& text, bool caseSensitive) {
+    CommitEdit();
+    rowFilter_->ShowMatching(text, caseSensitive);
+}
+
+void TStringGrid::ShowAllRows() {
+    CommitEdit();
+    rowFilter_->ShowAll();
+    // The view was reset: the first row shown is the current one.
+    if (model_->rowCount() > 0) setCurrentIndex(model_->index(0, 0));
 }
 
 int TStringGrid::ShownRowCount() const { return model_->rowCount() + 1; }

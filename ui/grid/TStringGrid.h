@@ -9,6 +9,7 @@
 #include "grid/FilmGridModel.h"
 
 class CellDelegate;
+class RowFilter;
 class QAbstractButton;
 class QAction;
 class QUndoStack;
@@ -57,11 +58,23 @@ class TStringGrid : public QTableView {
     void CommitEdit();
     // The data rows shown, in the order shown (for print and export).
     std::vector<int> ShownRows() const;
+    // The data rows of the selected block, in the order shown; empty when no
+    // cell is selected (for a print of the selection).
+    std::vector<int> SelectedRows() const;
     // Rows shown, the header row included (what screen readers are told).
     int ShownRowCount() const;
     // Cell `col` of shown row `row` (0 the header row, 1 the first row
     // shown) as text; empty outside.
     QString ShownCells(int col, int row) const;
+    // Shows only the rows holding `text` (the find box's "только совпадающие
+    // строки"; every row for an empty text), then makes the first row shown
+    // current. The rows of a big list follow a moment later: the search runs
+    // in slices between the window's events.
+    void ShowMatchingRows(const QString& text, bool caseSensitive);
+    // Shows every row again, the first one current.
+    void ShowAllRows();
+    // The search behind ShowMatchingRows (for tests).
+    RowFilter* Filter() const { return rowFilter_; }
     // Sorts the rows by film field column `col` (1 to 6), ascending, or
     // descending when they are sorted ascending by it already, as one step of
     // the history (a click on the column's heading).
@@ -142,4 +155,6 @@ class TStringGrid : public QTableView {
     // Where a drag of the number column's edge started (grid x), or -1.
     int edgeDragFrom_ = -1;
     int edgeDragWidth_ = 0;
+    // "Only matching rows": the search behind ShowMatchingRows.
+    RowFilter* rowFilter_;
 };

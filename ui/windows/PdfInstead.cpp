@@ -8,12 +8,14 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QSaveFile>
+#include <functional>
 #include <memory>
 
 #include "base/CorePath.h"
 #include "base/Messages.h"
 #include "windows/ListDialog.h"
 #include "windows/ListPrint.h"
+#include "windows/PrintProgress.h"
 
 bool PrintDialogCanPrint() {
 #ifdef Q_OS_WIN
@@ -54,15 +56,16 @@ QString AskPdfName(QWidget* parent, const QString& title) {
 }
 
 // Writes the pages a print of the list would have, with the page size and
-// margins a printer is given here; false when the file could not be
-// written whole. A file that was there stays as it was until the new one
-// is complete.
-bool WritePdf(const QString& path, const table::FilmTable& table, const std::vector<int>& rows,
-              const QString& title) {
+// margins a printer is given here, showing how far it is. Returns the pages
+// written, kPrintStopped when the user stopped it, 0 when the file could not
+// be written whole. A file that was there stays as it was unless the new
+// one is complete.
+int WritePdf(QWidget* parent, const QString& path, const table::FilmTable& table,
+             const std::vector<int>& rows, const QString& title) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!file.open(QIODevice::WriteOnly)) return 0;
     int pages = 0;
     {
         QPdfWriter pdf(&file);
@@ -70,9 +73,11 @@ bool WritePdf(const QString& path, const table::FilmTable& table, const std::vec
         pdf.setPageLayout(printer.pageLayout());
         pdf.setTitle(title);
         pdf.setCreator(QStringLiteral("База фильмов"));
-        pages = PrintList(pdf, table, rows, title);
+        PrintProgress progress(parent);
+        pages = PrintList(pdf, table, rows, title, std::ref(progress));
     }
-    return pages > 0 && file.commit();
+    if (pages == kPrintStopped) return pages;  // the file is left as it was
+    return pages > 0 && file.commit() ? pages : 0;
 }
 
 }  // namespace
@@ -87,10 +92,10 @@ void OfferPdfInstead(QWidget* parent, const table::FilmTable& table, const std::
         ShowMessage(QStringLiteral("Сохранение PDF в файл самого списка невозможно"));
         return;
     }
-    bool written = false;
+    int pages = 0;
     try {
-        written = WritePdf(path, table, rows, title);
+        pages = WritePdf(parent, path, table, rows, title);
     } catch (...) {
     }
-    if (!written) ShowMessage(QStringLiteral("Ошибка сохранения в файл PDF"));
+    if (pages == 0) ShowMessage(QStringLiteral("Ошибка сохранения в файл PDF"));
 }

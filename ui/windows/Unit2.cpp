@@ -15,7 +15,6 @@
 
 #include "FileReplace.h"
 #include "FilmFile.h"
-#include "FilmFilter.h"
 #include "FilmFind.h"
 #include "base/CellCodec.h"
 #include "base/CorePath.h"
@@ -26,6 +25,7 @@
 #include "windows/ListExport.h"
 #include "windows/ListPrint.h"
 #include "windows/PdfInstead.h"
+#include "windows/PrintProgress.h"
 #include "windows/SaveQuestions.h"
 
 TForm2* Form2 = nullptr;
@@ -154,16 +154,11 @@ void TForm2::FindClick() { findBox_->Open(); }
 
 void TForm2::FilterRows() {
     RunGuarded([&] {
-        StringGrid1->CommitEdit();
-        FilmGridModel* model = StringGrid1->FilmModel();
         if (!findBox_->OnlyMatches() || findBox_->Text().isEmpty()) {
-            model->ShowAll();
+            StringGrid1->ShowAllRows();
         } else {
-            const table::FilmFind find(Utf16(findBox_->Text()), findBox_->CaseSensitive());
-            model->ShowOnly(table::MatchingRows(StringGrid1->Table(), find));
+            StringGrid1->ShowMatchingRows(findBox_->Text(), findBox_->CaseSensitive());
         }
-        // The view was reset: the first row shown is the current one.
-        if (model->rowCount() > 0) StringGrid1->setCurrentIndex(model->index(0, 0));
     });
 }
 
@@ -184,8 +179,14 @@ void TForm2::PrintClick() {
         printer.setDocName(ListTitle());
         QPrintDialog dialog(&printer, this);
         dialog.setWindowTitle(QStringLiteral("Печать"));
+        const std::vector<int> selected = StringGrid1->SelectedRows();
+        dialog.setOption(QAbstractPrintDialog::PrintSelection, !selected.empty());
         if (dialog.exec() != QDialog::Accepted) return;
-        if (PrintList(printer, StringGrid1->Table(), StringGrid1->ShownRows(), ListTitle()) == 0) {
+        const bool onlySelected = printer.printRange() == QPrinter::Selection;
+        PrintProgress progress(this);
+        if (PrintOnPrinter(printer, StringGrid1->Table(),
+                           onlySelected ? selected : StringGrid1->ShownRows(), ListTitle(),
+                           std::ref(progress)) == 0) {
             ShowMessage(QStringLiteral("Ошибка печати"));
         }
     });
