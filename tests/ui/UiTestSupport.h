@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAction>
+#include <QRegularExpression>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -57,6 +58,14 @@ inline QString AsShown(QString path) {
     path.replace(u'/', u'\\');
 #endif
     return path;
+}
+
+// The pages a PDF file holds, counted from its page objects.
+inline int PdfPages(const QByteArray& pdf) {
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![s\\w])"));
+    int n = 0;
+    for (auto it = page.globalMatch(QString::fromLatin1(pdf)); it.hasNext(); it.next()) ++n;
+    return n;
 }
 
 // testsupport::WriteBytes, failing the test function when it throws.

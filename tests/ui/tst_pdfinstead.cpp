@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "UiTestSupport.h"
+#include "base/CorePath.h"
 #include "windows/ListPrint.h"
 #include "windows/PdfInstead.h"
 
@@ -15,14 +16,6 @@ namespace {
 const QString kNoPrinter = QStringLiteral(
     "Принтер не установлен. Список можно сохранить в файл PDF, чтобы напечатать его позже "
     "или на другом компьютере.");
-
-// The pages of a PDF file.
-int PdfPages(const QByteArray& pdf) {
-    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![s\\w])"));
-    int n = 0;
-    for (auto it = page.globalMatch(QString::fromLatin1(pdf)); it.hasNext(); it.next()) ++n;
-    return n;
-}
 
 // The first page's size as a PDF gives it.
 QString MediaBox(const QByteArray& pdf) {
@@ -137,7 +130,12 @@ class PdfInsteadTest : public QObject {
         }
         SeenMessage seen;
         if (!message.isEmpty()) script.ConfirmMessage(&seen);
-        OfferPdfInstead(nullptr, films, AllRows(rows), "films.fff", list);
+        // The list's own file, as the table window knows it.
+        table::ListDocument document;
+        table::FilmTable loaded;
+        loaded.Initialise();
+        QVERIFY(document.Load(CorePath(list), loaded));
+        OfferPdfInstead(nullptr, films, AllRows(rows), "films.fff", document);
         QVERIFY_SCRIPT(script);
         QCOMPARE(text, kNoPrinter);
         QCOMPARE(buttons, (QStringList{"Сохранить в PDF…", "Отмена"}));
