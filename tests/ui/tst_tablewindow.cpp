@@ -106,7 +106,7 @@ class TableWindowTest : public QObject {
         script.AcceptFile(typed);
         Form1->openf("", OpenMode::kCreate);
         QVERIFY_SCRIPT(script);
-        QCOMPARE(caption, saved);
+        QCOMPARE(caption, AsShown(saved));
         QCOMPARE(first, QByteArray("\xCF\xE5\xF0\xE2\xFB\xE9\r\n\r\n\r\n\r\n\r\n\r\n"));
         QCOMPARE(second, first + "\xC2\xF2\xEE\xF0\xEE\xE9\r\n\r\n\r\n\r\n\r\n\r\n");
         QCOMPARE(QDir(fixture_->dir.path()).entryList(QDir::Files), QStringList{"новый.fff"});
@@ -146,7 +146,7 @@ class TableWindowTest : public QObject {
         QCOMPARE(first.icon, QMessageBox::NoIcon);
         QCOMPARE(first.buttons, 1);
         QCOMPARE(second.text, "Ошибка сохранения в файл");
-        QCOMPARE(caption, path);
+        QCOMPARE(caption, AsShown(path));
         QVERIFY(stillOpen);
     }
 
@@ -301,7 +301,7 @@ class TableWindowTest : public QObject {
         Form1->openf("", OpenMode::kCreate);
         QVERIFY_SCRIPT(script);
         QCOMPARE(opened, QSize(748, 281));
-        QCOMPARE(caption, path);
+        QCOMPARE(caption, AsShown(path));
         QVERIFY2(shown.contains(QChar(0x2026)) && shown.size() < path.size(),
                  qPrintable("elided: " + shown));
         QVERIFY2(shown.startsWith(AsShown(path).left(5)) && shown.endsWith("films.fff"),
