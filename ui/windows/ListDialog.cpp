@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QSettings>
 
 #include "windows/ListFolder.h"
@@ -102,6 +103,12 @@ QFileDialog* MakeListDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(QStringLiteral("база фильмов (*.fff)"));
     dialog->setDefaultSuffix(QStringLiteral("fff"));
+    // Qt names its own dialog "Open" or "Save As" in the user's language but
+    // hands the system's an empty title, which Wine shows as none at all.
+    if (dialog->windowTitle().isEmpty()) {
+        dialog->setWindowTitle(QCoreApplication::translate(
+            "QFileDialog", mode == QFileDialog::AcceptOpen ? "Open" : "Save As"));
+    }
     // Lists the old program named in its own code page are opened too.
     if (mode == QFileDialog::AcceptOpen) new OtherNames(dialog);
     // Enter pressed in the name-completion list accepts the dialog through
