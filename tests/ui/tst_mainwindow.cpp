@@ -124,7 +124,7 @@ class MainWindowTest : public QObject {
         (button == 2 ? Form1->SpeedButton2 : Form1->SpeedButton3)->click();
         QVERIFY_SCRIPT(script);
         QCOMPARE(rows, kTwoFilmRows);
-        QCOMPARE(caption, path);
+        QCOMPARE(caption, AsShown(path));
         QCOMPARE(panel1, editable);
         QCOMPARE(n1, editable);
         QCOMPARE(popup, editable ? kEditMenu : kReadMenu);
@@ -227,7 +227,7 @@ class MainWindowTest : public QObject {
         QVERIFY_SCRIPT(script);
         if (exists) {
             QCOMPARE(rows, kTwoFilmRows);
-            QCOMPARE(caption, given);
+            QCOMPARE(caption, AsShown(given));
             QVERIFY2(editable, "opened for editing");
         } else {
             QCOMPARE(seen.text, "File not found.");
@@ -262,7 +262,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(seen.title, "tst_mainwindow");
         QCOMPARE(seen.icon, QMessageBox::NoIcon);
         QCOMPARE(rows, QStringList{"1||||||"});
-        QCOMPARE(caption, path);
+        QCOMPARE(caption, AsShown(path));
     }
 
     void cancellingDialogsChangesNothing() {
@@ -343,7 +343,12 @@ class MainWindowTest : public QObject {
         QCOMPARE(d->defaultSuffix(), "fff");
         QCOMPARE(d->acceptMode(), QFileDialog::AcceptOpen);
         QCOMPARE(d->fileMode(), QFileDialog::AnyFile);
+        // The system's common dialog on Windows; Qt's own elsewhere.
+#ifdef _WIN32
+        QVERIFY(!d->testOption(QFileDialog::DontUseNativeDialog));
+#else
         QVERIFY(d->testOption(QFileDialog::DontUseNativeDialog));
+#endif
     }
 
     void typedNameWithoutExtensionGetsFff() {
@@ -355,7 +360,7 @@ class MainWindowTest : public QObject {
         InTableWindow(script, [&](TForm2* f) { caption = f->Panel2->text(); });
         Form1->SpeedButton2->click();
         QVERIFY_SCRIPT(script);
-        QCOMPARE(caption, path);
+        QCOMPARE(caption, AsShown(path));
     }
 
     void exitClosesTheMainWindow() {

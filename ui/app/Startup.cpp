@@ -16,6 +16,8 @@
 #include "access/Accessibility.h"
 #include "app/CommandLine.h"
 #include "app/Console.h"
+#include "base/CorePath.h"
+#include "windows/ListFolder.h"
 #include "windows/Unit1.h"
 
 #ifdef Q_OS_WIN
@@ -61,6 +63,8 @@ QStringList DialogFontFamilies() {
 }  // namespace
 
 void OpenListWhenShown(TForm1& form1, const std::string& file) {
+    // The file dialogs start beside the list, not in the documents.
+    RememberListFolder(ShownPath(file));
     // The bytes go to the list as they came: a name that is not text in the
     // system's encoding (Windows-1251 from the old program) still opens.
     // Queued, so that the main window is up first and the table window's

@@ -25,6 +25,7 @@
 #include "windows/ListExport.h"
 #include "windows/ListImport.h"
 #include "windows/ListPrint.h"
+#include "windows/PdfInstead.h"
 #include "windows/PrintProgress.h"
 #include "windows/SaveQuestions.h"
 
@@ -173,6 +174,11 @@ QString TForm2::ListTitle() const {
 void TForm2::PrintClick() {
     RunGuarded([&] {
         StringGrid1->CommitEdit();
+        if (!PrintDialogCanPrint()) {
+            OfferPdfInstead(this, StringGrid1->Table(), StringGrid1->ShownRows(), ListTitle(),
+                            document_);
+            return;
+        }
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName(ListTitle());
         QPrintDialog dialog(&printer, this);
@@ -300,7 +306,7 @@ void TForm2::BitBtn1Click() {
         if (document_.Path().empty() && SaveDialog1()->exec() == QDialog::Accepted) {
             const QString chosen = SaveDialog1()->selectedFiles().value(0);
             document_.Name(CorePath(chosen));
-            Panel2->setText(chosen);
+            Panel2->setText(ShownPath(document_.Path()));
         }
         if (document_.Path().empty()) return;
         const QString name = Panel2->text();
