@@ -243,10 +243,18 @@ Key PackUnits(const std::uint8_t* u) {
 // The key of `field`'s units from `from` on, a whole number of keys in (a
 // field that ends before gets the lowest text key).
 Key KeyOf(std::string_view field, std::size_t from) {
-    std::vector<std::uint8_t> units(from + kKeyUnits, 0);
-    const std::size_t n = WriteUnits(field, units.data(), units.size());
-    Key key = PackUnits(units.data() + from);
-    key.more = n > units.size();
+    // On the stack for the first few keys, which is as deep as titles go.
+    std::array<std::uint8_t, 8 * kKeyUnits> near{};
+    std::vector<std::uint8_t> far;
+    const std::size_t cap = from + kKeyUnits;
+    std::uint8_t* units = near.data();
+    if (cap > near.size()) {
+        far.assign(cap, 0);
+        units = far.data();
+    }
+    const std::size_t n = WriteUnits(field, units, cap);
+    Key key = PackUnits(units + from);
+    key.more = n > cap;
     return key;
 }
 

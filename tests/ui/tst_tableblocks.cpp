@@ -306,7 +306,6 @@ class TableBlocksTest : public QObject {
         ModalScript script;
         QStringList shown;
         QString told;
-        QByteArray saved;
         InTableWindow(script, [&](TForm2* f) {
             TStringGrid* g = f->StringGrid1;
             FocusGrid(f);
