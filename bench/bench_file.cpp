@@ -7,6 +7,7 @@
 #include <FilmFile.h>
 #include <FilmFileBytes.h>
 #include <FilmTable.h>
+#include <ReadBuffer.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -218,6 +219,9 @@ void BM_LoadGoal(benchmark::State& state, std::size_t films) {
         });
     SetBytes(state, bench::FileSize(path));
     state.counters["films"] = static_cast<double>(films);
+    // Whether this list was read into huge pages, which a kernel without
+    // transparent huge pages does not give.
+    state.counters["huge_pages"] = table::ReadBufferWantsHugePages(bench::FileSize(path)) ? 1 : 0;
 }
 
 void BM_SaveGoal(benchmark::State& state, std::size_t films) {

@@ -144,8 +144,8 @@ echo "== long cells (targets: a row with a 100 MB cell painted <= 2x a row of sh
 echo "   any cell's editor open <= 200 ms)"
 awk '/^RESULT : UiBench::(paintRow|openEditor|typeAtEnd|commitEdit)/ { name = substr($0, 19); getline;
        printf "  %-50s %s %s\n", name, $1, $2 }' "$out/ui.txt"
-echo "== start-up to a shown main window against an empty Qt window (Xvfb)"
-scripts/x11.sh env QT_QPA_PLATFORM=xcb "$dir/bench/ui/bench_startup" \
+echo "== start-up to the main window mapped and shown against an empty Qt window (Xvfb, openbox)"
+scripts/x11.sh --wm env QT_QPA_PLATFORM=xcb "$dir/bench/ui/bench_startup" \
   --benchmark_out="$PWD/$out/startup.json" --benchmark_out_format=json || {
   echo "start-up was not measured (see above)" >&2
   failed=1
@@ -193,10 +193,12 @@ goal_judged() {  # cell: the figure a goal is judged by, or nothing
 }
 sizes="1000 100000 1000000 10000000"
 label() { case $1 in 1000) echo 1k ;; 100000) echo 100k ;; 1000000) echo 1M ;; *) echo 10M ;; esac; }
-goal_row() {  # operation, goal, kind (time/memory), file, family
+goal_row() {  # operation, goal, kind (time/memory), file, family[, the sizes judged]
   local cells=() verdict=met measured='' n cell v
   for n in $sizes; do
-    if [ "$n" = 10000000 ] && ! grep -qx 10000000 <<<"$goal_sizes"; then
+    if [ -n "${6:-}" ] && [[ " $6 " != *" $n "* ]]; then
+      cell="-"
+    elif [ "$n" = 10000000 ] && ! grep -qx 10000000 <<<"$goal_sizes"; then
       cell="off"
     elif [ "$3" = time ]; then
       cell=$(goal_time "$4" "$5" "$n" || echo error)
@@ -222,19 +224,32 @@ printf '%-52s' "operation / its limit"
 for n in $sizes; do printf ' %-13s' "$(label "$n")"; done
 printf ' %s\n' "goal"
 goal_row "load / read() + memchr line scan" 1.15 time "$out/file.json" BM_LoadGoal
+# Where the kernel has transparent huge pages the read buffer of a big list
+# is in them, and the load beats that limit (into a plain buffer).
+huge=$(jq -r '[.benchmarks[] | select(.name | startswith("BM_LoadGoal/1000000/"))
+  | .huge_pages] | first // "" | if . == 1 then "in huge pages" else "no huge pages" end' \
+  "$out/file.json" 2>/dev/null || echo "not run")
+goal_row "load, 1M and 10M ($huge) / the same" 0.8 time "$out/file.json" BM_LoadGoal \
+  "1000000 10000000"
 goal_row "peak memory of a load / file size" 1.2 memory "$out/memory-goal.jsonl"
 goal_row "save / write + fsync to a new file" 1.25 time "$out/file.json" BM_SaveGoal
 goal_row "find, Cyrillic, any case, no match / memmem" 1.5 time "$out/find.json" BM_FindGoal
 goal_row "paste of all rows / one-pass parse to one buffer" 3 time "$out/paste.json" BM_PasteGoal
 goal_row "memory of a paste / file size of the rows" 3 memory "$out/paste-memory.jsonl"
-startup=$( [ -s "$out/startup.json" ] && jq -r '
-  .benchmarks[] | select(.name | startswith("BM_StartupRatio"))
-  | if .error_occurred == true then "error"
-    else "\(.ratio_of_min) \(.ratio_median)" end' "$out/startup.json" |
-  awk 'NF == 2 && $1 ~ /^[0-9]/ { printf "%.2f / %.2f\n", $1, $2; next } { print }' || echo "not run")
-sv=$(goal_judged "$startup")
-printf '%-52s %-13s %-41s <= %-5s %s\n' "start-up to the main window / empty Qt window" "$startup" \
-  "(no list)" 1.1 "$( [ -n "$sv" ] && verdict "$sv" 1.1 || echo "not measured")"
+startup_cell() {  # counter prefix ("" for shown, "mapped_" for mapped)
+  [ -s "$out/startup.json" ] || { echo "not run"; return; }
+  jq -r --arg p "$1" '
+    .benchmarks[] | select(.name | startswith("BM_StartupRatio"))
+    | if .error_occurred == true then "error"
+      else "\(.[$p + "ratio_of_min"]) \(.[$p + "ratio_median"])" end' "$out/startup.json" |
+    awk 'NF == 2 && $1 ~ /^[0-9]/ { printf "%.2f / %.2f\n", $1, $2; next } { print }'
+}
+for what in mapped shown; do
+  startup=$(startup_cell "$( [ $what = mapped ] && echo mapped_)" || echo "not run")
+  sv=$(goal_judged "$startup")
+  printf '%-52s %-13s %-41s <= %-5s %s\n' "start-up to the main window $what / empty window" \
+    "$startup" "(no list)" 1.1 "$( [ -n "$sv" ] && verdict "$sv" 1.1 || echo "not measured")"
+done
 # Why a cell holds no figure.
 jq -r '.benchmarks[] | select(.error_occurred == true)
   | "  \(.name | split("/")[0:2] | join("/")): \(.error_message)"' \

@@ -12,9 +12,12 @@ pkgs=(build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   qt6-translations-l10n libgl-dev fonts-dejavu-core)
 case "$what" in
   run) ;;
-  test) pkgs+=(libgtest-dev libbenchmark-dev xvfb xauth jq acl bindfs dbus-daemon at-spi2-core) ;;
+  # The start-up benchmark watches the X server itself: pkgconf and libxcb1-dev.
+  test) pkgs+=(libgtest-dev libbenchmark-dev xvfb xauth jq acl bindfs dbus-daemon at-spi2-core
+    pkgconf libxcb1-dev) ;;
   # CI also gets ccache, which scripts/build.sh compiles through when present.
   ci) pkgs+=(libgtest-dev libbenchmark-dev xvfb xauth jq acl bindfs dbus-daemon at-spi2-core
+    pkgconf libxcb1-dev
     xdotool x11-utils openbox python3 clang-14 clang-format
     libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file lintian librsvg2-bin binutils
     shared-mime-info xdg-utils libfile-mimeinfo-perl ccache autopkgtest) ;;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real Windows program under Wine on Xvfb with openbox, as a user runs
 # it: the portable folder copied elsewhere, the main window, the table window
-# with a list opened for editing through Qt's file dialog, a cell typed over
-# in Russian, "Сохранить", "выход" and exit status 0; a list under a path of
+# with a list opened for editing through the system's file dialog, a cell
+# typed over in Russian, "Сохранить", "выход" and exit status 0; a new list
+# saved under a bare name, which lands in Documents; a list under a path of
 # over 300 characters opened by its name, edited and saved; nothing written
 # beside the program or to the registry. Then the installer silently in and
 # out, beside another program's .fff (the user's, the machine's, or chosen
@@ -96,7 +97,7 @@ qt_keys() {
 # What an earlier program left (a Qt program of the user's, an older build).
 wine reg delete 'HKCU\Software\QtProject' /f >/dev/null 2>&1 || true
 
-# While Qt's file dialog is open Wine prints "Read access denied for
+# While the file dialog is open Wine prints "Read access denied for
 # device Z:" some thirty times (it reads no volume label for Z:, the whole
 # Linux tree); those lines say nothing about the program and are dropped.
 LANGUAGE=ru LANG=ru_RU.UTF-8 wine "$run/filmbase.exe" 2> >(grep -v --line-buffered '^wine: Read access denied for device' >&2) &
@@ -107,7 +108,7 @@ xdotool mousemove 1000 750
 sleep 1
 import -window root "$shots/main.png"
 
-# "открыть для редактирования", then the list's name in Qt's file dialog.
+# "открыть для редактирования", then the list's name in the file dialog.
 xdotool mousemove --window "$main" 124 164 click 1
 sleep 3
 import -window root "$shots/dialog.png"
@@ -215,6 +216,32 @@ open_and_quit() {  # how, then the command that starts it
   sleep 1
   close_and_quit "$1"
 }
+
+# A new list saved under a bare name, the program started in its own folder
+# (as a shortcut without a working folder starts it): the save dialog is the
+# system's and starts in the user's Documents, where the list lands, not
+# beside the program.
+documents=$(winepath -u "$(wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' \
+  /v Personal 2>/dev/null | sed -n 's/.*REG_SZ *//p' | tr -d '\r')")
+bare=filmbase-smoke-$$
+(cd "$run" && exec wine ./filmbase.exe) &
+app=$!
+main=$(main_window) || { echo "windows-smoke: bare name: no main window" >&2; exit 1; }
+xdotool mousemove --window "$main" 124 40 click 1
+table=$(table_window) || { echo "windows-smoke: bare name: no table window" >&2; exit 1; }
+wait_drawn new
+eval "$(xdotool getwindowgeometry --shell "$table")"
+xdotool mousemove --window "$table" 45 $((HEIGHT - 20)) click 1
+sleep 3
+import -window root "$shots/save-dialog.png"
+xdotool type --delay 20 "$bare"
+xdotool key Return
+for _ in $(seq 50); do [[ -f $documents/$bare.fff ]] && break; sleep 0.2; done
+[[ -f $documents/$bare.fff ]] ||
+  { echo "windows-smoke: a new list saved as \"$bare\" is not in Documents ($documents)" >&2; exit 1; }
+rm -f "$documents/$bare.fff"
+echo "new list by a bare name: saved in $documents"
+close_and_quit "new list by a bare name"
 
 echo "== the installer, silently in and out, beside other programs' .fff"
 setup=$out/filmbase-$version-win64-setup.exe

@@ -26,6 +26,7 @@
 #include "FilmFile.h"
 #include "FilmFileBytes.h"
 #include "LineEndMask.h"
+#include "ReadBuffer.h"
 #ifdef _WIN32
 #include "WinPath.h"
 #endif
@@ -215,7 +216,7 @@ struct MallocBuffer {
     ~MallocBuffer() { std::free(data); }
     void Reserve(std::size_t n) {
         if (n <= capacity) return;
-        char* p = static_cast<char*>(std::realloc(data, n ? n : 1));
+        char* p = data ? static_cast<char*>(std::realloc(data, n)) : AllocateReadBuffer(n);
         if (!p) throw std::bad_alloc();
         data = p;
         capacity = n;

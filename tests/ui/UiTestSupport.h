@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAction>
+#include <QRegularExpression>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -48,6 +49,23 @@ struct Windows {
 // A Qt path as the file helpers take it.
 inline std::filesystem::path FsPath(const QString& path) {
     return std::filesystem::path(path.toStdU16String());
+}
+
+// A path as the windows show it to a person: with "\" on Windows, where Qt
+// names files with "/"; as it is elsewhere, where "\" is a letter of a name.
+inline QString AsShown(QString path) {
+#ifdef _WIN32
+    path.replace(u'/', u'\\');
+#endif
+    return path;
+}
+
+// The pages a PDF file holds, counted from its page objects.
+inline int PdfPages(const QByteArray& pdf) {
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![s\\w])"));
+    int n = 0;
+    for (auto it = page.globalMatch(QString::fromLatin1(pdf)); it.hasNext(); it.next()) ++n;
+    return n;
 }
 
 // testsupport::WriteBytes, failing the test function when it throws.

@@ -109,7 +109,7 @@ class FileDialogsTest : public QObject {
             "save dialog", [folder](QFileDialog* d) { AcceptFromCompletion(d, folder, "films"); });
         Form1->SpeedButton1->click();
         QVERIFY_SCRIPT(script);
-        QCOMPARE(caption, dir_->filePath("films.fff"));
+        QCOMPARE(caption, AsShown(dir_->filePath("films.fff")));
         QVERIFY2(!leftOpen, "no popup is left open");
         QCOMPARE(rowsAfter, rowsBefore + 1);
     }

@@ -17,32 +17,51 @@ class MainWindowTest : public QObject {
     }
     void cleanup() { fixture_.reset(); }
 
+    // As tests make it (shown once made), and as start-up does (shown
+    // first, its buttons made in it): the same window either way.
+    void looksAsLaidOut_data() {
+        QTest::addColumn<bool>("whileMade");
+        QTest::newRow("shown once made") << false;
+        QTest::newRow("shown while made") << true;
+    }
     void looksAsLaidOut() {
-        QCOMPARE(Form1->windowTitle(), "База фильмов");
-        QCOMPARE(Form1->size(), QSize(248, 333));
-        QCOMPARE(Form1->minimumSize(), Form1->maximumSize());
-        const Qt::WindowFlags flags = Form1->windowFlags();
+        QFETCH(bool, whileMade);
+        std::unique_ptr<TForm1> own;
+        TForm1* form = Form1;
+        if (whileMade) {
+            own = std::make_unique<TForm1>(nullptr, TForm1::Showing::kWhileMade);
+            form = own.get();
+            QVERIFY2(form->isVisible(), "shown by its making");
+            QVERIFY(QTest::qWaitForWindowExposed(form));
+        }
+        QCOMPARE(form->windowTitle(), "База фильмов");
+        QCOMPARE(form->size(), QSize(248, 333));
+        // The size a window shown while made is mapped at, before its layout.
+        QCOMPARE(QSize(TForm1::kClientWidth, TForm1::kClientHeight), form->size());
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+        const Qt::WindowFlags flags = form->windowFlags();
         QVERIFY2(flags & Qt::WindowCloseButtonHint, "a close box");
         QVERIFY2(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)),
                  "no minimise or maximise box");
-        QCOMPARE(Form1->palette().color(QPalette::Window), QColor(0x00, 0x80, 0x00));
-        QCOMPARE(Form1->font().pixelSize(), 11);
-        const QScreen* screen = Form1->screen();
-        QCOMPARE(Form1->frameGeometry().center(), screen->availableGeometry().center());
+        QCOMPARE(form->palette().color(QPalette::Window), QColor(0x00, 0x80, 0x00));
+        QCOMPARE(form->font().pixelSize(), 11);
+        const QScreen* screen = form->screen();
+        QCOMPARE(form->frameGeometry().center(), screen->availableGeometry().center());
 
         const struct {
             QToolButton* button;
             QRect geometry;
             const char* text;
         } buttons[] = {
-            {Form1->SpeedButton1, {8, 8, 233, 57}, "создать файл с базой"},
-            {Form1->SpeedButton2, {8, 72, 233, 57}, "открыть для чтения"},
-            {Form1->SpeedButton3, {8, 136, 233, 57}, "открыть для редактирования"},
-            {Form1->SpeedButton4, {8, 200, 233, 57}, "удалить файл"},
-            {Form1->SpeedButton5, {7, 264, 233, 57}, "выход"},
+            {form->SpeedButton1, {8, 8, 233, 57}, "создать файл с базой"},
+            {form->SpeedButton2, {8, 72, 233, 57}, "открыть для чтения"},
+            {form->SpeedButton3, {8, 136, 233, 57}, "открыть для редактирования"},
+            {form->SpeedButton4, {8, 200, 233, 57}, "удалить файл"},
+            {form->SpeedButton5, {7, 264, 233, 57}, "выход"},
         };
         for (const auto& b : buttons) {
             const QString name = b.button->objectName();
+            QVERIFY2(b.button->isVisible(), qPrintable(name + " is shown"));
             QCOMPARE(b.button->geometry(), b.geometry);
             QCOMPARE(b.button->text(), QString(b.text));
             QVERIFY2(b.button->autoRaise(), qPrintable(name + " is flat"));
@@ -105,7 +124,7 @@ class MainWindowTest : public QObject {
         (button == 2 ? Form1->SpeedButton2 : Form1->SpeedButton3)->click();
         QVERIFY_SCRIPT(script);
         QCOMPARE(rows, kTwoFilmRows);
-        QCOMPARE(caption, path);
+        QCOMPARE(caption, AsShown(path));
         QCOMPARE(panel1, editable);
         QCOMPARE(n1, editable);
         QCOMPARE(popup, editable ? kEditMenu : kReadMenu);
@@ -208,7 +227,7 @@ class MainWindowTest : public QObject {
         QVERIFY_SCRIPT(script);
         if (exists) {
             QCOMPARE(rows, kTwoFilmRows);
-            QCOMPARE(caption, given);
+            QCOMPARE(caption, AsShown(given));
             QVERIFY2(editable, "opened for editing");
         } else {
             QCOMPARE(seen.text, "File not found.");
@@ -243,7 +262,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(seen.title, "tst_mainwindow");
         QCOMPARE(seen.icon, QMessageBox::NoIcon);
         QCOMPARE(rows, QStringList{"1||||||"});
-        QCOMPARE(caption, path);
+        QCOMPARE(caption, AsShown(path));
     }
 
     void cancellingDialogsChangesNothing() {
@@ -324,7 +343,12 @@ class MainWindowTest : public QObject {
         QCOMPARE(d->defaultSuffix(), "fff");
         QCOMPARE(d->acceptMode(), QFileDialog::AcceptOpen);
         QCOMPARE(d->fileMode(), QFileDialog::AnyFile);
+        // The system's common dialog on Windows; Qt's own elsewhere.
+#ifdef _WIN32
+        QVERIFY(!d->testOption(QFileDialog::DontUseNativeDialog));
+#else
         QVERIFY(d->testOption(QFileDialog::DontUseNativeDialog));
+#endif
     }
 
     void typedNameWithoutExtensionGetsFff() {
@@ -336,7 +360,7 @@ class MainWindowTest : public QObject {
         InTableWindow(script, [&](TForm2* f) { caption = f->Panel2->text(); });
         Form1->SpeedButton2->click();
         QVERIFY_SCRIPT(script);
-        QCOMPARE(caption, path);
+        QCOMPARE(caption, AsShown(path));
     }
 
     void exitClosesTheMainWindow() {

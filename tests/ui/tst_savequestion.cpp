@@ -169,7 +169,7 @@ class SaveQuestionTest : public QObject {
         AnswerQuestion(script, "the question", &seen, answer);
         Form1->openf(list.path, OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
-        ExpectQuestion(seen, question.arg(list.path));
+        ExpectQuestion(seen, question.arg(AsShown(list.path)));
         if (QTest::currentTestFailed()) return;
         QVERIFY2(stillOpen, "the list must stay open whatever the answer");
         if (answer == Answer::kWriteOver) {
@@ -229,7 +229,7 @@ class SaveQuestionTest : public QObject {
                                       "менялся). Если сохранить список, то, что есть в окне, "
                                       "будет записано поверх всего файла, и фильмы, которых в "
                                       "окне нет, пропадут. Записать список поверх файла?")
-                           .arg(list.path));
+                           .arg(AsShown(list.path)));
         if (QTest::currentTestFailed()) return;
         QVERIFY2(stillOpen, "the list must stay open whatever the answer");
         if (answer == Answer::kWriteOver) {
@@ -252,21 +252,21 @@ class SaveQuestionTest : public QObject {
             "Ссылка ведёт к %2. Записать список поверх?");
         QTest::newRow("a link, write over")
             << replaced << QByteArray("/home/other/trap.fff") << Answer::kWriteOver
-            << link.arg("/lists/films.fff", "/home/other/trap.fff");
+            << link.arg("/lists/films.fff", AsShown("/home/other/trap.fff"));
         QTest::newRow("a link, don't save")
             << replaced << QByteArray("/etc/passwd") << Answer::kDontSave
-            << link.arg("/lists/films.fff", "/etc/passwd");
+            << link.arg("/lists/films.fff", AsShown("/etc/passwd"));
         QTest::newRow("a link, Escape") << replaced << QByteArray("../x.fff") << Answer::kEscape
-                                        << link.arg("/lists/films.fff", "../x.fff");
+                                        << link.arg("/lists/films.fff", AsShown("../x.fff"));
 #ifndef _WIN32
         // Names on Windows are UTF-8 to the core: no name there is such bytes.
         QTest::newRow("a link to a Windows-1251 name, close box")
             << replaced << QByteArray("/lists/\xD4\xE8\xEB\xFC\xEC\xFB.fff") << Answer::kCloseBox
-            << link.arg("/lists/films.fff", "/lists/Фильмы.fff");
+            << link.arg("/lists/films.fff", AsShown("/lists/Фильмы.fff"));
 #endif
         QTest::newRow("a link where the file was removed")
             << gone << QByteArray("/tmp/planted") << Answer::kDontSave
-            << link.arg("/lists/films.fff", "/tmp/planted");
+            << link.arg("/lists/films.fff", AsShown("/tmp/planted"));
         QTest::newRow("another file, no link")
             << replaced << QByteArray() << Answer::kWriteOver
             << QStringLiteral(
@@ -300,8 +300,9 @@ class SaveQuestionTest : public QObject {
             << QByteArray("/lists/.films.fff.filmbase-old-Ab12Cd")
             << QStringLiteral(
                    "Ошибка сохранения в файл: файл списка /lists/films.fff повреждён. Прежний "
-                   "список целиком сохранён в файле /lists/.films.fff.filmbase-old-Ab12Cd. "
-                   "Список в этом окне цел: сохраните его ещё раз.");
+                   "список целиком сохранён в файле %1. Список в этом окне цел: сохраните его "
+                   "ещё раз.")
+                   .arg(AsShown("/lists/.films.fff.filmbase-old-Ab12Cd"));
 #ifndef _WIN32
         QTest::newRow("a copy with a Windows-1251 name")
             << QByteArray("/state/\xF1\xEF\xE8\xF1\xEE\xEA.old")
@@ -385,7 +386,7 @@ class SaveQuestionTest : public QObject {
         QVERIFY_SCRIPT(script);
         const auto copies = table::LeftoverCopiesOf(CorePath(list.path));
         QCOMPARE(copies.size(), std::size_t(1));
-        QCOMPARE(seen.text, DamagedSaveText(table::SaveDamaged("", copies[0]), list.path));
+        QCOMPARE(seen.text, DamagedSaveText(table::SaveDamaged("", copies[0]), AsShown(list.path)));
         QVERIFY2(!seen.text.contains("другой программ"), qPrintable(seen.text));
         QCOMPARE(ReadBytes(ShownPath(copies[0])), many);
         QByteArray edited = many;

@@ -44,14 +44,6 @@ void ClickHeading(TStringGrid* g, int col) {
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
 }
 
-// The pages a PDF file holds, counted from its page objects.
-int PdfPages(const QByteArray& pdf) {
-    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![s\\w])"));
-    int n = 0;
-    for (auto it = page.globalMatch(QString::fromLatin1(pdf)); it.hasNext(); it.next()) ++n;
-    return n;
-}
-
 // Picks `filter` in the export dialog, names `path` and accepts.
 void ExportTo(ModalScript& script, const QString& filter, const QString& path) {
     script.Then<QFileDialog>("export dialog", [filter, path](QFileDialog* d) {

@@ -156,6 +156,29 @@ class TableKeyboardTest : public QObject {
         if (command == "Ctrl+F") QVERIFY2(findShown, "Ctrl+F opens the find box");
     }
 
+    // The menu shows the platform's own redo key (Ctrl+Y on Windows, the
+    // platform's first elsewhere), as the cell editor's menu does; both
+    // keys stay the command's.
+    void menuShowsThePlatformsRedoKey() {
+        ModalScript script;
+        QKeySequence shown;
+        QList<QKeySequence> keys;
+        InTableWindow(script, [&](TForm2* f) {
+            shown = f->StringGrid1->RedoAction()->shortcut();
+            keys = f->StringGrid1->RedoAction()->shortcuts();
+        });
+        Form1->openf(list_->path, OpenMode::kEdit);
+        QVERIFY_SCRIPT(script);
+#ifdef _WIN32
+        QCOMPARE(shown, QKeySequence(Qt::CTRL | Qt::Key_Y));
+#else
+        QCOMPARE(shown, QKeySequence(QKeySequence::Redo));
+#endif
+        QVERIFY2(keys.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)) &&
+                     keys.contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)),
+                 qPrintable(QKeySequence::listToString(keys)));
+    }
+
     // The Menu key opens the menu at the current cell when that is in view,
     // else at the table's top left corner, never outside the window.
     void menuKeyOpensWhereItCanBeSeen_data() {

@@ -106,7 +106,7 @@ class TableWindowTest : public QObject {
         script.AcceptFile(typed);
         Form1->openf("", OpenMode::kCreate);
         QVERIFY_SCRIPT(script);
-        QCOMPARE(caption, saved);
+        QCOMPARE(caption, AsShown(saved));
         QCOMPARE(first, QByteArray("\xCF\xE5\xF0\xE2\xFB\xE9\r\n\r\n\r\n\r\n\r\n\r\n"));
         QCOMPARE(second, first + "\xC2\xF2\xEE\xF0\xEE\xE9\r\n\r\n\r\n\r\n\r\n\r\n");
         QCOMPARE(QDir(fixture_->dir.path()).entryList(QDir::Files), QStringList{"новый.fff"});
@@ -146,7 +146,7 @@ class TableWindowTest : public QObject {
         QCOMPARE(first.icon, QMessageBox::NoIcon);
         QCOMPARE(first.buttons, 1);
         QCOMPARE(second.text, "Ошибка сохранения в файл");
-        QCOMPARE(caption, path);
+        QCOMPARE(caption, AsShown(path));
         QVERIFY(stillOpen);
     }
 
@@ -301,12 +301,12 @@ class TableWindowTest : public QObject {
         Form1->openf("", OpenMode::kCreate);
         QVERIFY_SCRIPT(script);
         QCOMPARE(opened, QSize(748, 281));
-        QCOMPARE(caption, path);
+        QCOMPARE(caption, AsShown(path));
         QVERIFY2(shown.contains(QChar(0x2026)) && shown.size() < path.size(),
                  qPrintable("elided: " + shown));
-        QVERIFY2(shown.startsWith(path.left(5)) && shown.endsWith("films.fff"),
+        QVERIFY2(shown.startsWith(AsShown(path).left(5)) && shown.endsWith("films.fff"),
                  qPrintable("cut in the middle: " + shown));
-        QCOMPARE(tip, path);
+        QCOMPARE(tip, AsShown(path));
         QCOMPARE(afterResize, QSize(820, 320));
         QCOMPARE(reopened, afterResize);
     }
@@ -353,7 +353,7 @@ class TableWindowTest : public QObject {
         });
         Form1->openf(path, OpenMode::kRead);
         QVERIFY_SCRIPT(script);
-        QCOMPARE(shown, path);
+        QCOMPARE(shown, AsShown(path));
         QCOMPARE(tip, QString());
     }
 
@@ -573,7 +573,7 @@ class TableWindowTest : public QObject {
         QCOMPARE(seenRole, role);
         static const QRegularExpression russian("^[А-Яа-яЁё].*[А-Яа-яЁё]");
         QVERIFY2(russian.match(description).hasMatch(), qPrintable("description: " + description));
-        if (part == "Panel2") QCOMPARE(value, path);
+        if (part == "Panel2") QCOMPARE(value, AsShown(path));
     }
 
     // Which file is open reaches a screen reader: the green bar's text (its
@@ -609,9 +609,9 @@ class TableWindowTest : public QObject {
         if (fresh) script.AcceptFile(path);
         Form1->openf(fresh ? QString() : path, fresh ? OpenMode::kCreate : OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
-        QCOMPARE(texts.last(), path);
-        QCOMPARE(values.last(), path);
-        QVERIFY2(descriptions.last().contains(path), qPrintable(descriptions.last()));
+        QCOMPARE(texts.last(), AsShown(path));
+        QCOMPARE(values.last(), AsShown(path));
+        QVERIFY2(descriptions.last().contains(AsShown(path)), qPrintable(descriptions.last()));
         if (fresh) {
             QCOMPARE(texts.first(), QString());
             QVERIFY2(descriptions.first().contains("Новый список"),
@@ -707,7 +707,12 @@ class TableWindowTest : public QObject {
         QCOMPARE(d->defaultSuffix(), "fff");
         QCOMPARE(d->acceptMode(), QFileDialog::AcceptSave);
         QVERIFY(d->testOption(QFileDialog::DontConfirmOverwrite));
+        // The system's common dialog on Windows; Qt's own elsewhere.
+#ifdef _WIN32
+        QVERIFY(!d->testOption(QFileDialog::DontUseNativeDialog));
+#else
         QVERIFY(d->testOption(QFileDialog::DontUseNativeDialog));
+#endif
     }
 
   private:

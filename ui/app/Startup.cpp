@@ -16,6 +16,8 @@
 #include "access/Accessibility.h"
 #include "app/CommandLine.h"
 #include "app/Console.h"
+#include "base/CorePath.h"
+#include "windows/ListFolder.h"
 #include "windows/Unit1.h"
 
 #ifdef Q_OS_WIN
@@ -61,6 +63,8 @@ QStringList DialogFontFamilies() {
 }  // namespace
 
 void OpenListWhenShown(TForm1& form1, const std::string& file) {
+    // The file dialogs start beside the list, not in the documents.
+    RememberListFolder(ShownPath(file));
     // The bytes go to the list as they came: a name that is not text in the
     // system's encoding (Windows-1251 from the old program) still opens.
     // Queued, so that the main window is up first and the table window's
@@ -92,7 +96,6 @@ int RunFilmbase(int& argc, char** argv) {
     // and the task bar's entry); the X11 WM_CLASS stays "filmbase", named in
     // that entry's StartupWMClass.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.filmbase.Filmbase"));
-    QApplication::setWindowIcon(ProgramIcon());
 #ifdef Q_OS_WIN
     // The windows are drawn as on Linux: the native style fills a flat
     // button under the pointer in a light colour its white text vanishes on,
@@ -115,10 +118,14 @@ int RunFilmbase(int& argc, char** argv) {
 
     // Before any window is made: Qt keeps the first interface it gives out.
     InstallAccessibility();
-    // The table window is made by the first openf, not here.
-    TForm1 form1;
+    // The table window is made by the first openf, not here. The main
+    // window is mapped while it is still being made (TForm1::changeEvent).
+    TForm1 form1(nullptr, TForm1::Showing::kWhileMade);
     Form1 = &form1;
     form1.show();
+    // After the window is mapped: the window manager takes the icon when it
+    // comes, as it takes a changed title.
+    QApplication::setWindowIcon(ProgramIcon());
     if (!line.listFile.empty()) OpenListWhenShown(form1, line.listFile);
     const int code = QApplication::exec();
     Form1 = nullptr;

@@ -1,6 +1,7 @@
 // A file name as the core takes it, and as the windows show it.
 #pragma once
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -23,10 +24,12 @@ inline std::string CorePath(const QString& name) {
 // not text in the system's encoding (a file named by the old program in
 // Windows-1251 bytes, on a system whose names are UTF-8) is shown as
 // Windows-1251 text: a name to read, which does not lead back to the file;
-// the bytes themselves are what the program opens.
+// the bytes themselves are what the program opens. On Windows the name is
+// written with "\", as the system and its own dialogs write paths (Qt keeps
+// "/" inside).
 inline QString ShownPath(const std::string& bytes) {
 #ifdef _WIN32
-    return QString::fromStdString(bytes);
+    return QDir::toNativeSeparators(QString::fromStdString(bytes));
 #else
     const QByteArray whole = QByteArray::fromStdString(bytes);
     if (QFile::encodeName(QFile::decodeName(whole)) == whole) return QFile::decodeName(whole);

@@ -25,6 +25,22 @@
 #include "grid/PastePlan.h"
 #include "grid/RowFilter.h"
 
+namespace {
+
+// The keys of redo, the one menus show first: the platform's own (Ctrl+Y on
+// Windows, Ctrl+Shift+Z elsewhere). Both keys redo everywhere, as people
+// bring either habit.
+QList<QKeySequence> RedoKeys() {
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Redo);
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}) {
+        if (!keys.contains(key)) keys << key;
+    }
+    return keys;
+}
+
+}  // namespace
+
 TStringGrid::TStringGrid(QWidget* parent)
     : QTableView(parent), model_(new FilmGridModel(this)), delegate_(new CellDelegate(this)) {
     setModel(model_);
@@ -91,8 +107,7 @@ TStringGrid::TStringGrid(QWidget* parent)
     connect(redoAction_, &QAction::triggered, this,
             [history] { RunGuarded([&] { history->redo(); }); });
     AddCommand(undoAction_, {QKeySequence::Undo});
-    AddCommand(redoAction_, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-                             QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    AddCommand(redoAction_, RedoKeys());
     copyAction_ = AddCommand(QStringLiteral("Копировать"), {QKeySequence::Copy});
     pasteAction_ = AddCommand(QStringLiteral("Вставить"), {QKeySequence::Paste});
     selectAllAction_ = AddCommand(QStringLiteral("Выделить всё"), {QKeySequence::SelectAll});

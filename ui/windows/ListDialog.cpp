@@ -2,8 +2,10 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QSettings>
 
+#include "windows/ListFolder.h"
 #include "windows/OtherNames.h"
 
 #ifdef Q_OS_WIN
@@ -78,13 +80,14 @@ class ListFileDialog : private RegistryOutOfReach, public QFileDialog {
 };
 #endif
 
-// Qt's own dialog (not the system's), with `options`.
+// The system's common dialog on Windows, with its Desktop, Documents and
+// Downloads and its own names of sizes and types; Qt's own elsewhere.
 QFileDialog* NewFileDialog(QWidget* parent, QFileDialog::Options options) {
 #ifdef Q_OS_WIN
     return new ListFileDialog(parent, options);
 #else
     auto* dialog = new QFileDialog(parent);
-    dialog->setOptions(options);
+    dialog->setOptions(options | QFileDialog::DontUseNativeDialog);
     return dialog;
 #endif
 }
@@ -93,12 +96,19 @@ QFileDialog* NewFileDialog(QWidget* parent, QFileDialog::Options options) {
 
 QFileDialog* MakeListDialog(QWidget* parent, QFileDialog::AcceptMode mode) {
     KeepNoDialogState();
-    QFileDialog* dialog =
-        NewFileDialog(parent, QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    QFileDialog* dialog = NewFileDialog(parent, QFileDialog::DontConfirmOverwrite);
+    dialog->setDirectory(ListFolder());
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, &RememberListFolder);
     dialog->setAcceptMode(mode);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(QStringLiteral("база фильмов (*.fff)"));
     dialog->setDefaultSuffix(QStringLiteral("fff"));
+    // Qt names its own dialog "Open" or "Save As" in the user's language but
+    // hands the system's an empty title, which Wine shows as none at all.
+    if (dialog->windowTitle().isEmpty()) {
+        dialog->setWindowTitle(QCoreApplication::translate(
+            "QFileDialog", mode == QFileDialog::AcceptOpen ? "Open" : "Save As"));
+    }
     // Lists the old program named in its own code page are opened too.
     if (mode == QFileDialog::AcceptOpen) new OtherNames(dialog);
     // Enter pressed in the name-completion list accepts the dialog through

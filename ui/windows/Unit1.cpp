@@ -15,7 +15,21 @@
 
 TForm1* Form1 = nullptr;
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(QWidget* parent, Showing showing) : QWidget(parent) {
+    // A dialog border: a close box, but nothing to minimise or maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    if (showing == Showing::kWhileMade) {
+        // Mapped before anything in it is made: the first widget shown or
+        // given a text brings up Qt's bridge to screen readers, which waits
+        // for the session bus there (with no bus running, for an autolaunch
+        // of one that fails). An empty Qt window is mapped before that wait;
+        // so is this one, at the layout's size (checked by the window
+        // tests), the window manager framing it meanwhile. Nothing is painted
+        // before the event loop runs, when all of it is made.
+        setFixedSize(kClientWidth, kClientHeight);
+        show();
+    }
     Ui::TForm1 ui;
     ui.setupUi(this);
     SpeedButton1 = ui.SpeedButton1;
@@ -27,9 +41,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     QFont windowFont = font();
     windowFont.setPixelSize(11);
     setFont(windowFont);
-    // A dialog border: a close box, but nothing to minimise or maximise.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    // Made in a window already shown, the buttons are shown by hand.
+    if (showing == Showing::kWhileMade) {
+        for (QToolButton* b :
+             {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton5}) {
+            b->show();
+        }
+    }
 
     connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);

@@ -19,10 +19,19 @@ class TForm1 : public QWidget {
     Q_OBJECT
 
   public:
-    // Creates the window, not yet shown.
-    explicit TForm1(QWidget* parent = nullptr);
+    // When the window is first shown: by whoever made it, or while it is
+    // made, as start-up wants it.
+    enum class Showing { kLater, kWhileMade };
+
+    // Creates the window, not yet shown; with Showing::kWhileMade it is shown
+    // first, at its size, and its buttons are made in it.
+    explicit TForm1(QWidget* parent = nullptr, Showing showing = Showing::kLater);
     // Clears Form2 when it is the table window this window made.
     ~TForm1() override;
+
+    // The client size Unit1.ui gives the window, which is fixed.
+    static constexpr int kClientWidth = 248;
+    static constexpr int kClientHeight = 333;
 
     // The five commands, laid out in Unit1.ui (owned by the window).
     QToolButton* SpeedButton1;

@@ -24,6 +24,7 @@
 #include "windows/ListDialog.h"
 #include "windows/ListExport.h"
 #include "windows/ListPrint.h"
+#include "windows/PdfInstead.h"
 #include "windows/PrintProgress.h"
 #include "windows/SaveQuestions.h"
 
@@ -169,6 +170,11 @@ QString TForm2::ListTitle() const {
 void TForm2::PrintClick() {
     RunGuarded([&] {
         StringGrid1->CommitEdit();
+        if (!PrintDialogCanPrint()) {
+            OfferPdfInstead(this, StringGrid1->Table(), StringGrid1->ShownRows(), ListTitle(),
+                            document_);
+            return;
+        }
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName(ListTitle());
         QPrintDialog dialog(&printer, this);
@@ -283,7 +289,7 @@ void TForm2::BitBtn1Click() {
         if (document_.Path().empty() && SaveDialog1()->exec() == QDialog::Accepted) {
             const QString chosen = SaveDialog1()->selectedFiles().value(0);
             document_.Name(CorePath(chosen));
-            Panel2->setText(chosen);
+            Panel2->setText(ShownPath(document_.Path()));
         }
         if (document_.Path().empty()) return;
         const QString name = Panel2->text();
