@@ -7,8 +7,9 @@
 // BM_FindGoal/<query>/<films> times a find, ignoring case, against memmem
 // of the query's own bytes over the file's bytes, on lists of 1k to 10M
 // films (FilmData.h: GoalFilmCounts): the least a search of the list can
-// do. The queries: Cyrillic and Latin ones no film holds, and each held only
-// by a film added at the list's end. Goal: a ratio of at most 1.5.
+// do. The queries: Cyrillic and Latin ones no film holds (two with "е" or
+// "ё", which find each other), and each held only by a film added at the
+// list's end. Goal: a ratio of at most 1.5.
 #include <Cp1251.h>
 #include <FilmFile.h>
 #include <FilmFind.h>
@@ -86,6 +87,10 @@ struct GoalQuery {
 constexpr GoalQuery kGoalQueries[] = {
     {"cyrillic", kQueries[1], false},
     {"latin", kQueries[0], false},
+    // Ending in "е", which "ё" finds too: its start is told by other bytes.
+    {"cyrillic_ye", u"лёгкое", false},
+    // Only letters of four spellings ("е", "Е", "ё", "Ё").
+    {"cyrillic_ye_only", u"ёёё", false},
     {"cyrillic_at_end", u"ночная", true},
     {"latin_at_end", u"Xyzzy", true},
 };

@@ -21,8 +21,9 @@ bool Load(table::FilmTable& t) {
     return table::LoadFilmFile(bench::BigFile(), t);
 }
 
-// Sorting by a text column (the title) and by a number column (the year),
-// the rows then put in that order, as a click on a heading does.
+// Sorting by a text column (the title), by a column of numbers (the year)
+// and by one of numbers inside text (the running time, "95 мин"), the rows
+// then put in that order, as a click on a heading does.
 void BM_SortAgainstLoad(benchmark::State& state) {
     const int col = static_cast<int>(state.range(0));
     table::FilmTable sorted, loaded;
@@ -104,6 +105,7 @@ BENCHMARK(BM_SortByTitleGoal)->Apply(GoalSizes);
 BENCHMARK(BM_SortAgainstLoad)
     ->Arg(1)
     ->Arg(3)
+    ->Arg(4)
     ->ArgName("col")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()

@@ -12,11 +12,14 @@ pkgs=(build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   qt6-translations-l10n libgl-dev fonts-dejavu-core)
 case "$what" in
   run) ;;
+  # The start-up benchmark watches the X server itself: pkgconf and libxcb1-dev.
+  # The table's headers are asked over AT-SPI with python3-pyatspi.
   test) pkgs+=(libgtest-dev libbenchmark-dev xvfb xauth jq acl bindfs dbus-daemon at-spi2-core
-    python3-pyatspi) ;;
+    pkgconf libxcb1-dev python3-pyatspi) ;;
   # CI also gets ccache, which scripts/build.sh compiles through when present.
   ci) pkgs+=(libgtest-dev libbenchmark-dev xvfb xauth jq acl bindfs dbus-daemon at-spi2-core
-    python3-pyatspi xdotool x11-utils openbox python3 clang-14 clang-format
+    pkgconf libxcb1-dev python3-pyatspi
+    xdotool x11-utils openbox python3 clang-14 clang-format
     libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file lintian librsvg2-bin binutils
     shared-mime-info xdg-utils libfile-mimeinfo-perl ccache autopkgtest) ;;
   # Cross-building for Windows and testing there under Wine: the MinGW

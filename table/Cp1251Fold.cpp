@@ -23,6 +23,10 @@ std::array<unsigned char, 256> MakeFoldTable() {
             }
         }
     }
+    // "ё" is written "е" as often as not: either finds the other.
+    const unsigned char ye = *UnicodeToCp1251(u'е');
+    fold[*UnicodeToCp1251(u'ё')] = ye;
+    fold[*UnicodeToCp1251(u'Ё')] = ye;
     return fold;
 }
 

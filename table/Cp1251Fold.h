@@ -1,4 +1,4 @@
-// Case folding of Windows-1251 bytes, for comparing text without regard to case.
+// Folding of Windows-1251 bytes, for comparing text without regard to case.
 #pragma once
 
 #include <array>
@@ -7,9 +7,10 @@
 
 namespace table {
 
-// The lower-case byte of every Windows-1251 byte: Latin A–Z, all Cyrillic
-// capitals of the code page (А–Я, Ё, Ђ, Ѓ, Є, Ѕ, І, Ї, Ј, Љ, Њ, Ћ, Ќ, Ў, Џ, Ґ)
-// map to their small letters; every other byte maps to itself.
+// The byte every Windows-1251 byte is compared as when case is ignored:
+// Latin A–Z and all Cyrillic capitals of the code page (А–Я, Ђ, Ѓ, Є, Ѕ, І,
+// Ї, Ј, Љ, Њ, Ћ, Ќ, Ў, Џ, Ґ) map to their small letters, "Ё" and "ё" to "е",
+// as Russian is written with "е" for "ё"; every other byte maps to itself.
 const std::array<unsigned char, 256>& Cp1251FoldTable();
 
 // `bytes` with every byte folded through Cp1251FoldTable().

@@ -14,16 +14,23 @@ namespace {
 
 constexpr std::int64_t kFields = FilmTable::kFieldCount;
 
-// The byte of the other case that folds to `folded`, or `folded` itself.
-unsigned char OtherCase(unsigned char folded) {
+// The bytes that fold to `folded` (itself among them), up to four, the list
+// filled up with the first: "е" has four ("е", "Е", "ё", "Ё"), a letter
+// otherwise two, any other byte one.
+std::array<unsigned char, 4> Spellings(unsigned char folded) {
     const auto& fold = Cp1251FoldTable();
-    for (int b = 0; b < 256; ++b) {
+    std::array<unsigned char, 4> set;
+    set.fill(folded);
+    std::size_t n = 1;
+    for (int b = 0; b < 256 && n < set.size(); ++b) {
         if (b != folded && fold[static_cast<std::size_t>(b)] == folded) {
-            return static_cast<unsigned char>(b);
+            set[n++] = static_cast<unsigned char>(b);
         }
     }
-    return folded;
+    return set;
 }
+
+bool OfTwo(const std::array<unsigned char, 4>& set) { return set[2] == set[0] && set[3] == set[0]; }
 
 }  // namespace
 
@@ -36,59 +43,94 @@ FilmFind::FilmFind(std::u16string_view query, bool caseSensitive)
     needle_ = caseSensitive ? std::move(*bytes) : FoldCp1251(*bytes);
     canMatch_ = true;
     lineEnd_ = needle_.find_first_of("\r\n") != std::string::npos;
-    leadAt_ = static_cast<int>(needle_.size() - 1);
-    const std::size_t at[2] = {0, needle_.size() - 1};
-    for (std::size_t k = 0; k < 2; ++k) {
-        lead_[k] = static_cast<unsigned char>(needle_[at[k]]);
-        leadOther_[k] = caseSensitive ? lead_[k] : OtherCase(lead_[k]);
+    const std::size_t m = needle_.size();
+    const auto spellings = [&](std::size_t k) {
+        const auto byte = static_cast<unsigned char>(needle_[k]);
+        if (caseSensitive) return std::array<unsigned char, 4>{byte, byte, byte, byte};
+        return Spellings(byte);
+    };
+    // The first and last bytes, unless one has four spellings and some
+    // other byte fewer: then the nearest such to that end, the two kept
+    // apart.
+    std::size_t first = 0, last = m - 1;
+    if (!caseSensitive && m > 1) {
+        std::size_t a = 0, b = m - 1;
+        while (a < m && !OfTwo(spellings(a))) ++a;
+        while (b > 0 && !OfTwo(spellings(b))) --b;
+        if (a < b) {
+            first = a;
+            last = b;
+        } else if (a == b) {  // one byte of two spellings
+            if (a == m - 1) {
+                last = a;
+            } else {
+                first = a;
+            }
+        }
     }
+    lead_.first = spellings(first);
+    lead_.last = spellings(last);
+    lead_.firstAt = static_cast<int>(first);
+    lead_.at = static_cast<int>(last);
+    // The bytes the start was told by need no second look.
+    restFrom_ = first == 0 && last == m - 1 ? 1 : 0;
 }
 
-// Checking the needle's first and last bytes in both their cases, sixteen
+// Checking two of the needle's bytes in all their spellings, sixteen
 // positions at a time where SSE2 is there, leaves few places for a full
 // compare and reads the text about as fast as memory gives it; thirty-two
 // at a time halve the loop's own cost. A one-byte needle checks one byte.
 template <class At>
 bool FilmFind::EachStart(const unsigned char* begin, const unsigned char* stop, At at) const {
-    const findmask::Lead lead{lead_[0], leadOther_[0], lead_[1], leadOther_[1], leadAt_};
-    const unsigned char* p = begin;
 #ifdef FILMBASE_FIND_START_MASK_SSE2
     if (stop - begin >= findmask::kBlock) {
-        // Safe: a start at q + 15 has its last byte before the end.
-        const findmask::Sse2Lead lanes(lead);
-        const auto mask = [&lanes](const unsigned char* q) { return findmask::Sse2Mask(q, lanes); };
-        for (; stop - p >= 2 * findmask::kBlock; p += 2 * findmask::kBlock) {
-            std::uint32_t bits = mask(p) | mask(p + findmask::kBlock) << findmask::kBlock;
-            for (; bits != 0; bits &= bits - 1) {
-                if (at(p + std::countr_zero(bits))) return true;
-            }
-        }
-        while (p < stop) {
-            // The last block overlaps the one before instead of running past
-            // the end; the starts it shares are masked off.
-            const unsigned char* q = std::min(p, stop - findmask::kBlock);
-            unsigned bits = mask(q) & (0xFFFFu << (p - q));
-            for (; bits != 0; bits &= bits - 1) {
-                if (at(q + std::countr_zero(bits))) return true;
-            }
-            p = q + findmask::kBlock;
-        }
-        return false;
+        // The wide compare only for a needle that needs it.
+        const findmask::Sse2Lead lanes(lead_);
+        return lanes.wide ? Sse2Starts<true>(lanes, begin, stop, at)
+                          : Sse2Starts<false>(lanes, begin, stop, at);
     }
 #endif
-    for (; p < stop; ++p) {
-        if (lead.Fits(p) && at(p)) return true;
+    for (const unsigned char* p = begin; p < stop; ++p) {
+        if (lead_.Fits(p) && at(p)) return true;
     }
     return false;
 }
 
+#ifdef FILMBASE_FIND_START_MASK_SSE2
+template <bool kWide, class At>
+bool FilmFind::Sse2Starts(const findmask::Sse2Lead& lanes, const unsigned char* p,
+                          const unsigned char* stop, At at) {
+    // Safe: a start at q + 15 has its last byte before the end.
+    const auto mask = [&lanes](const unsigned char* q) {
+        return findmask::Sse2MaskOf<kWide>(q, lanes);
+    };
+    for (; stop - p >= 2 * findmask::kBlock; p += 2 * findmask::kBlock) {
+        std::uint32_t bits = mask(p) | mask(p + findmask::kBlock) << findmask::kBlock;
+        for (; bits != 0; bits &= bits - 1) {
+            if (at(p + std::countr_zero(bits))) return true;
+        }
+    }
+    while (p < stop) {
+        // The last block overlaps the one before instead of running past
+        // the end; the starts it shares are masked off.
+        const unsigned char* q = std::min(p, stop - findmask::kBlock);
+        unsigned bits = mask(q) & (0xFFFFu << (p - q));
+        for (; bits != 0; bits &= bits - 1) {
+            if (at(q + std::countr_zero(bits))) return true;
+        }
+        p = q + findmask::kBlock;
+    }
+    return false;
+}
+#endif
+
 bool FilmFind::RestMatches(const unsigned char* p) const {
     const auto* q = reinterpret_cast<const unsigned char*>(needle_.data());
     const std::size_t m = needle_.size();
-    if (m <= 2) return true;
+    if (m <= 2 && restFrom_ == 1) return true;
     if (caseSensitive_) return std::memcmp(p + 1, q + 1, m - 2) == 0;
     const auto& fold = Cp1251FoldTable();
-    for (std::size_t k = 1; k + 1 < m; ++k) {
+    for (std::size_t k = restFrom_; k + restFrom_ < m; ++k) {
         if (fold[p[k]] != q[k]) return false;
     }
     return true;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "FilmTable.h"
+#include "FindStartMask.h"
 
 namespace table {
 
@@ -31,7 +32,8 @@ struct FoundCell {
 class FilmFind {
   public:
     // A search for `query`. Without `caseSensitive`, a letter matches its
-    // other case (Latin, and every Cyrillic letter of the code page).
+    // other case (Latin, and every Cyrillic letter of the code page), and
+    // "е" and "ё" match each other in either case.
     FilmFind(std::u16string_view query, bool caseSensitive);
 
     // False when nothing can match: an empty query, or one holding a
@@ -73,7 +75,15 @@ class FilmFind {
     // did. The bytes up to stop + needle length - 1 must be readable.
     template <class At>
     bool EachStart(const unsigned char* begin, const unsigned char* stop, At at) const;
-    // Whether the bytes at `p` match the needle between its first and last.
+#ifdef FILMBASE_FIND_START_MASK_SSE2
+    // EachStart() over at least a block, sixteen starts at a time, with the
+    // compare of four spellings (`kWide`) or of two.
+    template <bool kWide, class At>
+    static bool Sse2Starts(const findmask::Sse2Lead& lanes, const unsigned char* begin,
+                           const unsigned char* stop, At at);
+#endif
+    // Whether the bytes at `p` match the needle where the start did not
+    // check them.
     bool RestMatches(const unsigned char* p) const;
     // A cell a start lies in (or before, between two cells) and its index.
     struct Place {
@@ -99,12 +109,13 @@ class FilmFind {
     bool canMatch_;
     // Whether the query holds CR or LF, which no field can.
     bool lineEnd_ = false;
-    // What a start is told by: the needle's first byte and its byte at
-    // `leadAt_` (its last; none, 0, for a one-byte needle), each with its
-    // other case where it is a letter (the same byte again otherwise).
-    std::array<unsigned char, 2> lead_{};
-    std::array<unsigned char, 2> leadOther_{};
-    int leadAt_ = 0;
+    // What a start is told by: two of the needle's bytes, each in all its
+    // spellings (FindStartMask.h).
+    findmask::Lead lead_;
+    // The first of the needle's bytes RestMatches() checks, the same many
+    // left off at its end: 1 when the start was told by the first and last
+    // bytes, else 0.
+    std::size_t restFrom_ = 1;
 };
 
 }  // namespace table

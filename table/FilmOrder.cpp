@@ -110,34 +110,49 @@ int CompareBytes(std::string_view a, std::string_view b) {
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-// The digits of a whole number without its leading zeros; nothing for a
-// field that is not one.
-bool WholeNumber(std::string_view s, std::string_view& digits) {
-    if (s.empty()) return false;
-    for (const char c : s) {
-        if (c < '0' || c > '9') return false;
-    }
-    const std::size_t first = s.find_first_not_of('0');
-    digits = first == std::string_view::npos ? std::string_view() : s.substr(first);
-    return true;
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// The run of digits of `s` from `at`, without its leading zeros; `at` moves
+// past the run.
+std::string_view DigitRun(std::string_view s, std::size_t& at) {
+    const std::size_t begin = at;
+    while (at < s.size() && IsDigit(static_cast<unsigned char>(s[at]))) ++at;
+    std::size_t first = begin;
+    while (first < at && s[first] == '0') ++first;
+    return s.substr(first, at - first);
 }
 
-int CompareText(std::string_view a, std::string_view b) {
+// The order without the last word of the bytes: letters by their weights, a
+// run of digits as one number, which stands among the other letters where
+// a digit would.
+int CompareWeights(std::string_view a, std::string_view b) {
     const auto& w = Weights();
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint16_t wa = w[static_cast<unsigned char>(a[i])];
-        const std::uint16_t wb = w[static_cast<unsigned char>(b[i])];
-        if (wa != wb) return wa < wb ? -1 : 1;
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[j]);
+        if (IsDigit(ca) && IsDigit(cb)) {
+            // A number with more digits is the greater; of as many, the
+            // first digit that differs tells.
+            const std::string_view na = DigitRun(a, i), nb = DigitRun(b, j);
+            if (na.size() != nb.size()) return na.size() < nb.size() ? -1 : 1;
+            if (const int c = CompareBytes(na, nb); c != 0) return c;
+            continue;
+        }
+        // A digit against another letter: no letter weighs as a digit.
+        if (w[ca] != w[cb]) return w[ca] < w[cb] ? -1 : 1;
+        ++i;
+        ++j;
     }
-    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-    return CompareBytes(a, b);
+    const bool restA = i < a.size(), restB = j < b.size();
+    return restA == restB ? 0 : restA ? 1 : -1;
 }
 
-// Dense ranks of the weights, from 1: eight bits a letter, so that a key
-// holds the first seven.
+// Dense ranks of the weights, from 1, all ten digits sharing one: eight bits
+// a unit of a key.
 std::array<std::uint8_t, 256> MakeRanks() {
-    const auto& w = Weights();
+    std::array<std::uint16_t, 256> w = Weights();
+    for (int d = '0'; d <= '9'; ++d) w[std::size_t(d)] = kDigits;
     std::array<std::uint8_t, 256> rank{};
     std::array<std::uint16_t, 256> distinct = w;
     std::sort(distinct.begin(), distinct.end());
@@ -154,55 +169,103 @@ const std::array<std::uint8_t, 256>& Ranks() {
     return ranks;
 }
 
-// A row's sort key, compared as two integers: its class (0 a number, 1
-// text, 2 empty) in the top two bits of the first, then the number's value,
-// or the ranks of the text's first fifteen letters, so that most comparisons
-// are of integers alone. Equal keys leave the order to the fields.
+// A field's order as a string of byte units, compared byte by byte: a
+// letter or sign is its rank; a run of digits is the digits' rank, the count
+// of its digits without leading zeros, then those digits (0 to 9), so that a
+// longer number is the greater and numbers of one length go by their
+// digits. After the last unit come zeros, below every rank: a field that is
+// the beginning of another comes first. A number of kLongNumber digits or
+// more has the count kLongNumber and no units after it: fields that agree up
+// to it are left to CompareFilmFields.
+constexpr std::size_t kLongNumber = 255;
+
+// Writes the units of `field` into out[0, cap) (which holds zeros) and
+// returns how many it has: cap + 1 when it has more than cap, and for a
+// long number the units up to its count.
+std::size_t WriteUnits(std::string_view field, std::uint8_t* out, std::size_t cap) {
+    const auto& rank = Ranks();
+    const std::uint8_t digit = rank['0'];
+    const auto* s = reinterpret_cast<const unsigned char*>(field.data());
+    const std::size_t size = field.size();
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < size;) {
+        const std::uint8_t r = rank[s[i]];
+        if (n == cap) return cap + 1;
+        out[n++] = r;
+        if (r != digit) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < size && IsDigit(s[end])) ++end;
+        while (i < end && s[i] == '0') ++i;
+        if (n == cap) return cap + 1;
+        if (end - i >= kLongNumber) {
+            out[n++] = kLongNumber;
+            return n;
+        }
+        out[n++] = static_cast<std::uint8_t>(end - i);
+        for (; i < end; ++i) {
+            if (n == cap) return cap + 1;
+            out[n++] = static_cast<std::uint8_t>(s[i] - '0');
+        }
+    }
+    return n;
+}
+
+// A row's sort key, compared as two integers: its class (1 text, 2 empty)
+// in the top two bits of the first, then fifteen units of the field's order
+// from some unit on, so that most comparisons are of integers alone. Equal
+// keys leave the order to the units after them, where `more` says there are
+// any, else to the fields.
+constexpr std::uint64_t kTextKey = std::uint64_t{1} << 62;
 constexpr std::uint64_t kEmptyKey = std::uint64_t{2} << 62;
 
 struct Key {
     std::uint64_t high = kEmptyKey;
     std::uint64_t low = 0;
+    bool more = false;
 };
 
-// Letters a key holds.
-constexpr std::size_t kKeyLetters = 15;
+// Units a key holds.
+constexpr std::size_t kKeyUnits = 15;
 
-// The key of `field`, its text from letter `from` on (beyond the first
-// chunk, fields are texts and a field that ends before gets the lowest key).
-Key KeyOf(std::string_view field, bool numeric, std::size_t from = 0) {
+// The key of the units at `u`: seven in the first integer, eight in the
+// second.
+Key PackUnits(const std::uint8_t* u) {
     Key key;
-    if (from > 0) {
-        key.high = std::uint64_t{1} << 62;
-        field = from < field.size() ? field.substr(from) : std::string_view();
-    } else if (field.empty()) {
-        return key;
-    }
-    std::string_view digits;
-    if (from == 0 && numeric && WholeNumber(field, digits)) {
-        // Numbers of up to 18 digits fit; longer ones share the largest key.
-        if (digits.size() > 18) {
-            key.high = (std::uint64_t{1} << 62) - 1;
-            return key;
-        }
-        std::uint64_t value = 0;
-        for (const char c : digits) value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        key.high = value;
-        return key;
-    }
-    // A shorter field is padded with rank 0, below every letter's.
-    const auto& rank = Ranks();
-    key.high = std::uint64_t{1} << 62;
-    const std::size_t n = std::min(field.size(), kKeyLetters);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t r = rank[static_cast<unsigned char>(field[i])];
-        if (i < 7) {
-            key.high |= r << (48 - 8 * i);
-        } else {
-            key.low |= r << (56 - 8 * (i - 7));
-        }
-    }
+    key.high = kTextKey;
+    for (std::size_t i = 0; i < 7; ++i) key.high |= std::uint64_t{u[i]} << (48 - 8 * i);
+    for (std::size_t i = 0; i < 8; ++i) key.low |= std::uint64_t{u[7 + i]} << (56 - 8 * i);
     return key;
+}
+
+// The key of `field`'s units from `from` on, a whole number of keys in (a
+// field that ends before gets the lowest text key).
+Key KeyOf(std::string_view field, std::size_t from) {
+    // On the stack for the first few keys, which is as deep as titles go.
+    std::array<std::uint8_t, 8 * kKeyUnits> near{};
+    std::vector<std::uint8_t> far;
+    const std::size_t cap = from + kKeyUnits;
+    std::uint8_t* units = near.data();
+    if (cap > near.size()) {
+        far.assign(cap, 0);
+        units = far.data();
+    }
+    const std::size_t n = WriteUnits(field, units, cap);
+    Key key = PackUnits(units + from);
+    key.more = n > cap;
+    return key;
+}
+
+// The first two keys of a non-empty field, from one pass over its bytes.
+void FirstKeys(std::string_view field, Key& first, Key& next) {
+    std::uint8_t units[2 * kKeyUnits] = {};
+    const std::size_t n = WriteUnits(field, units, sizeof units);
+    first = PackUnits(units);
+    first.more = n > kKeyUnits;
+    next = PackUnits(units + kKeyUnits);
+    next.more = n > sizeof units;
 }
 
 // A row with its field's key (turned round for a descending sort).
@@ -210,25 +273,16 @@ struct Keyed {
     std::uint64_t high;
     std::uint64_t low;
     int row;
+    bool more;
 };
 
 }  // namespace
 
-int CompareFilmFields(std::string_view a, std::string_view b, bool numeric) {
+int CompareFilmFields(std::string_view a, std::string_view b) {
     if (a.empty() || b.empty()) return a.empty() == b.empty() ? 0 : a.empty() ? 1 : -1;
-    std::string_view da, db;
-    const bool na = numeric && WholeNumber(a, da);
-    const bool nb = numeric && WholeNumber(b, db);
-    if (na != nb) return na ? -1 : 1;
-    if (na) {
-        if (da.size() != db.size()) return da.size() < db.size() ? -1 : 1;
-        if (const int c = CompareBytes(da, db); c != 0) return c;
-        return CompareBytes(a, b);
-    }
-    return CompareText(a, b);
+    if (const int c = CompareWeights(a, b); c != 0) return c;
+    return CompareBytes(a, b);
 }
-
-bool IsNumericColumn(int col) { return col == 3 || col == 4 || col == 6; }
 
 namespace {
 
@@ -340,68 +394,65 @@ void RadixSort(Keyed* a, Keyed* spare, std::size_t n, int byte, int parts = 1) {
     }
 }
 
-// Rows of equal keys are in row order. Where their fields differ past what
-// the key holds, a longer text is keyed again on its next letters, and the
-// fields decide what the letters' ranks cannot (case, "ё", leading zeros);
+// Rows of equal keys are in row order. Where a field has units past what
+// the key holds, the run is keyed again on its next units; else the fields
+// decide what the units cannot (case, "ё", leading zeros, long numbers), and
 // a run of one field over and over is left as it is.
 // What the refinement of equal keys needs of each row, gathered in the first
 // pass over the column, in row order: its field, and the key of the field's
-// letters after the first key's (a second read of the text in sorted order
+// units after the first key's (a second read of the text in sorted order
 // would miss the cache at every row).
 struct Column {
     std::vector<std::string_view> fields;  // by row - 1
     std::vector<Key> next;                 // by row - 1
 };
 
-void SortRuns(const Column& column, bool numeric, bool descending, std::vector<Keyed>& keyed,
-              Keyed* spare, std::size_t first, std::size_t last, std::size_t depth) {
+void SortRuns(const Column& column, bool descending, std::vector<Keyed>& keyed, Keyed* spare,
+              std::size_t first, std::size_t last, std::size_t depth) {
     for (std::size_t begin = first; begin < last;) {
         std::size_t end = begin + 1;
+        bool more = keyed[begin].more;
         while (end < last && keyed[end].high == keyed[begin].high &&
                keyed[end].low == keyed[begin].low) {
+            more = more || keyed[end].more;
             ++end;
         }
         if (end - begin < 2 || keyed[begin].high == kEmptyKey) {
             begin = end;
             continue;
         }
-        const std::string_view one = column.fields[std::size_t(keyed[begin].row - 1)];
-        const std::size_t keyEnd = (depth + 1) * kKeyLetters;
-        const bool text = depth > 0 || KeyOf(one, numeric).high >> 62 == 1;
-        // The lengths alone tell whether the next letters are to be keyed;
-        // whether the fields are all the same is asked only when they are
-        // not (reading every field of a run, lying all over memory, is what
-        // costs), and is known after keying them when they are.
-        bool longer = false;
-        for (std::size_t i = begin; i < end && !longer; ++i) {
-            longer = column.fields[std::size_t(keyed[i].row - 1)].size() > keyEnd;
-        }
-        bool same = true;
-        if (!(text && longer)) {
-            for (std::size_t i = begin; i < end && same; ++i) {
-                same = column.fields[std::size_t(keyed[i].row - 1)] == one;
-            }
-        }
-        if (text && longer) {
+        if (more) {
+            const std::size_t keyEnd = (depth + 1) * kKeyUnits;
             for (std::size_t i = begin; i < end; ++i) {
                 const std::size_t r = std::size_t(keyed[i].row - 1);
-                const Key key =
-                    depth == 0 ? column.next[r]
-                               : TurnedRound(KeyOf(column.fields[r], numeric, keyEnd), descending);
+                const Key key = depth == 0
+                                    ? column.next[r]
+                                    : TurnedRound(KeyOf(column.fields[r], keyEnd), descending);
                 keyed[i].high = key.high;
                 keyed[i].low = key.low;
+                keyed[i].more = key.more;
             }
             // By the same stable radix sort as the whole list: the run is in
             // row order, and rows of equal keys stay so.
             RadixSort(keyed.data() + begin, spare + begin, end - begin, 0);
-            SortRuns(column, numeric, descending, keyed, spare, begin, end, depth + 1);
-        } else if (!same) {
+            SortRuns(column, descending, keyed, spare, begin, end, depth + 1);
+            begin = end;
+            continue;
+        }
+        // Whether the fields are all the same is asked only here: reading
+        // every field of a run, lying all over memory, is what costs.
+        const std::string_view one = column.fields[std::size_t(keyed[begin].row - 1)];
+        bool same = true;
+        for (std::size_t i = begin; i < end && same; ++i) {
+            same = column.fields[std::size_t(keyed[i].row - 1)] == one;
+        }
+        if (!same) {
             std::stable_sort(keyed.begin() + static_cast<std::ptrdiff_t>(begin),
                              keyed.begin() + static_cast<std::ptrdiff_t>(end),
                              [&](const Keyed& x, const Keyed& y) {
-                                 const int c = CompareFilmFields(
-                                     column.fields[std::size_t(x.row - 1)],
-                                     column.fields[std::size_t(y.row - 1)], numeric);
+                                 const int c =
+                                     CompareFilmFields(column.fields[std::size_t(x.row - 1)],
+                                                       column.fields[std::size_t(y.row - 1)]);
                                  return descending ? c > 0 : c < 0;
                              });
         }
@@ -413,7 +464,6 @@ void SortRuns(const Column& column, bool numeric, bool descending, std::vector<K
 
 std::vector<int> SortedRowOrder(const FilmTable& table, int col, bool descending) {
     if (col < 1 || col >= FilmTable::kColCount) throw std::out_of_range("no film field column");
-    const bool numeric = IsNumericColumn(col);
     const int rows = table.RowCount() - 1;
     std::vector<Keyed> keyed(static_cast<std::size_t>(rows));
     Column column;
@@ -435,11 +485,13 @@ std::vector<int> SortedRowOrder(const FilmTable& table, int col, bool descending
 #endif
             }
             const std::string_view field = column.fields[i];
-            const Key key = TurnedRound(KeyOf(field, numeric), descending);
-            keyed[i] = {key.high, key.low, r};
-            if (key.high >> 62 != 2 && field.size() > kKeyLetters) {
-                column.next[i] = TurnedRound(KeyOf(field, numeric, kKeyLetters), descending);
+            Key key;
+            if (!field.empty()) {
+                FirstKeys(field, key, column.next[i]);
+                key = TurnedRound(key, descending);
+                column.next[i] = TurnedRound(column.next[i], descending);
             }
+            keyed[i] = {key.high, key.low, r, key.more};
         }
     };
     // Keying is most of a sort's work and each row's is its own: a long list
@@ -464,7 +516,7 @@ std::vector<int> SortedRowOrder(const FilmTable& table, int col, bool descending
     }
     cut.push_back(keyed.size());
     InParts(parts, [&](int p) {
-        SortRuns(column, numeric, descending, keyed, spare.data(), cut[std::size_t(p)],
+        SortRuns(column, descending, keyed, spare.data(), cut[std::size_t(p)],
                  cut[std::size_t(p) + 1], 0);
     });
     std::vector<int> order;

@@ -14,15 +14,12 @@ namespace table {
 // Windows-1251 letters: case ignored, "ё" with "е", the other letters of the
 // code page beside the Russian ones they follow (ґ after г, і after и, ...),
 // Latin letters before Cyrillic, digits before letters and other signs before
-// digits. Fields equal in that order compare by their bytes, so that the
-// order is total. With `numeric`, fields that are whole numbers (ASCII digits
-// only) compare as numbers and come before all others. An empty field comes
-// after every other. Returns a negative number, zero or a positive number.
-int CompareFilmFields(std::string_view a, std::string_view b, bool numeric);
-
-// Whether a column's fields are sorted as numbers first: "Год", "Время" and
-// "Оценка".
-bool IsNumericColumn(int col);
+// digits. A run of ASCII digits, wherever it stands, compares as one number
+// ("Брат 2" before "Брат 10", "95 мин" before "163 мин"), leading zeros not
+// counted. Fields equal in that order compare by their bytes, so that the
+// order is total. An empty field comes after every other. Returns a negative
+// number, zero or a positive number.
+int CompareFilmFields(std::string_view a, std::string_view b);
 
 // The data rows of `table` (1 to RowCount() - 1) in the order of column
 // `col` (1 to 6): ascending, or with `descending` the other way round, empty

@@ -11,10 +11,12 @@ using table::Cp1251FoldTable;
 using table::FoldCp1251;
 
 // Every capital of the code page and its small letter, as bytes, written out
-// by hand from the code page chart rather than derived.
+// by hand from the code page chart rather than derived; "Ё" and "ё" fold to
+// "е".
 std::map<int, int> CapitalToSmall() {
     std::map<int, int> pairs = {
-        {0xA8, 0xB8},  // Ё ё
+        {0xA8, 0xE5},  // Ё е
+        {0xB8, 0xE5},  // ё е
         {0x80, 0x90},  // Ђ ђ
         {0x81, 0x83},  // Ѓ ѓ
         {0xAA, 0xBA},  // Є є
@@ -35,9 +37,9 @@ std::map<int, int> CapitalToSmall() {
     return pairs;
 }
 
-TEST(Cp1251FoldTest, CapitalsFoldToSmallLettersAndEveryOtherByteToItself) {
+TEST(Cp1251FoldTest, CapitalsFoldToSmallLettersYoToYeAndEveryOtherByteToItself) {
     const std::map<int, int> pairs = CapitalToSmall();
-    ASSERT_EQ(pairs.size(), 26u + 32u + 15u);
+    ASSERT_EQ(pairs.size(), 26u + 32u + 16u);
     const auto& fold = Cp1251FoldTable();
     for (int b = 0; b < 256; ++b) {
         const auto it = pairs.find(b);
@@ -50,7 +52,7 @@ TEST(Cp1251FoldTest, FoldsAString) {
     // "Ёлки-Палки №2, Їжак Ў QZ" in Windows-1251.
     EXPECT_EQ(
         FoldCp1251("\xA8\xEB\xEA\xE8-\xCF\xE0\xEB\xEA\xE8 \xB9\x32, \xAF\xE6\xE0\xEA \xA1 QZ"),
-        "\xB8\xEB\xEA\xE8-\xEF\xE0\xEB\xEA\xE8 \xB9\x32, \xBF\xE6\xE0\xEA \xA2 qz");
+        "\xE5\xEB\xEA\xE8-\xEF\xE0\xEB\xEA\xE8 \xB9\x32, \xBF\xE6\xE0\xEA \xA2 qz");
     EXPECT_EQ(FoldCp1251(""), "");
 }
 

@@ -59,7 +59,8 @@ TEST_F(FilmFilterLoadedTest, KeepsExactlyTheRowsAPlainSearchFinds) {
     for (const int r : {1, 2, 1500, 3000}) loaded.SetCells(3, r, "ёжик драма");
     for (const table::FilmTable* t : {&typed, static_cast<const table::FilmTable*>(&loaded)}) {
         for (const std::u16string query :
-             {u"а", u"ДРАМА", u"19", u"ёж", u"ов ", u"Тарк", u"zz", u"ик др"}) {
+             {u"а", u"ДРАМА", u"19", u"ёж", u"ов ", u"Тарк", u"zz", u"ик др", u"еж", u"темн",
+              u"ЗВЕЗДН", u"полет", u"Ё", u"её"}) {
             for (const bool exact : {false, true}) {
                 const table::FilmFind find(query, exact);
                 const std::string bytes = table::EncodeCp1251(query).value();

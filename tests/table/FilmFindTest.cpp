@@ -142,7 +142,8 @@ const FindCase kFindCases[] = {
     {"CapitalsFindSmall", u"КОМЕДИЯ", false, kNext, 1, 1, FoundCell{2, 1, false}},
     {"SmallFindCapitals", u"ирония СУДЬБЫ", false, kNext, 1, 2, FoundCell{1, 1, true}},
     {"SmallYoFindsCapitalYo", u"ёлки", false, kNext, 1, 1, FoundCell{1, 3, false}},
-    {"YeIsNotYo", u"елки", false, kNext, 1, 1, std::nullopt},
+    {"YeFindsYo", u"елки", false, kNext, 1, 1, FoundCell{1, 3, false}},
+    {"CaseSensitiveYeIsNotYo", u"Елки", true, kNext, 1, 1, std::nullopt},
     {"CaseSensitiveSkipsOtherCase", u"КОМЕДИЯ", true, kNext, 1, 1, std::nullopt},
     {"CaseSensitiveYo", u"ёлки", true, kNext, 1, 1, std::nullopt},
     {"CaseSensitiveSameCase", u"Ёлки", true, kPrev, 1, 1, FoundCell{1, 3, true}},
@@ -594,12 +595,44 @@ INSTANTIATE_TEST_SUITE_P(
                       CasePair{"Cyr_Dze", u"Ѕ", u"ѕ"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// "е" and "ё" in either case find each other when case is ignored, at the
+// start, inside and at the end of a query and of a cell, and in a query of
+// those letters alone; with case, only the same letter.
+TEST(CaseFoldTest, YeAndYoFindEachOther) {
+    const std::u16string spellings[] = {u"е", u"Е", u"ё", u"Ё"};
+    const std::u16string_view shapes[] = {u"%",    u"%ж",  u"ж%",   u"л%гкое",
+                                          u"лег%", u"%%%", u"к%%к", u"ночное небо%"};
+    const auto put = [](std::u16string_view shape, const std::u16string& letter) {
+        std::u16string out;
+        for (const char16_t c : shape) out += c == u'%' ? letter : std::u16string(1, c);
+        return out;
+    };
+    for (const std::u16string_view shape : shapes) {
+        for (const auto& q : spellings) {
+            for (const auto& c : spellings) {
+                const std::u16string query = put(shape, q);
+                // Long enough for the scan of sixteen bytes at a time.
+                const std::string cell =
+                    Cp(u"Фильм «" + put(shape, c) + u"» по рассказу Бунина, 1989");
+                EXPECT_TRUE(FilmFind(query, false).Matches(cell)) << Cp(query) << " in " << cell;
+                EXPECT_EQ(FilmFind(query, true).Matches(cell), q == c)
+                    << Cp(query) << " in " << cell;
+            }
+        }
+    }
+    EXPECT_TRUE(FilmFind(u"легк", false).Matches(Cp(u"Лёгкое дыхание")));
+    EXPECT_TRUE(FilmFind(u"ЛЁГКОЕ", false).Matches(Cp(u"легкое дыхание")));
+    EXPECT_FALSE(FilmFind(u"легк", true).Matches(Cp(u"лёгкое дыхание")));
+    EXPECT_FALSE(FilmFind(u"елка", false).Matches(Cp(u"ёжик")));
+}
+
 TEST(CaseFoldTest, NonLettersMatchOnlyThemselves) {
-    // Pairs a careless fold might join: е and ё, І and Latin I, the
-    // apostrophes and quotes, № and N.
+    // Pairs a careless fold might join: е and є or э, и and й, І and Latin
+    // I, the apostrophes and quotes, № and N.
     const std::pair<std::u16string_view, std::u16string_view> distinct[] = {
-        {u"е", u"ё"},      {u"І", u"I"}, {u"і", u"i"}, {u"№", u"N"}, {u"«", u"\""},
-        {u"\u2019", u"'"}, {u"1", u"!"}, {u"@", u"`"}, {u"[", u"{"}, {u"\u00B5", u"\u039C"}};
+        {u"е", u"є"}, {u"е", u"э"}, {u"и", u"й"},  {u"І", u"I"},
+        {u"і", u"i"}, {u"№", u"N"}, {u"«", u"\""}, {u"\u2019", u"'"},
+        {u"1", u"!"}, {u"@", u"`"}, {u"[", u"{"},  {u"\u00B5", u"\u039C"}};
     for (const auto& [a, b] : distinct) {
         const auto cell = table::EncodeCp1251(b);
         if (!cell) continue;  // no byte for it: nothing a cell could hold

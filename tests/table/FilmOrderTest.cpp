@@ -6,6 +6,8 @@
 #include <sched.h>
 #endif
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -24,7 +26,6 @@ struct OrderCase {
     const char* name;
     std::u16string first;   // comes first, ascending
     std::u16string second;  // comes after it
-    bool numeric;
 };
 
 void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
@@ -34,43 +35,180 @@ class FieldOrderTest : public ::testing::TestWithParam<OrderCase> {};
 TEST_P(FieldOrderTest, FirstComesBeforeSecond) {
     const OrderCase& c = GetParam();
     const std::string a = Cp(c.first), b = Cp(c.second);
-    EXPECT_LT(table::CompareFilmFields(a, b, c.numeric), 0);
-    EXPECT_GT(table::CompareFilmFields(b, a, c.numeric), 0);
-    EXPECT_EQ(table::CompareFilmFields(a, a, c.numeric), 0);
+    EXPECT_LT(table::CompareFilmFields(a, b), 0);
+    EXPECT_GT(table::CompareFilmFields(b, a), 0);
+    EXPECT_EQ(table::CompareFilmFields(a, a), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Collation, FieldOrderTest,
     ::testing::Values(
         // Bytes А–Я and а–я are in order, but capitals would all come first.
-        OrderCase{"CaseIgnored", u"агент", u"Бег", false},
-        OrderCase{"CaseThenBytes", u"Агент", u"агент", false},
+        OrderCase{"CaseIgnored", u"агент", u"Бег"}, OrderCase{"CaseThenBytes", u"Агент", u"агент"},
         // ё is byte 0xB8, below every small Russian letter.
-        OrderCase{"YoWithYe", u"ежи", u"ёлка", false},
-        OrderCase{"YoBeforeZh", u"ёлка", u"жук", false},
-        OrderCase{"YeAndYoTieByBytes", u"Ёж", u"ёж", false},
-        OrderCase{"UkrainianGheAfterGhe", u"гора", u"ґанок", false},
-        OrderCase{"UkrainianIAfterI", u"иней", u"ірис", false},
-        OrderCase{"YiBeforeShortI", u"їжак", u"йод", false},
-        OrderCase{"ShortUAfterU", u"ус", u"ўход", false},
+        OrderCase{"YoWithYe", u"ежи", u"ёлка"}, OrderCase{"YoBeforeZh", u"ёлка", u"жук"},
+        OrderCase{"YeAndYoTieByBytes", u"Ёж", u"ёж"},
+        OrderCase{"UkrainianGheAfterGhe", u"гора", u"ґанок"},
+        OrderCase{"UkrainianIAfterI", u"иней", u"ірис"},
+        OrderCase{"YiBeforeShortI", u"їжак", u"йод"}, OrderCase{"ShortUAfterU", u"ус", u"ўход"},
         // Bytes 0x80–0xBF hold letters and signs: signs sort before letters.
-        OrderCase{"GuillemetBeforeLetters", u"«Солярис»", u"Солярис", false},
-        OrderCase{"NumeroSignBeforeDigits", u"№1", u"1", false},
-        OrderCase{"DigitsBeforeLatin", u"9 рота", u"Alien", false},
-        OrderCase{"LatinBeforeCyrillic", u"Zardoz", u"Андрей", false},
-        OrderCase{"LatinCaseIgnored", u"alien", u"Brazil", false},
-        OrderCase{"PrefixFirst", u"Сталкер", u"Сталкер 2", false},
-        OrderCase{"LongSharedStart", u"Приключения Шерлока", u"Приключения Электроника", false},
-        // Text order, digit by digit.
-        OrderCase{"TextNumbersAsText", u"10", u"9", false},
-        OrderCase{"NumbersAsNumbers", u"9", u"10", true},
-        OrderCase{"NumbersBeforeText", u"2000", u"1999 г.", true},
-        OrderCase{"LeadingZeros", u"7", u"08", true},
-        OrderCase{"EqualNumbersByBytes", u"007", u"7", true},
-        OrderCase{"LongNumbers", u"99999999999999999999", u"100000000000000000000", true},
-        OrderCase{"EmptyLast", u"я", u"", false},
-        OrderCase{"EmptyLastAfterNumbers", u"5", u"", true}),
+        OrderCase{"GuillemetBeforeLetters", u"«Солярис»", u"Солярис"},
+        OrderCase{"NumeroSignBeforeDigits", u"№1", u"1"},
+        OrderCase{"DigitsBeforeLatin", u"9 рота", u"Alien"},
+        OrderCase{"LatinBeforeCyrillic", u"Zardoz", u"Андрей"},
+        OrderCase{"LatinCaseIgnored", u"alien", u"Brazil"},
+        OrderCase{"PrefixFirst", u"Сталкер", u"Сталкер 2"},
+        OrderCase{"LongSharedStart", u"Приключения Шерлока", u"Приключения Электроника"},
+        // A run of digits is one number, wherever it stands.
+        OrderCase{"NumbersAsNumbers", u"9", u"10"},
+        OrderCase{"NumberAtTheStart", u"95 мин", u"163 мин"},
+        OrderCase{"NumberAtTheEnd", u"Брат 2", u"Брат 10"},
+        OrderCase{"NumberInTheMiddle", u"Часть 9 из 12", u"Часть 10 из 12"},
+        OrderCase{"NumberThenText", u"1999 г.", u"2000"},
+        OrderCase{"NumberPrefixFirst", u"2000", u"2000 г."},
+        OrderCase{"SameNumberThenText", u"7 самураев", u"7 стариков"},
+        OrderCase{"NumberBeforeLetter", u"Ива1", u"Иван"},
+        OrderCase{"SignBeforeNumber", u"Ива-", u"Ива1"}, OrderCase{"LeadingZeros", u"7", u"08"},
+        OrderCase{"LeadingZerosInText", u"Серия 009", u"Серия 10"},
+        OrderCase{"EqualNumbersByBytes", u"007", u"7"}, OrderCase{"ZeroAndZeros", u"0", u"00"},
+        OrderCase{"LongNumbers", u"99999999999999999999", u"100000000000000000000"},
+        OrderCase{"LongNumbersOfOneLength", u"x12345678901234567890123",
+                  u"x12345678901234567890124"},
+        OrderCase{"EmptyLast", u"я", u""}, OrderCase{"EmptyLastAfterNumbers", u"5", u""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A plain statement of the order, to check the sort against: each field a
+// list of tokens (a sign by its byte, a number by its digits without leading
+// zeros, a letter by its place in its alphabet), compared in turn, then the
+// bytes; empty fields last.
+struct RefToken {
+    int kind;           // 0 sign, 1 number, 2 Latin letter, 3 Cyrillic letter
+    std::string value;  // the byte, the digits, or the place as one char
+
+    bool operator<(const RefToken& o) const {
+        if (kind != o.kind) return kind < o.kind;
+        if (kind == 1 && value.size() != o.value.size()) return value.size() < o.value.size();
+        return value < o.value;
+    }
+};
+
+std::vector<RefToken> RefTokens(const std::u16string& field) {
+    const std::u16string cyrillic = u"абвгдежзийклмнопрстуфхцчшщъыьэюя";
+    const std::u16string capitals = u"АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ";
+    std::vector<RefToken> out;
+    for (std::size_t i = 0; i < field.size();) {
+        char16_t c = field[i];
+        if (c >= u'0' && c <= u'9') {
+            std::string digits;
+            for (; i < field.size() && field[i] >= u'0' && field[i] <= u'9'; ++i) {
+                if (!digits.empty() || field[i] != u'0') digits += char(field[i]);
+            }
+            out.push_back({1, digits});
+            continue;
+        }
+        ++i;
+        if (c == u'ё' || c == u'Ё') c = u'е';
+        if (const auto at = capitals.find(c); at != std::u16string::npos) c = cyrillic[at];
+        if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+        if (c >= u'a' && c <= u'z') {
+            out.push_back({2, std::string(1, char(c))});
+        } else if (const auto at = cyrillic.find(c); at != std::u16string::npos) {
+            out.push_back({3, std::string(1, char(at))});
+        } else {
+            out.push_back({0, Cp(std::u16string(1, c))});
+        }
+    }
+    return out;
+}
+
+// Negative, zero or positive, as CompareFilmFields.
+int RefCompare(const std::u16string& a, const std::u16string& b) {
+    if (a.empty() || b.empty()) return a.empty() == b.empty() ? 0 : a.empty() ? 1 : -1;
+    const std::vector<RefToken> ta = RefTokens(a), tb = RefTokens(b);
+    if (ta < tb) return -1;
+    if (tb < ta) return 1;
+    const std::string ba = Cp(a), bb = Cp(b);
+    return ba < bb ? -1 : ba > bb ? 1 : 0;
+}
+
+int Sign(int c) { return c < 0 ? -1 : c > 0 ? 1 : 0; }
+
+// Fields made to lie close to each other in the order: shared beginnings
+// shorter, as long as and longer than a key or two, numbers with leading
+// zeros and of more than 19 digits (one of hundreds), digits at the start,
+// in the middle and at the end, Latin and Cyrillic of either case, "ё" and
+// "е", signs.
+std::vector<std::u16string> GeneratedFields(std::size_t count, std::uint32_t seed) {
+    std::uint64_t s = seed;
+    const auto below = [&s](std::size_t n) {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        return std::size_t((s >> 33) % n);
+    };
+    const std::u16string stems[] = {u"",
+                                    u"Брат ",
+                                    u"брат",
+                                    u"Серия 0",
+                                    u"Приключения Элек",      // 16 letters
+                                    u"Приключения Эле",       // 15
+                                    u"Приключения Электрон",  // 20
+                                    u"Приключения Электроника в стране",
+                                    u"Ёлки ",
+                                    u"елки ",
+                                    u"Alien ",
+                                    u"alien",
+                                    u"Star Wars Episode ",
+                                    u"1 2 3 4 5 6 7 8 9 10 11 12 "};
+    const std::u16string pieces[] = {u"0",
+                                     u"00",
+                                     u"007",
+                                     u"1",
+                                     u"2",
+                                     u"9",
+                                     u"10",
+                                     u"95",
+                                     u" ",
+                                     u"-",
+                                     u".",
+                                     u"№",
+                                     u"а",
+                                     u"А",
+                                     u"е",
+                                     u"ё",
+                                     u"Ё",
+                                     u"z",
+                                     u"Z",
+                                     u"мин",
+                                     u" мин",
+                                     u"ж",
+                                     u"я",
+                                     u"1999",
+                                     u"12345678901234567890",
+                                     u"12345678901234567891",
+                                     u"00000000000000000000001",
+                                     u"9" + std::u16string(43, u'0')};
+    std::vector<std::u16string> out;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::u16string f = stems[below(std::size(stems))];
+        const std::size_t n = below(6);
+        for (std::size_t k = 0; k < n; ++k) f += pieces[below(std::size(pieces))];
+        if (below(300) == 0) f += u"1" + std::u16string(250 + below(60), u'7');  // past any count
+        out.push_back(f);
+    }
+    return out;
+}
+
+TEST(FieldOrderTest, AgreesWithAPlainStatementOfTheOrder) {
+    const std::vector<std::u16string> fields = GeneratedFields(700, 1);
+    std::vector<std::string> bytes;
+    for (const auto& f : fields) bytes.push_back(Cp(f));
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        for (std::size_t j = 0; j < fields.size(); ++j) {
+            ASSERT_EQ(Sign(table::CompareFilmFields(bytes[i], bytes[j])),
+                      RefCompare(fields[i], fields[j]))
+                << bytes[i] << " against " << bytes[j];
+        }
+    }
+}
 
 // A table of one column's values (the title column unless `col` says else).
 table::FilmTable TableOf(const std::vector<std::u16string>& values, int col = 1) {
@@ -98,12 +236,54 @@ TEST(SortedRowOrderTest, AscendingDescendingAndStable) {
     EXPECT_EQ(table::SortedRowOrder(t, 1, true), (std::vector<int>{1, 4, 3, 7, 5, 2, 6}));
 }
 
-TEST(SortedRowOrderTest, YearsAsNumbersFirst) {
-    const table::FilmTable t = TableOf({u"1979", u"около 1970", u"", u"972", u"1972", u"1979"}, 3);
-    EXPECT_EQ(table::SortedRowOrder(t, 3, false), (std::vector<int>{4, 5, 1, 6, 2, 3}));
-    // The title column takes the same texts as text.
-    const table::FilmTable titles = TableOf({u"1979", u"972", u"1972"}, 1);
-    EXPECT_EQ(table::SortedRowOrder(titles, 1, false), (std::vector<int>{3, 1, 2}));
+TEST(SortedRowOrderTest, NumbersInEveryColumn) {
+    for (const int col : {1, 3, 4}) {
+        SCOPED_TRACE(col);
+        const table::FilmTable years =
+            TableOf({u"1979", u"около 1970", u"", u"972", u"1972", u"1979"}, col);
+        EXPECT_EQ(table::SortedRowOrder(years, col, false), (std::vector<int>{4, 5, 1, 6, 2, 3}));
+        const table::FilmTable times = TableOf({u"163 мин", u"95 мин", u"120 мин"}, col);
+        EXPECT_EQ(table::SortedRowOrder(times, col, false), (std::vector<int>{2, 3, 1}));
+        EXPECT_EQ(table::SortedRowOrder(times, col, true), (std::vector<int>{1, 3, 2}));
+    }
+}
+
+// The sort of generated fields, both ways, is the stable sort of the plain
+// statement of the order: at a few hundred rows (one thread, runs of equal
+// keys refined by the fields) and at a quarter of a million (keyed and
+// refined in parts at once).
+TEST(SortedRowOrderTest, AgreesWithAPlainStatementOfTheOrder) {
+    for (const std::size_t rows : {std::size_t(600), std::size_t(250000)}) {
+        const std::vector<std::u16string> fields = GeneratedFields(rows, 7);
+        table::FilmTable t = TableOf(fields);
+        std::vector<std::vector<RefToken>> tokens;
+        for (const auto& f : fields) tokens.push_back(RefTokens(f));
+        // RefCompare, with each field's tokens made once.
+        const auto less = [&](int x, int y, bool descending) {
+            const auto& a = fields[std::size_t(x - 1)];
+            const auto& b = fields[std::size_t(y - 1)];
+            if (a.empty() || b.empty()) return !a.empty() && b.empty();
+            const auto& ta = tokens[std::size_t(x - 1)];
+            const auto& tb = tokens[std::size_t(y - 1)];
+            int c = ta < tb ? -1 : tb < ta ? 1 : Cp(a).compare(Cp(b));
+            if (descending) c = -c;
+            return c < 0;
+        };
+        for (const bool descending : {false, true}) {
+            SCOPED_TRACE(std::to_string(rows) + (descending ? " descending" : " ascending"));
+            std::vector<int> expected(rows);
+            for (std::size_t i = 0; i < rows; ++i) expected[i] = int(i + 1);
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&](int x, int y) { return less(x, y, descending); });
+            const std::vector<int> order = table::SortedRowOrder(t, 1, descending);
+            ASSERT_EQ(order.size(), rows);
+            for (std::size_t i = 0; i < rows; ++i) {
+                ASSERT_EQ(order[i], expected[i])
+                    << "place " << i + 1 << ": " << t.Cells(1, order[i]) << " where "
+                    << t.Cells(1, expected[i]) << " belongs";
+            }
+        }
+    }
 }
 
 TEST(SortedRowOrderTest, ManyRowsAgreeWithTheFieldOrder) {
@@ -121,8 +301,8 @@ TEST(SortedRowOrderTest, ManyRowsAgreeWithTheFieldOrder) {
         const table::FilmTable t = TableOf(values, col);
         const std::vector<int> order = table::SortedRowOrder(t, col, false);
         for (std::size_t i = 1; i < order.size(); ++i) {
-            const int c = table::CompareFilmFields(
-                t.Cells(col, order[i - 1]), t.Cells(col, order[i]), table::IsNumericColumn(col));
+            const int c =
+                table::CompareFilmFields(t.Cells(col, order[i - 1]), t.Cells(col, order[i]));
             ASSERT_TRUE(c < 0 || (c == 0 && order[i - 1] < order[i])) << "at " << i;
         }
     }
@@ -171,7 +351,7 @@ TEST(SortedRowOrderTest, LongListSortedInPartsAgreesWithTheFieldOrder) {
             for (std::size_t i = 1; i < order.size(); ++i) {
                 const std::string_view a = t.Cells(col, order[i - 1]);
                 const std::string_view b = t.Cells(col, order[i]);
-                int c = table::CompareFilmFields(a, b, table::IsNumericColumn(col));
+                int c = table::CompareFilmFields(a, b);
                 if (descending && !a.empty() && !b.empty()) c = -c;
                 ASSERT_TRUE(c < 0 || (c == 0 && order[i - 1] < order[i])) << "at " << i;
             }

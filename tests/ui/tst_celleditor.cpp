@@ -80,6 +80,8 @@ class CellEditorTest : public QObject {
             {"plain Russian", "Зеркало", Cp1251("\xC7\xE5\xF0\xEA\xE0\xEB\xEE"), false},
             {"й and ё kept", "йё №", Cp1251("\xE9\xB8 \xB9"), false},
             {"tab kept", "a\tb", "a\tb", false},
+            {"fraction, minus, hyphen", "2⅓ ч −1 Человек‐паук",
+             Cp1251("2 1/3 \xF7 -1 \xD7\xE5\xEB\xEE\xE2\xE5\xEA-\xEF\xE0\xF3\xEA"), true},
         };
         for (const bool longCell : {false, true}) {
             for (const auto& c : cases) {
@@ -169,6 +171,31 @@ class CellEditorTest : public QObject {
                    "опущены знаки, которых нет в кодировке файла («😀»)."};
         QTest::newRow("Ctrl+Z left out unnamed") << "a\x1A"
                                                  << "a" << QStringList{lost + "."};
+        QTest::newRow("third of an hour") << "2⅓ ч"
+                                          << "2 1/3 ч" << QStringList{"«⅓» → « 1/3»"};
+        QTest::newRow("minus sign") << "−1"
+                                    << "-1" << QStringList{"«−» → «-»"};
+        QTest::newRow("hyphen") << "Человек‐паук"
+                                << "Человек-паук" << QStringList{"«‐» → «-»"};
+        QTest::newRow("non-breaking hyphen, figure dash") << "Ж‑Д ‒ 5"
+                                                          << "Ж-Д - 5" << QStringList{changed};
+        QTest::newRow("horizontal bar, long dashes") << "―Да ⸺ нет"
+                                                     << "—Да —— нет" << QStringList{changed};
+        // Decompositions are spelled too: "⁻" is a raised "−", "¹⁄₃" a third.
+        QTest::newRow("superscript minus") << "м⁻¹"
+                                           << "м-1" << QStringList{"«⁻» → «-»"};
+        QTest::newRow("fraction slash") << "¹⁄₃"
+                                        << "1/3" << QStringList{changed};
+        QTest::newRow("primes and apostrophes") << "5′ 3″ Обʼєкт don´t"
+                                                << "5' 3\" Об’єкт don't" << QStringList{changed};
+        QTest::newRow("reversed quotes") << "‛a‟"
+                                         << "‘a“" << QStringList{changed};
+        QTest::newRow("no-break spaces kept no-break") << "1 000 р."
+                                                       << "1 000 р." << QStringList{changed};
+        QTest::newRow("thin and other spaces") << "a b c　d"
+                                               << "a b c d" << QStringList{changed};
+        QTest::newRow("line separator") << "a b"
+                                        << "a b" << QStringList{changed};
         QTest::newRow("code page's own kept") << "«©» µ ¤ № – …"
                                               << "«©» µ ¤ № – …" << QStringList{};
     }
@@ -207,6 +234,72 @@ class CellEditorTest : public QObject {
             QVERIFY2(fit.note.contains(QStringLiteral("«%1» → «%2»").arg(one, fit.text)),
                      qPrintable(fit.note));
         }
+    }
+
+    // Every character of the punctuation, number form and operator blocks the
+    // paste rule spells, and the spacing modifier letters, comes out as what
+    // it is: a dash or minus as "-" or the code page's dashes, a space as a
+    // space or the no-break space, a fraction as its usual spelling, a quote
+    // or prime as quotes; every other one storable, and never changed or
+    // left out without the note telling it.
+    void everySignKeepsItsKind() {
+        const QString dashes = QStringLiteral("-–—");
+        const QString quotes = QStringLiteral("'\"`‘’“”‚„");
+        const auto only = [](const QString& text, const QString& allowed) {
+            if (text.isEmpty()) return false;
+            for (const QChar p : text) {
+                if (!allowed.contains(p)) return false;
+            }
+            return true;
+        };
+        const std::pair<char16_t, char16_t> ranges[] = {
+            {0x00B4, 0x00B4}, {0x02B9, 0x02DD}, {0x2000, 0x206F}, {0x2070, 0x209F},
+            {0x2150, 0x218F}, {0x2212, 0x223C}, {0x2E3A, 0x2E3B}};
+        int spelled = 0;
+        for (const auto& [first, last] : ranges) {
+            for (char16_t c = first; c <= last; ++c) {
+                const QChar ch{c};
+                if (table::UnicodeToCp1251(c) || ch.category() == QChar::Other_NotAssigned) {
+                    continue;
+                }
+                const QString one(ch);
+                const CellText fit = FitCellText(one);
+                const QString what = QStringLiteral("%1 (U+%2) gives «%3»: %4")
+                                         .arg(one)
+                                         .arg(int(c), 4, 16, QChar(u'0'))
+                                         .arg(fit.text, fit.note);
+                std::string encoded;
+                QVERIFY2(EncodeCell(fit.text, encoded), qPrintable(what));
+                QVERIFY2(!fit.note.isEmpty(), qPrintable(what));
+                if (!fit.text.isEmpty()) {
+                    QVERIFY2(fit.note.contains(QStringLiteral("«%1» → «%2»").arg(one, fit.text)),
+                             qPrintable(what));
+                }
+                const QString nfkd = one.normalized(QString::NormalizationForm_KD);
+                const bool minus = nfkd == QStringLiteral("\u2212") || c == 0x2052 || c == 0x2043;
+                if (ch.category() == QChar::Punctuation_Dash || minus) {
+                    QVERIFY2(only(fit.text, dashes), qPrintable(what));
+                    ++spelled;
+                } else if (ch.category() == QChar::Separator_Space) {
+                    QVERIFY2(fit.text == " " || fit.text == "\u00A0", qPrintable(what));
+                } else if (ch.category() == QChar::Separator_Line ||
+                           ch.category() == QChar::Separator_Paragraph) {
+                    QVERIFY2(fit.text == " ", qPrintable(what));
+                } else if (nfkd.contains(u'\u2044') && nfkd.size() > 1) {
+                    // "⅓" is "1⁄3": the slash spelled, a space from a number.
+                    QVERIFY2(fit.text == " " + QString(nfkd).replace(u'\u2044', u'/'),
+                             qPrintable(what));
+                    ++spelled;
+                } else if (ch.category() == QChar::Punctuation_InitialQuote ||
+                           ch.category() == QChar::Punctuation_FinalQuote ||
+                           (c >= 0x2032 && c <= 0x2037) || (c >= 0x02B9 && c <= 0x02BD)) {
+                    QVERIFY2(only(fit.text, quotes), qPrintable(what));
+                    ++spelled;
+                }
+            }
+        }
+        // The walk met the kinds it is for: dashes, fractions, quotes.
+        QVERIFY2(spelled >= 30, qPrintable(QString::number(spelled)));
     }
 
     // Each note takes the place of the last on screen, so it tells every

@@ -2,6 +2,7 @@
 // step, through the paste's rules and note, and an exported list imported
 // back to the same bytes.
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QToolTip>
 #include <QtTest>
@@ -222,7 +223,10 @@ class ListImportTest : public QObject {
             ImportList(f->StringGrid1, path);
             QApplication::setActiveWindow(f);
             f->StringGrid1->setFocus();
-            QTest::qWait(50);
+            // The note comes once the events of the activation are done.
+            QElapsedTimer waited;
+            waited.start();
+            while (!QToolTip::isVisible() && waited.elapsed() < 1500) QTest::qWait(10);
             shown = QToolTip::isVisible() ? QToolTip::text() : "no note";
         });
         Form1->openf(fixture_->path, OpenMode::kEdit);

@@ -10,6 +10,7 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include "Cp1251.h"
 #include "UiTestSupport.h"
 #include "windows/FindBox.h"
 
@@ -263,6 +264,77 @@ class TableBlocksTest : public QObject {
         QGuiApplication::clipboard()->setMimeData(data);
         QTest::keyClick(&grid, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(RowFields(grid, 1), "a|b||||");
+    }
+
+    // A clipboard holding HTML alone pastes its first table by the rules of
+    // the tab-separated text: entities undone, a cell's line breaks made
+    // spaces and told, a cell spanning columns in its first one, headings
+    // as a row; HTML without a table gives its lines. The table window
+    // saves what was pasted.
+    void pasteHtmlAlone_data() {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QStringList>("rows");  // the grid's rows after it
+        QTest::addColumn<QString>("note");      // a part the note must hold, or none
+        QTest::newRow("spreadsheet's table")
+            << "<html><head><meta charset=\"utf-8\"></head><body><table>"
+               "<tr><td>Сталкер</td><td>драма</td><td>1979</td></tr>"
+               "<tr><td>Солярис &amp; &laquo;Зеркало&raquo;</td><td>фантастика</td></tr>"
+               "</table></body></html>"
+            << QStringList{"1|Сталкер|драма|1979|||", "2|Солярис & «Зеркало»|фантастика||||"} << "";
+        QTest::newRow("line breaks and a spanning cell")
+            << "<table><tr><td colspan=\"2\">Брат<br>2</td><td>2000</td></tr></table>"
+            << QStringList{"1|Брат 2||2000|||"} << "переводы строк заменены пробелами";
+        QTest::newRow("headings and markup")
+            << "<table><thead><tr><th>Название</th></tr></thead>"
+               "<tbody><tr><td><b>Ёлки</b> <i>2</i></td></tr></tbody></table>"
+            << QStringList{"1|Название|||||", "2|Ёлки 2|||||"} << "";
+        QTest::newRow("quotes in a cell")
+            << "<table><tr><td>\"Брат\"</td><td>a \"b\"</td></tr></table>"
+            << QStringList{"1|\"Брат\"|a \"b\"||||"} << "";
+        QTest::newRow("the first of two tables")
+            << "<p>Фильмы</p><table><tr><td>А</td></tr></table><table><tr><td>Б</td></tr></table>"
+            << QStringList{"1|А|||||"} << "";
+        QTest::newRow("no table: its lines")
+            << "<p>Сталкер</p><p>Солярис</p>" << QStringList{"1|Сталкер|||||", "2|Солярис|||||"}
+            << "";
+    }
+    void pasteHtmlAlone() {
+        QFETCH(QString, html);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, note);
+        const QString path = list_->dir.filePath("html.fff");
+        ModalScript script;
+        QStringList shown;
+        QString told;
+        InTableWindow(script, [&](TForm2* f) {
+            TStringGrid* g = f->StringGrid1;
+            FocusGrid(f);
+            g->setCurrentIndex(g->model()->index(0, 0));
+            auto* data = new QMimeData;
+            data->setHtml(html);
+            QGuiApplication::clipboard()->setMimeData(data);
+            told = g->PasteBlock();
+            shown = GridRows(g);
+            f->BitBtn1->click();
+        });
+        script.AcceptFile(path);
+        Form1->openf(QString(), OpenMode::kCreate);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(shown, rows);
+        if (note.isEmpty()) {
+            QVERIFY2(!told.contains("Часть текста"), qPrintable(told));
+        } else {
+            QVERIFY2(told.contains(note), qPrintable(told));
+        }
+        QByteArray expected;
+        for (const QString& r : rows) {
+            for (const QString& field : r.split(u'|').mid(1)) {
+                expected += QByteArray::fromStdString(
+                                table::EncodeCp1251(field.toStdU16String()).value_or("?")) +
+                            "\r\n";
+            }
+        }
+        QCOMPARE(ReadBytes(path), expected);
     }
 
     // A paste of thousands of rows is one change for the views, and so are

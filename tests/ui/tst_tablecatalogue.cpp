@@ -204,13 +204,39 @@ class TableCatalogueTest : public QObject {
         ModalScript script;
         QString titles;
         InTableWindow(script, [&](TForm2* f) {
-            ClickHeading(f->StringGrid1, 6);  // "Оценка": 5, 5, then the text "№1"
+            ClickHeading(f->StringGrid1, 6);  // "Оценка": the sign of "№1" first, then 5, 5
             titles = Titles(f->StringGrid1);
         });
         Form1->openf(list_->path, OpenMode::kRead);
         QVERIFY_SCRIPT(script);
-        QCOMPARE(titles, "1 Солярис|2 Ёжик в тумане|3 Сталкер");
+        QCOMPARE(titles, "1 Сталкер|2 Солярис|3 Ёжик в тумане");
         QCOMPARE(ReadBytes(list_->path), kSolaris + kStalker + kHedgehog);
+    }
+
+    // Numbers inside text sort as numbers in any column: running times by
+    // minutes, and "Брат 2" before "Брат 10"; Save writes that order.
+    void numbersInsideTextSortAsNumbers() {
+        // "Брат 10" 163 мин, "Брат 2" 95 мин, "Брат" 120 мин.
+        const QByteArray brother10 = "\xC1\xF0\xE0\xF2 10\r\n\r\n\r\n163 \xEC\xE8\xED\r\n\r\n\r\n";
+        const QByteArray brother2 = "\xC1\xF0\xE0\xF2 2\r\n\r\n\r\n95 \xEC\xE8\xED\r\n\r\n\r\n";
+        const QByteArray brother = "\xC1\xF0\xE0\xF2\r\n\r\n\r\n120 \xEC\xE8\xED\r\n\r\n\r\n";
+        ListInWindows list(brother10 + brother2 + brother);
+        QVERIFY2(list.dir.isValid(), "a temporary folder is needed");
+        ModalScript script;
+        QByteArray byTime, byTitle;
+        InTableWindow(script, [&](TForm2* f) {
+            FocusGrid(f);
+            ClickHeading(f->StringGrid1, 4);  // "Время"
+            f->BitBtn1->click();
+            byTime = ReadBytes(list.path);
+            ClickHeading(f->StringGrid1, 1);  // "Название"
+            f->BitBtn1->click();
+            byTitle = ReadBytes(list.path);
+        });
+        Form1->openf(list.path, OpenMode::kEdit);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(byTime, brother2 + brother + brother10);
+        QCOMPARE(byTitle, brother + brother2 + brother10);
     }
 
     // A new showing starts with no arrow, in the file's order.

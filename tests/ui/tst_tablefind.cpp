@@ -222,6 +222,54 @@ class TableFindTest : public QObject {
         QCOMPARE(exactNote, "не найдено");
     }
 
+    // "е" finds "ё" and "Е" finds "Ё", in find and in the filter, unless
+    // "с учётом регистра" is ticked: then only the same letters match.
+    void yeFindsYo_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("caseSensitive");
+        QTest::addColumn<QString>("found");  // the cell find stops at
+        QTest::addColumn<int>("shown");      // rows the filter shows
+        QTest::newRow("е finds ё") << "легк" << false << "1,3" << 1;
+        QTest::newRow("Е finds Ё") << "ЛЕГК" << false << "1,3" << 1;
+        QTest::newRow("ё finds е") << "ещё" << false << "1,2" << 1;
+        QTest::newRow("Ё finds Е") << "ЕЩЁ" << false << "1,2" << 1;
+        QTest::newRow("е alone finds all") << "е" << false << "1,2" << 3;
+        QTest::newRow("with case, е is not ё") << "Легк" << true << "none" << 0;
+        QTest::newRow("with case, ё is ё") << "Лёгк" << true << "1,3" << 1;
+        QTest::newRow("with case, ё is not е") << "Ещё" << true << "none" << 0;
+    }
+    void yeFindsYo() {
+        QFETCH(QString, query);
+        QFETCH(bool, caseSensitive);
+        QFETCH(QString, found);
+        QFETCH(int, shown);
+        ModalScript script;
+        QString at, note;
+        int rows = -1;
+        InTableWindow(script, [&](TForm2* f) {
+            TStringGrid* g = f->StringGrid1;
+            f->Button1->click();
+            f->Button1->click();
+            QVERIFY(g->SetCells(1, 1, "Сталкер"));
+            QVERIFY(g->SetCells(1, 2, "Еще раз про любовь"));
+            QVERIFY(g->SetCells(1, 3, "Лёгкое дыхание"));
+            g->setCurrentIndex(g->model()->index(0, 0));
+            f->FindClick();
+            FindBox* box = f->Finder();
+            box->CaseBox()->setChecked(caseSensitive);
+            box->TextField()->setText(query);
+            box->NextButton()->click();
+            at = box->Note() == "не найдено" ? QString("none") : Current(g);
+            box->OnlyMatchesBox()->setChecked(true);
+            QTRY_VERIFY_WITH_TIMEOUT(!g->Filter()->Searching(), 10000);
+            rows = g->ShownRowCount() - 1;
+        });
+        Form1->openf("", OpenMode::kCreate);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(at, found);
+        QCOMPARE(rows, shown);
+    }
+
     // Nothing matches: the current cell stays and the note says so, also for a
     // query with a character no cell can hold and for a heading's text.
     void notFound_data() {

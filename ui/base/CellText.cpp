@@ -22,24 +22,110 @@ bool Storable(char16_t c) { return CellByte(c).has_value(); }
 
 bool IsLineBreak(QChar c) { return c == u'\n' || c == u'\r'; }
 
-// Letters and signs of Latin-1 and Latin Extended-A that Windows-1251 lacks
-// and NFKD gives no plain form for (or one that reads wrong: "Ŀ" would keep
-// its middle dot, "¼" would lose its fraction slash and read "14"), spelled
-// as transliterators into plain Latin usually spell them. Sorted by code.
+// Characters that Windows-1251 lacks and NFKD gives no plain form for (or
+// one that reads wrong: "Ŀ" would keep its middle dot, "¼" and "⅓" would
+// lose their fraction slash and read "14" and "13", "´" would become a
+// space), spelled as transliterators into plain Latin usually spell them,
+// with the code page's own signs where it has them: letters of Latin-1 and
+// Latin Extended-A, the apostrophes and primes, the hyphens, dashes and
+// minus signs ("-" and the code page's "—"), no-break spaces as the code
+// page's, line and paragraph separators as the space a line break becomes,
+// and fractions in their usual spelling (" 1/3", a space from the number
+// before). Sorted by code.
 struct Spelling {
     char16_t from;
     const char16_t* to;
 };
 constexpr Spelling kSpellings[] = {
-    {u'\u00A1', u"!"}, {u'\u00BC', u" 1/4"}, {u'\u00BD', u" 1/2"}, {u'\u00BE', u" 3/4"},
-    {u'\u00BF', u"?"}, {u'\u00C6', u"AE"},   {u'\u00D0', u"D"},    {u'\u00D7', u"x"},
-    {u'\u00D8', u"O"}, {u'\u00DE', u"TH"},   {u'\u00DF', u"ss"},   {u'\u00E6', u"ae"},
-    {u'\u00F0', u"d"}, {u'\u00F7', u"/"},    {u'\u00F8', u"o"},    {u'\u00FE', u"th"},
-    {u'\u0110', u"D"}, {u'\u0111', u"d"},    {u'\u0126', u"H"},    {u'\u0127', u"h"},
-    {u'\u0131', u"i"}, {u'\u0138', u"q"},    {u'\u013F', u"L"},    {u'\u0140', u"l"},
-    {u'\u0141', u"L"}, {u'\u0142', u"l"},    {u'\u0149', u"'n"},   {u'\u014A', u"N"},
-    {u'\u014B', u"n"}, {u'\u0152', u"OE"},   {u'\u0153', u"oe"},   {u'\u0166', u"T"},
+    {u'\u00A1', u"!"},
+    {u'\u00B4', u"'"},
+    {u'\u00BC', u" 1/4"},
+    {u'\u00BD', u" 1/2"},
+    {u'\u00BE', u" 3/4"},
+    {u'\u00BF', u"?"},
+    {u'\u00C6', u"AE"},
+    {u'\u00D0', u"D"},
+    {u'\u00D7', u"x"},
+    {u'\u00D8', u"O"},
+    {u'\u00DE', u"TH"},
+    {u'\u00DF', u"ss"},
+    {u'\u00E6', u"ae"},
+    {u'\u00F0', u"d"},
+    {u'\u00F7', u"/"},
+    {u'\u00F8', u"o"},
+    {u'\u00FE', u"th"},
+    {u'\u0110', u"D"},
+    {u'\u0111', u"d"},
+    {u'\u0126', u"H"},
+    {u'\u0127', u"h"},
+    {u'\u0131', u"i"},
+    {u'\u0138', u"q"},
+    {u'\u013F', u"L"},
+    {u'\u0140', u"l"},
+    {u'\u0141', u"L"},
+    {u'\u0142', u"l"},
+    {u'\u0149', u"'n"},
+    {u'\u014A', u"N"},
+    {u'\u014B', u"n"},
+    {u'\u0152', u"OE"},
+    {u'\u0153', u"oe"},
+    {u'\u0166', u"T"},
     {u'\u0167', u"t"},
+    {u'\u02B9', u"'"},
+    {u'\u02BA', u"\""},
+    {u'\u02BB', u"\u2018"},
+    {u'\u02BC', u"\u2019"},
+    {u'\u02BD', u"\u2018"},
+    {u'\u02C6', u"^"},
+    {u'\u02C8', u"'"},
+    {u'\u02CB', u"`"},
+    {u'\u02DC', u"~"},
+    {u'\u2007', u"\u00A0"},
+    {u'\u2010', u"-"},
+    {u'\u2011', u"-"},
+    {u'\u2012', u"-"},
+    {u'\u2015', u"\u2014"},
+    {u'\u201B', u"\u2018"},
+    {u'\u201F', u"\u201C"},
+    {u'\u2028', u" "},
+    {u'\u2029', u" "},
+    {u'\u202F', u"\u00A0"},
+    {u'\u2032', u"'"},
+    {u'\u2033', u"\""},
+    {u'\u2034', u"'''"},
+    {u'\u2035', u"`"},
+    {u'\u2036', u"``"},
+    {u'\u2037', u"```"},
+    {u'\u2043', u"-"},
+    {u'\u2044', u"/"},
+    {u'\u2052', u"-"},
+    {u'\u2053', u"~"},
+    {u'\u2150', u" 1/7"},
+    {u'\u2151', u" 1/9"},
+    {u'\u2152', u" 1/10"},
+    {u'\u2153', u" 1/3"},
+    {u'\u2154', u" 2/3"},
+    {u'\u2155', u" 1/5"},
+    {u'\u2156', u" 2/5"},
+    {u'\u2157', u" 3/5"},
+    {u'\u2158', u" 4/5"},
+    {u'\u2159', u" 1/6"},
+    {u'\u215A', u" 5/6"},
+    {u'\u215B', u" 1/8"},
+    {u'\u215C', u" 3/8"},
+    {u'\u215D', u" 5/8"},
+    {u'\u215E', u" 7/8"},
+    {u'\u215F', u" 1/"},
+    {u'\u2189', u" 0/3"},
+    {u'\u2212', u"-"},
+    {u'\u2215', u"/"},
+    {u'\u2216', u"\\"},
+    {u'\u2217', u"*"},
+    {u'\u2223', u"|"},
+    {u'\u2236', u":"},
+    {u'\u223C', u"~"},
+    {u'\u2E3A', u"\u2014\u2014"},
+    {u'\u2E3B', u"\u2014\u2014\u2014"},
 };
 static_assert(std::is_sorted(std::begin(kSpellings), std::end(kSpellings),
                              [](const Spelling& a, const Spelling& b) { return a.from < b.from; }));
@@ -66,6 +152,9 @@ QString PlainForm(QStringView original, bool& lost) {
         if (p.isMark()) continue;
         if (Storable(p.unicode())) {
             plain += p;
+        } else if (const char16_t* spelled = SpellingOf(p.unicode())) {
+            // "⁻¹" decomposes to the minus sign "−", spelled "-".
+            plain += QString::fromUtf16(spelled);
         } else {
             lost = true;
         }

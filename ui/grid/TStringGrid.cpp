@@ -21,6 +21,7 @@
 #include "base/CellCodec.h"
 #include "base/Messages.h"
 #include "grid/CellDelegate.h"
+#include "grid/HtmlBlock.h"
 #include "grid/PastePlan.h"
 #include "grid/RowFilter.h"
 
@@ -191,14 +192,18 @@ void TStringGrid::CopyBlock() {
 
 QString TStringGrid::PasteBlock() {
     HideCellNote();
-    // The tab-separated text, never the HTML beside it: its fields are the
+    // The tab-separated text, not the HTML beside it: its fields are the
     // cells as the spreadsheet holds them, without markup to undo. Its UTF-8
     // bytes where the clipboard has them, read as they are: a UTF-16 copy
     // of a million rows would be the paste's biggest piece of memory.
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     const QString utf8Type = QStringLiteral("text/plain;charset=utf-8");
-    const QByteArray utf8 = data && data->hasFormat(utf8Type) ? data->data(utf8Type) : QByteArray();
+    QByteArray utf8 = data && data->hasFormat(utf8Type) ? data->data(utf8Type) : QByteArray();
     const QString text = utf8.isEmpty() ? QGuiApplication::clipboard()->text() : QString();
+    // HTML alone, as some spreadsheets and web pages give: its table.
+    if (utf8.isEmpty() && text.isEmpty() && data && data->hasHtml()) {
+        utf8 = QByteArray::fromStdString(HtmlBlockText(data->html()));
+    }
     if (utf8.isEmpty() && text.isEmpty()) return {};
     // A block goes into rows one under the other; with rows hidden between
     // them it would fill rows nobody sees.

@@ -73,23 +73,47 @@ void FindBox::Reset() {
     note_->clear();
 }
 
+namespace {
+
+// The frame's margins around a window's client area: none are known before
+// the window is first shown.
+QMargins FrameMargins(const QWidget* w) {
+    const QRect frame = w->frameGeometry(), client = w->geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(),
+            frame.right() - client.right(), frame.bottom() - client.bottom()};
+}
+
+// `frame` moved as little as it must to lie inside `area` (from its top
+// left where it is the larger).
+QRect Inside(QRect frame, const QRect& area) {
+    frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
+    frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
+    return frame;
+}
+
+}  // namespace
+
 void FindBox::Open() {
     if (!isVisible()) {
         // Under the table window's frame, where it hides none of the table;
         // inside the screen where that has no room.
         QWidget* window = parentWidget()->window();
+        ensurePolished();
         adjustSize();
-        QPoint at = window->frameGeometry().bottomLeft() + QPoint(0, 4);
-        if (const QScreen* screen = window->screen()) {
-            const QRect area = screen->availableGeometry();
-            const QSize size = frameSize().expandedTo(sizeHint());
-            at.setX(std::clamp(at.x(), area.left(),
-                               std::max(area.left(), area.right() - size.width())));
-            at.setY(std::clamp(at.y(), area.top(),
-                               std::max(area.top(), area.bottom() - size.height())));
-        }
-        move(at);
+        // Until the box has been shown its frame is not known: the table
+        // window's stands for it (a tool window's is no larger).
+        const QMargins own = FrameMargins(this);
+        const QMargins margins = own.isNull() ? FrameMargins(window) : own;
+        QRect frame(window->frameGeometry().bottomLeft() + QPoint(0, 4), size().grownBy(margins));
+        const QScreen* screen = window->screen();
+        if (screen) frame = Inside(frame, screen->availableGeometry());
+        move(frame.topLeft());
         show();
+        // Shown, it may have a frame of its own, larger than the guess.
+        if (screen) {
+            const QRect shown = Inside(frameGeometry(), screen->availableGeometry());
+            if (shown != frameGeometry()) move(shown.topLeft());
+        }
     }
     raise();
     activateWindow();
