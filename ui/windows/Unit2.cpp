@@ -12,6 +12,8 @@
 #include <QToolTip>
 #include <QUndoStack>
 #include <QWindow>
+#include <algorithm>
+#include <initializer_list>
 
 #include "FileReplace.h"
 #include "FilmFile.h"
@@ -109,6 +111,16 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
             this, [this] { FindAgain(false); });
     connect(findBox_, &FindBox::findRequested, this, &TForm2::FindAgain);
     connect(findBox_, &FindBox::filterChanged, this, &TForm2::FilterRows);
+    // Like the grid's own commands, Ctrl+Delete is left to a cell editor,
+    // where it deletes a word.
+    deleteRowsAction_ = new QAction(QStringLiteral("удалить строку"), this);
+    deleteRowsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    deleteRowsAction_->setShortcutContext(Qt::WidgetShortcut);
+    for (QWidget* w : std::initializer_list<QWidget*>{StringGrid1, BitBtn1, Button1}) {
+        w->addAction(deleteRowsAction_);
+    }
+    connect(deleteRowsAction_, &QAction::triggered, this, &TForm2::DeleteRowsClick);
+    PopupMenu1->addAction(deleteRowsAction_);
     PopupMenu1->addAction(findAction_);
     PopupMenu1->addSeparator();
     PopupMenu1->addActions({StringGrid1->UndoAction(), StringGrid1->RedoAction()});
@@ -269,6 +281,7 @@ void TForm2::PrepareFor(const std::string& path, quint8 mode) {
     }
     const bool editable = mode != OpenMode::kRead;
     N1->setVisible(editable);
+    deleteRowsAction_->setVisible(editable);
     StringGrid1->SetRowsAddable(editable);
     Panel1->setVisible(editable);
     Panel2->setText(ShownPath(path));
@@ -280,6 +293,22 @@ void TForm2::FormCreate() {
 
 void TForm2::N1Click() {
     RunGuarded([&] { StringGrid1->FilmModel()->AddRowAsStep(); });
+}
+
+void TForm2::DeleteRowsClick() {
+    if (!N1->isVisible()) return;  // open for reading
+    RunGuarded([&] {
+        StringGrid1->CommitEdit();
+        std::vector<int> rows = StringGrid1->SelectedRows();
+        const QModelIndex at = StringGrid1->currentIndex();
+        FilmGridModel* model = StringGrid1->FilmModel();
+        if (rows.empty() && at.isValid()) rows.push_back(model->TableRow(at.row()));
+        model->DeleteRowsAsStep(std::move(rows));
+        // The keyboard stays where it was, on the film now there.
+        if (const int shown = model->rowCount(); shown > 0 && at.isValid()) {
+            StringGrid1->setCurrentIndex(model->index(std::min(at.row(), shown - 1), at.column()));
+        }
+    });
 }
 
 void TForm2::BitBtn1Click() {

@@ -52,6 +52,10 @@ class TForm2 : public QDialog {
     void FormCreate();
     // Appends a numbered row (the button "добавить строку" and N1).
     void N1Click();
+    // Removes the current film's row, or every row of the selected block
+    // (only rows shown), as one step ("удалить строку", Ctrl+Delete); not
+    // open for reading.
+    void DeleteRowsClick();
     // Saves the table to the list's file, asking for a name first when there
     // is none, and asking before a list not read whole is written over its
     // file.
@@ -106,6 +110,7 @@ class TForm2 : public QDialog {
     QFileDialog* exportDialog_ = nullptr;
     QAction* printAction_ = nullptr;
     QAction* exportAction_ = nullptr;
+    QAction* deleteRowsAction_ = nullptr;
     QPointer<QWidget> popupParent_;
     bool outerSizeFitted_ = false;
 };
