@@ -133,6 +133,10 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     exportAction_ = AddWindowCommand(QStringLiteral("Экспорт…"), QKeySequence());
     connect(exportAction_, &QAction::triggered, this, &TForm2::ExportClick);
     PopupMenu1->addActions({printAction_, exportAction_});
+    saveAsAction_ = AddWindowCommand(QStringLiteral("Сохранить как…"),
+                                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    connect(saveAsAction_, &QAction::triggered, this, &TForm2::SaveAsClick);
+    PopupMenu1->addAction(saveAsAction_);
     // The grid's commands answer wherever the keyboard is in this window but
     // in a cell editor, which keeps their keys for its own text: a button
     // reached with Tab is no reason for Ctrl+Z to do nothing.
@@ -282,6 +286,7 @@ void TForm2::PrepareFor(const std::string& path, quint8 mode) {
     const bool editable = mode != OpenMode::kRead;
     N1->setVisible(editable);
     deleteRowsAction_->setVisible(editable);
+    saveAsAction_->setVisible(editable);
     StringGrid1->SetRowsAddable(editable);
     Panel1->setVisible(editable);
     Panel2->setText(ShownPath(path));
@@ -320,33 +325,77 @@ void TForm2::BitBtn1Click() {
             document_.Name(CorePath(chosen));
             Panel2->setText(ShownPath(document_.Path()));
         }
-        if (document_.Path().empty()) return;
-        const QString name = Panel2->text();
-        // The rows a failed read left out are still in the file; they go only
-        // when the user says so, and nothing is written before.
-        if (!document_.ReadWhole() && !AskWriteOverPartList(this, name)) return;
-        // Nothing is written over another program's work without asking; the
-        // list stays open when the answer is no.
-        auto ifChanged = table::IfChanged::kRefuse;
-        for (;;) {
-            try {
-                document_.Save(StringGrid1->Table(), ifChanged);
-            } catch (const table::SaveConflict& e) {
-                if (ifChanged == table::IfChanged::kRefuse && AskWriteOverChanged(this, e, name)) {
-                    ifChanged = table::IfChanged::kOverwrite;
-                    continue;
-                }
-            } catch (const table::SaveBusy&) {
-                ShowMessage(QStringLiteral(
-                    "Список сохраняется другой программой. Попробуйте сохранить его позже."));
-            } catch (const table::SaveDamaged& e) {
-                ShowMessage(DamagedSaveText(e, name));
-            } catch (...) {
-                ShowMessage(QStringLiteral("Ошибка сохранения в файл"));
-            }
-            return;
-        }
+        if (!document_.Path().empty()) SaveToList();
     });
+}
+
+void TForm2::SaveToList() {
+    const QString name = Panel2->text();
+    // The rows a failed read left out are still in the file; they go only
+    // when the user says so, and nothing is written before.
+    if (!document_.ReadWhole()) {
+        const SaveAnswer answer = AskWriteOverPartList(this, name);
+        if (answer == SaveAnswer::kSaveAs) SaveListAs();
+        if (answer != SaveAnswer::kWriteOver) return;
+    }
+    // Nothing is written over another program's work without asking; the
+    // list stays open when the answer is no.
+    auto ifChanged = table::IfChanged::kRefuse;
+    for (;;) {
+        try {
+            document_.Save(StringGrid1->Table(), ifChanged);
+        } catch (const table::SaveConflict& e) {
+            if (ifChanged != table::IfChanged::kRefuse) return;
+            const SaveAnswer answer = AskWriteOverChanged(this, e, name);
+            if (answer == SaveAnswer::kWriteOver) {
+                ifChanged = table::IfChanged::kOverwrite;
+                continue;
+            }
+            if (answer == SaveAnswer::kSaveAs) SaveListAs();
+        } catch (...) {
+            ReportSaveError(name);
+        }
+        return;
+    }
+}
+
+void TForm2::SaveAsClick() {
+    if (!N1->isVisible()) return;  // open for reading
+    RunGuarded([&] {
+        StringGrid1->CommitEdit();
+        SaveListAs();
+    });
+}
+
+void TForm2::SaveListAs() {
+    if (SaveDialog1()->exec() != QDialog::Accepted) return;
+    const std::string path = CorePath(SaveDialog1()->selectedFiles().value(0));
+    if (path.empty()) return;
+    // The list's own file by another name is a Save, with its questions.
+    if (document_.IsListFile(path)) {
+        SaveToList();
+        return;
+    }
+    try {
+        document_.SaveAs(path, StringGrid1->Table());
+    } catch (...) {
+        ReportSaveError(ShownPath(path));
+        return;
+    }
+    Panel2->setText(ShownPath(document_.Path()));
+}
+
+void TForm2::ReportSaveError(const QString& name) {
+    try {
+        throw;
+    } catch (const table::SaveBusy&) {
+        ShowMessage(QStringLiteral(
+            "Список сохраняется другой программой. Попробуйте сохранить его позже."));
+    } catch (const table::SaveDamaged& e) {
+        ShowMessage(DamagedSaveText(e, name));
+    } catch (...) {
+        ShowMessage(QStringLiteral("Ошибка сохранения в файл"));
+    }
 }
 
 void TForm2::FormClose() {

@@ -60,6 +60,11 @@ class TForm2 : public QDialog {
     // is none, and asking before a list not read whole is written over its
     // file.
     void BitBtn1Click();
+    // Saves the table under a name the user gives in the save dialog
+    // ("Сохранить как…", Ctrl+Shift+S): once it is written there, the green
+    // bar names that file and the next Save writes to it. Not open for
+    // reading.
+    void SaveAsClick();
     // Resets the table as the window closes.
     void FormClose();
     // Opens the find box (Ctrl+F, "Найти…").
@@ -95,6 +100,12 @@ class TForm2 : public QDialog {
 
   private:
     void ShowPopup(const QPoint& pos);
+    // Writes the list to its file, with the questions before harming it.
+    void SaveToList();
+    // The save dialog, then the list written under the name chosen.
+    void SaveListAs();
+    // Tells the user of the save error being handled, for the file `name`.
+    void ReportSaveError(const QString& name);
     void DescribeList(const QString& path);
     QString ListTitle() const;
     void FitOuterSize();
@@ -111,6 +122,7 @@ class TForm2 : public QDialog {
     QAction* printAction_ = nullptr;
     QAction* exportAction_ = nullptr;
     QAction* deleteRowsAction_ = nullptr;
+    QAction* saveAsAction_ = nullptr;
     QPointer<QWidget> popupParent_;
     bool outerSizeFitted_ = false;
 };
