@@ -27,6 +27,15 @@ void ListDocument::Save(const FilmTable& table, IfChanged ifChanged) {
     whole_ = true;
 }
 
+void ListDocument::SaveAs(const std::string& path, const FilmTable& table) {
+    // A save that fails leaves the list with the file it had: the new name
+    // is taken only once the list is there.
+    ListDocument saved;
+    saved.Name(path);
+    saved.Save(table, IfChanged::kRefuse);
+    *this = std::move(saved);
+}
+
 bool ListDocument::IsListFile(const std::string& path) const {
     if (!identity_.known) return false;
     const FileIdentity there = IdentityOfFile(path);

@@ -36,6 +36,12 @@ class ListDocument {
     // the document is the file saved, holding the whole list.
     void Save(const FilmTable& table, IfChanged ifChanged);
 
+    // Saves `table` to `path` (the system's bytes) as the list's new name,
+    // writing over a file there as the first save of a new list does: throws
+    // SaveError and its kinds, the document then as it was. After it the
+    // document is the file saved, holding the whole list.
+    void SaveAs(const std::string& path, const FilmTable& table);
+
     // True when `path` (the system's bytes, links followed) leads to the
     // list's own file: the same file on the same device, by any name, however
     // it changed since. False when the list has no file or nothing is at `path`.

@@ -87,6 +87,32 @@ TEST_F(ListDocumentTest, ANameIsANewFile) {
     EXPECT_FALSE(doc.IsListFile(path));
 }
 
+// A list saved under another name is that file's, whole, and the old file
+// is no longer its; a name that cannot be written leaves the list its file.
+TEST_F(ListDocumentTest, SaveAsTakesTheNewFileOnlyOnceWritten) {
+    const std::string path = PathOf("films.fff");
+    tabletest::WriteBytes(path, kOldBytes + kOldBytes);
+    table::SetFileReadHookForTest([&] {
+        std::filesystem::resize_file(path, kOldBytes.size());
+        table::SetFileReadHookForTest({});
+    });
+    table::ListDocument doc;
+    EXPECT_FALSE(doc.Load(path, table_));
+    const table::FileIdentity before = doc.Identity();
+    EXPECT_THROW(doc.SaveAs(PathOf("missing/copy.fff"), table_), table::SaveError);
+    EXPECT_EQ(doc.Path(), path);
+    EXPECT_EQ(doc.Identity(), before);
+    EXPECT_FALSE(doc.ReadWhole()) << "the failed save wrote nothing of the list";
+    const std::string copy = PathOf("copy.fff");
+    doc.SaveAs(copy, table_);
+    EXPECT_EQ(doc.Path(), copy);
+    EXPECT_TRUE(doc.ReadWhole());
+    EXPECT_EQ(doc.Identity(), table::IdentityOfFile(copy));
+    EXPECT_TRUE(doc.IsListFile(copy));
+    EXPECT_FALSE(doc.IsListFile(path));
+    EXPECT_EQ(tabletest::ReadBytes(copy), kOldBytes);
+}
+
 #ifndef _WIN32
 // The name is read as the system reads it: "link/.." is the folder above
 // where the link leads, not the folder the link is in.

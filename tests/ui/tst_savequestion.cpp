@@ -34,20 +34,22 @@ QByteArray EditedTwoFilms() {
 enum class Change { kReplaced, kRewritten, kRemoved };
 
 // How the user answers the question.
-enum class Answer { kWriteOver, kDontSave, kEscape, kCloseBox };
+enum class Answer { kWriteOver, kSaveAs, kDontSave, kEscape, kCloseBox };
 
 // Clicks the answer's button of a question box, or closes it as `answer` says.
 void Give(Answer answer, QMessageBox* box) {
     switch (answer) {
         case Answer::kWriteOver:
-        case Answer::kDontSave:
+        case Answer::kSaveAs:
+        case Answer::kDontSave: {
+            const QString text = answer == Answer::kWriteOver ? "Записать поверх"
+                                 : answer == Answer::kSaveAs  ? "Сохранить как…"
+                                                              : "Не сохранять";
             for (QAbstractButton* b : box->buttons()) {
-                if (b->text() ==
-                    (answer == Answer::kWriteOver ? "Записать поверх" : "Не сохранять")) {
-                    b->click();
-                }
+                if (b->text() == text) b->click();
             }
             break;
+        }
         case Answer::kEscape:
             QTest::keyClick(box, Qt::Key_Escape);
             break;
@@ -77,12 +79,14 @@ void AnswerQuestion(ModalScript& script, const QString& what, SeenQuestion* seen
 }
 
 // Checks that `seen` was the question `text` as every save question is: a
-// warning with the program's title and the two answers.
+// warning with the program's title and the three answers.
 void ExpectQuestion(const SeenQuestion& seen, const QString& text) {
     QCOMPARE(seen.text, text);
     QCOMPARE(seen.title, "tst_savequestion");
     QCOMPARE(seen.icon, QMessageBox::Warning);
-    QCOMPARE(seen.buttons, (QStringList{"Записать поверх", "Не сохранять"}));
+    QStringList buttons = seen.buttons;
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{"Записать поверх", "Не сохранять", "Сохранить как…"}));
 }
 
 void Apply(Change change, const QString& path) {
@@ -147,6 +151,8 @@ class SaveQuestionTest : public QObject {
             << Change::kRewritten << Answer::kCloseBox << rewritten;
         QTest::newRow("removed, write over") << Change::kRemoved << Answer::kWriteOver << removed;
         QTest::newRow("removed, don't save") << Change::kRemoved << Answer::kDontSave << removed;
+        QTest::newRow("rewritten, save as") << Change::kRewritten << Answer::kSaveAs << rewritten;
+        QTest::newRow("removed, save as") << Change::kRemoved << Answer::kSaveAs << removed;
     }
 
     void changedFileAsksFirst() {
@@ -158,15 +164,19 @@ class SaveQuestionTest : public QObject {
         ModalScript script;
         bool stillOpen = false;
         QByteArray afterAnswer;
+        QString shown;
+        const QString elsewhere = list.dir.filePath("elsewhere.fff");
         InTableWindow(script, [&](TForm2* f) {
             Apply(change, list.path);
             f->StringGrid1->SetCells(3, 1, "1973");
             f->BitBtn1->click();
             stillOpen = f->isVisible();
             afterAnswer = QFile::exists(list.path) ? ReadBytes(list.path) : QByteArray("(none)");
+            shown = f->Panel2->text();
         });
         SeenQuestion seen;
         AnswerQuestion(script, "the question", &seen, answer);
+        if (answer == Answer::kSaveAs) script.AcceptFile(elsewhere);
         Form1->openf(list.path, OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         ExpectQuestion(seen, question.arg(AsShown(list.path)));
@@ -177,6 +187,12 @@ class SaveQuestionTest : public QObject {
         } else {
             QCOMPARE(afterAnswer, change == Change::kRemoved ? QByteArray("(none)") : kOtherList);
         }
+        if (answer == Answer::kSaveAs) {
+            QCOMPARE(ReadBytes(elsewhere), EditedTwoFilms());
+            QCOMPARE(shown, AsShown(elsewhere));
+        } else {
+            QVERIFY2(!QFile::exists(elsewhere), "no other file is written");
+        }
     }
 
     void partListAsksFirst_data() {
@@ -185,6 +201,7 @@ class SaveQuestionTest : public QObject {
         QTest::newRow("don't save") << Answer::kDontSave;
         QTest::newRow("Escape") << Answer::kEscape;
         QTest::newRow("close box") << Answer::kCloseBox;
+        QTest::newRow("save as") << Answer::kSaveAs;
     }
 
     // A list that holds only part of its file is never written over the
@@ -207,19 +224,23 @@ class SaveQuestionTest : public QObject {
         bool stillOpen = false;
         QByteArray afterAnswer;
         QByteArray afterNextSave;
+        // A list saved under another name holds all of that file.
+        const QString elsewhere = list.dir.filePath("elsewhere.fff");
+        const QString savedTo = answer == Answer::kSaveAs ? elsewhere : list.path;
         InTableWindow(script, [&](TForm2* f) {
             table::SetFileReadHookForTest({});
             f->StringGrid1->SetCells(3, 1, "1973");
             f->BitBtn1->click();
             stillOpen = f->isVisible();
             afterAnswer = ReadBytes(list.path);
-            if (answer != Answer::kWriteOver) return;
+            if (answer != Answer::kWriteOver && answer != Answer::kSaveAs) return;
             f->StringGrid1->SetCells(3, 1, "1972");
             f->BitBtn1->click();  // no question: the script would find it
-            afterNextSave = ReadBytes(list.path);
+            afterNextSave = ReadBytes(savedTo);
         });
         SeenQuestion seen;
         AnswerQuestion(script, "the question", &seen, answer);
+        if (answer == Answer::kSaveAs) script.AcceptFile(elsewhere);
         Form1->openf(list.path, OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QCOMPARE(empty.text, "Файл пуст");
@@ -237,6 +258,10 @@ class SaveQuestionTest : public QObject {
             QCOMPARE(afterNextSave, kTwoFilms);
         } else {
             QCOMPARE(afterAnswer, whole);
+        }
+        if (answer == Answer::kSaveAs) {
+            QCOMPARE(afterNextSave, kTwoFilms);
+            QCOMPARE(ReadBytes(list.path), whole);
         }
     }
 
@@ -287,10 +312,84 @@ class SaveQuestionTest : public QObject {
         ModalScript script;
         SeenQuestion seen;
         AnswerQuestion(script, "the question", &seen, answer);
-        const bool over = AskWriteOverChanged(Form2, conflict, "/lists/films.fff");
+        const SaveAnswer given = AskWriteOverChanged(Form2, conflict, "/lists/films.fff");
         QVERIFY_SCRIPT(script);
         ExpectQuestion(seen, question);
-        QCOMPARE(over, answer == Answer::kWriteOver);
+        QCOMPARE(given == SaveAnswer::kWriteOver, answer == Answer::kWriteOver);
+    }
+
+    void saveAsThenSave_data() {
+        QTest::addColumn<QString>("typed");  // the name typed into the dialog
+        QTest::addColumn<QString>("file");   // the file written
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("no extension, Ctrl+Shift+S") << "copy"
+                                                    << "copy.fff" << true;
+        QTest::newRow("no extension, menu") << "copy"
+                                            << "copy.fff" << false;
+        QTest::newRow("own extension") << "copy.txt"
+                                       << "copy.txt" << true;
+    }
+
+    // "Сохранить как…" writes the list to the name chosen (".fff" added
+    // when none is typed), leaves the old file as it was, names the new one
+    // in the green bar, and the next Save writes there.
+    void saveAsThenSave() {
+        QFETCH(QString, typed);
+        QFETCH(QString, file);
+        QFETCH(bool, byKey);
+        ListInWindows list(kTwoFilms);
+        QVERIFY2(list.dir.isValid(), "a temporary folder is needed");
+        const QString copy = list.dir.filePath(file);
+        ModalScript script;
+        QByteArray afterSaveAs, afterSave;
+        QString shown;
+        InTableWindow(script, [&](TForm2* f) {
+            f->StringGrid1->SetCells(3, 1, "1973");
+            if (byKey) {
+                FocusGrid(f);
+                QTest::keyClick(f->StringGrid1, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+            } else {
+                for (QAction* a : f->PopupMenu1->actions()) {
+                    if (a->text() == "Сохранить как…" && a->isVisible()) a->trigger();
+                }
+            }
+            afterSaveAs = QFile::exists(copy) ? ReadBytes(copy) : QByteArray("(none)");
+            shown = f->Panel2->text();
+            f->StringGrid1->SetCells(3, 1, "1974");
+            f->BitBtn1->click();
+            afterSave = ReadBytes(copy);
+        });
+        script.AcceptFile(list.dir.filePath(typed));
+        Form1->openf(list.path, OpenMode::kEdit);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(afterSaveAs, EditedTwoFilms());
+        QCOMPARE(shown, AsShown(copy));
+        QByteArray again = kTwoFilms;
+        again.replace("1972", "1974");
+        QCOMPARE(afterSave, again);
+        QVERIFY2(ReadBytes(list.path) == kTwoFilms, "the old file is left as it was");
+    }
+
+    // A name that cannot be written is reported, and the list keeps its file.
+    void failedSaveAsKeepsTheFile() {
+        ListInWindows list(kTwoFilms);
+        QVERIFY2(list.dir.isValid(), "a temporary folder is needed");
+        ModalScript script;
+        QString shown;
+        InTableWindow(script, [&](TForm2* f) {
+            f->StringGrid1->SetCells(3, 1, "1973");
+            f->SaveAsClick();
+            shown = f->Panel2->text();
+            f->BitBtn1->click();
+        });
+        script.AcceptFile(list.dir.filePath("no such folder/copy.fff"));
+        SeenMessage error;
+        script.ConfirmMessage(&error);
+        Form1->openf(list.path, OpenMode::kEdit);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(error.text, "Ошибка сохранения в файл");
+        QCOMPARE(shown, AsShown(list.path));
+        QCOMPARE(ReadBytes(list.path), EditedTwoFilms());
     }
 
     void damagedSaveNamesTheCopy_data() {

@@ -37,6 +37,24 @@ QString ToolTipText(std::string_view bytes) {
     return out;
 }
 
+// The order putting the data rows but `rows` first, as they are, and then
+// `rows`, ascending: what removing `rows` from the end leaves is the list
+// without them.
+std::vector<int> RowsToEnd(int dataRows, const std::vector<int>& rows) {
+    std::vector<int> order;
+    order.reserve(std::size_t(dataRows));
+    std::size_t next = 0;
+    for (int r = 1; r <= dataRows; ++r) {
+        if (next < rows.size() && rows[next] == r) {
+            ++next;
+        } else {
+            order.push_back(r);
+        }
+    }
+    order.insert(order.end(), rows.begin(), rows.end());
+    return order;
+}
+
 }  // namespace
 
 FilmGridModel::FilmGridModel(QObject* parent)
@@ -78,6 +96,42 @@ void FilmGridModel::SortAsStep(int col, bool descending) {
     SetSorted(col, descending);
     history_->push(
         new SortStep(this, std::move(order), beforeCol, beforeDescending, col, descending));
+}
+
+void FilmGridModel::DeleteRowsAsStep(std::vector<int> rows) {
+    if (rows.empty()) return;
+    const int dataRows = table_.RowCount() - 1;
+    // The rows' fields are kept as their states, a few bytes a row: the
+    // table keeps the text they lead to until it is loaded or reset.
+    std::vector<table::FilmTable::RowState> states;
+    states.reserve(rows.size());
+    for (const int r : rows) states.push_back(table_.RowStates(r, 1).front());
+    auto step = std::make_unique<DeleteRowsStep>(this, rows, dataRows, std::move(states));
+    DropRows(rows, dataRows);
+    history_->push(step.release());
+}
+
+void FilmGridModel::DropRows(const std::vector<int>& rows, int dataRows) {
+    const int kept = dataRows - int(rows.size());
+    if (kept == 0) {
+        // The one row left becomes empty, as a new list's is.
+        const std::string_view none[table::FilmTable::kFieldCount] = {};
+        const std::vector<table::FilmTable::RowState> empty = {
+            table_.StageRow(1, 1, none, table::FilmTable::kFieldCount)};
+        DropLastRows(dataRows - 1);
+        PutRowStates(1, 1, table::FilmTable::kFieldCount, empty);
+        return;
+    }
+    ReorderRows(RowsToEnd(dataRows, rows));
+    DropLastRows(int(rows.size()));
+}
+
+void FilmGridModel::RestoreRows(const std::vector<int>& rows, int dataRows,
+                                const std::vector<table::FilmTable::RowState>& states) {
+    const int kept = dataRows - int(rows.size());
+    AddRows(dataRows - (table_.RowCount() - 1));
+    PutRowStates(1, kept + 1, table::FilmTable::kFieldCount, states);
+    if (kept > 0) ReorderRows(table::InvertedOrder(RowsToEnd(dataRows, rows)));
 }
 
 void FilmGridModel::ReorderRows(const std::vector<int>& order) {

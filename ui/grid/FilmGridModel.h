@@ -82,6 +82,17 @@ class FilmGridModel : public QAbstractTableModel {
     // Sorts the rows by film field column `col` (1 to 6) as one step of the
     // history; the number column stays 1, 2, ... (the numbers are places).
     void SortAsStep(int col, bool descending);
+    // Removes data rows `rows` (ascending, each once) as one step of the
+    // history: the rows below move up and the numbers stay 1, 2, ... A list
+    // always has a row, so removing every row leaves one empty row.
+    void DeleteRowsAsStep(std::vector<int> rows);
+    // Removes data rows `rows` (ascending, each once) of the `dataRows` there
+    // are: the doing and redoing of DeleteRowsAsStep.
+    void DropRows(const std::vector<int>& rows, int dataRows);
+    // Puts rows `rows` back, with their film fields' `states`, where they
+    // were among `dataRows` rows: the undoing of DropRows.
+    void RestoreRows(const std::vector<int>& rows, int dataRows,
+                     const std::vector<table::FilmTable::RowState>& states);
     // Puts the film fields of data row order[i] in row i + 1 (a sort, or its
     // undoing), telling the views of one change of layout.
     void ReorderRows(const std::vector<int>& order);

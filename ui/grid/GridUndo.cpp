@@ -45,6 +45,14 @@ void PasteStep::Redo() {
     model_->PutRowStates(col_, row_, width_, after_);
 }
 
+DeleteRowsStep::DeleteRowsStep(FilmGridModel* model, std::vector<int> rows, int dataRows,
+                               std::vector<table::FilmTable::RowState> states)
+    : model_(model), rows_(std::move(rows)), dataRows_(dataRows), states_(std::move(states)) {}
+
+void DeleteRowsStep::undo() { model_->RestoreRows(rows_, dataRows_, states_); }
+
+void DeleteRowsStep::Redo() { model_->DropRows(rows_, dataRows_); }
+
 SortStep::SortStep(FilmGridModel* model, std::vector<int> order, int beforeCol,
                    bool beforeDescending, int col, bool descending)
     : model_(model),

@@ -1,6 +1,6 @@
 // The steps of the film table's history, which FilmGridModel keeps and
-// records: a cell edit, an added row and a paste, each undone and redone as
-// one.
+// records: a cell edit, an added row, a paste, a sort and removed rows, each
+// undone and redone as one.
 #pragma once
 
 #include <QUndoCommand>
@@ -83,6 +83,26 @@ class PasteStep : public RecordedStep {
     std::vector<table::FilmTable::RowState> before_;
     std::vector<table::FilmTable::RowState> after_;
     int added_;
+};
+
+// Rows removed from anywhere in the list: undone by putting them back in
+// their places with their fields.
+class DeleteRowsStep : public RecordedStep {
+  public:
+    // Data rows `rows` (ascending) of the `dataRows` there were, whose film
+    // fields were `states`, were removed from `model`.
+    DeleteRowsStep(FilmGridModel* model, std::vector<int> rows, int dataRows,
+                   std::vector<table::FilmTable::RowState> states);
+    void undo() override;
+
+  protected:
+    void Redo() override;
+
+  private:
+    FilmGridModel* model_;
+    std::vector<int> rows_;
+    int dataRows_;
+    std::vector<table::FilmTable::RowState> states_;
 };
 
 // The rows sorted by a column: undone by putting each row back in its place.

@@ -8,21 +8,25 @@
 
 namespace {
 
-// A warning with "Записать поверх" and "Не сохранять", the second the default
-// and what Escape and the close box give: true when the user chose to write.
-bool AskToWriteOver(QWidget* parent, const QString& text) {
+// A warning with "Записать поверх", "Сохранить как…" and "Не сохранять", the
+// last the default and what Escape and the close box give.
+SaveAnswer AskToWriteOver(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Warning, ApplicationTitle(), text, QMessageBox::NoButton, parent);
     QPushButton* over = box.addButton(QStringLiteral("Записать поверх"), QMessageBox::AcceptRole);
+    QPushButton* elsewhere =
+        box.addButton(QStringLiteral("Сохранить как…"), QMessageBox::ActionRole);
     QPushButton* keep = box.addButton(QStringLiteral("Не сохранять"), QMessageBox::RejectRole);
     box.setDefaultButton(keep);
     box.setEscapeButton(keep);
     box.exec();
-    return box.clickedButton() == over;
+    if (box.clickedButton() == over) return SaveAnswer::kWriteOver;
+    if (box.clickedButton() == elsewhere) return SaveAnswer::kSaveAs;
+    return SaveAnswer::kDontSave;
 }
 
 }  // namespace
 
-bool AskWriteOverPartList(QWidget* parent, const QString& name) {
+SaveAnswer AskWriteOverPartList(QWidget* parent, const QString& name) {
     return AskToWriteOver(
         parent, QStringLiteral("Список прочитан не полностью: файл %1 не удалось прочитать "
                                "целиком (чтение прервалось, или файл в это время менялся). "
@@ -32,8 +36,8 @@ bool AskWriteOverPartList(QWidget* parent, const QString& name) {
                     .arg(name));
 }
 
-bool AskWriteOverChanged(QWidget* parent, const table::SaveConflict& conflict,
-                         const QString& name) {
+SaveAnswer AskWriteOverChanged(QWidget* parent, const table::SaveConflict& conflict,
+                               const QString& name) {
     using Kind = table::FileChangedError::Kind;
     QString text;
     if (!conflict.LinkTarget().empty()) {

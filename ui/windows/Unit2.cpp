@@ -12,6 +12,8 @@
 #include <QToolTip>
 #include <QUndoStack>
 #include <QWindow>
+#include <algorithm>
+#include <initializer_list>
 
 #include "FileReplace.h"
 #include "FilmFile.h"
@@ -110,6 +112,16 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
             this, [this] { FindAgain(false); });
     connect(findBox_, &FindBox::findRequested, this, &TForm2::FindAgain);
     connect(findBox_, &FindBox::filterChanged, this, &TForm2::FilterRows);
+    // Like the grid's own commands, Ctrl+Delete is left to a cell editor,
+    // where it deletes a word.
+    deleteRowsAction_ = new QAction(QStringLiteral("удалить строку"), this);
+    deleteRowsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    deleteRowsAction_->setShortcutContext(Qt::WidgetShortcut);
+    for (QWidget* w : std::initializer_list<QWidget*>{StringGrid1, BitBtn1, Button1}) {
+        w->addAction(deleteRowsAction_);
+    }
+    connect(deleteRowsAction_, &QAction::triggered, this, &TForm2::DeleteRowsClick);
+    PopupMenu1->addAction(deleteRowsAction_);
     PopupMenu1->addAction(findAction_);
     PopupMenu1->addSeparator();
     PopupMenu1->addActions({StringGrid1->UndoAction(), StringGrid1->RedoAction()});
@@ -125,6 +137,10 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     importAction_ = AddWindowCommand(QStringLiteral("Импорт…"), QKeySequence());
     connect(importAction_, &QAction::triggered, this, &TForm2::ImportClick);
     PopupMenu1->addAction(importAction_);
+    saveAsAction_ = AddWindowCommand(QStringLiteral("Сохранить как…"),
+                                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    connect(saveAsAction_, &QAction::triggered, this, &TForm2::SaveAsClick);
+    PopupMenu1->addAction(saveAsAction_);
     // The grid's commands answer wherever the keyboard is in this window but
     // in a cell editor, which keeps their keys for its own text: a button
     // reached with Tab is no reason for Ctrl+Z to do nothing.
@@ -286,6 +302,8 @@ void TForm2::PrepareFor(const std::string& path, quint8 mode) {
     }
     const bool editable = mode != OpenMode::kRead;
     N1->setVisible(editable);
+    deleteRowsAction_->setVisible(editable);
+    saveAsAction_->setVisible(editable);
     StringGrid1->SetRowsAddable(editable);
     Panel1->setVisible(editable);
     Panel2->setText(ShownPath(path));
@@ -299,6 +317,22 @@ void TForm2::N1Click() {
     RunGuarded([&] { StringGrid1->FilmModel()->AddRowAsStep(); });
 }
 
+void TForm2::DeleteRowsClick() {
+    if (!N1->isVisible()) return;  // open for reading
+    RunGuarded([&] {
+        StringGrid1->CommitEdit();
+        std::vector<int> rows = StringGrid1->SelectedRows();
+        const QModelIndex at = StringGrid1->currentIndex();
+        FilmGridModel* model = StringGrid1->FilmModel();
+        if (rows.empty() && at.isValid()) rows.push_back(model->TableRow(at.row()));
+        model->DeleteRowsAsStep(std::move(rows));
+        // The keyboard stays where it was, on the film now there.
+        if (const int shown = model->rowCount(); shown > 0 && at.isValid()) {
+            StringGrid1->setCurrentIndex(model->index(std::min(at.row(), shown - 1), at.column()));
+        }
+    });
+}
+
 void TForm2::BitBtn1Click() {
     RunGuarded([&] {
         // A cell still being edited belongs to the list that is saved.
@@ -308,33 +342,77 @@ void TForm2::BitBtn1Click() {
             document_.Name(CorePath(chosen));
             Panel2->setText(ShownPath(document_.Path()));
         }
-        if (document_.Path().empty()) return;
-        const QString name = Panel2->text();
-        // The rows a failed read left out are still in the file; they go only
-        // when the user says so, and nothing is written before.
-        if (!document_.ReadWhole() && !AskWriteOverPartList(this, name)) return;
-        // Nothing is written over another program's work without asking; the
-        // list stays open when the answer is no.
-        auto ifChanged = table::IfChanged::kRefuse;
-        for (;;) {
-            try {
-                document_.Save(StringGrid1->Table(), ifChanged);
-            } catch (const table::SaveConflict& e) {
-                if (ifChanged == table::IfChanged::kRefuse && AskWriteOverChanged(this, e, name)) {
-                    ifChanged = table::IfChanged::kOverwrite;
-                    continue;
-                }
-            } catch (const table::SaveBusy&) {
-                ShowMessage(QStringLiteral(
-                    "Список сохраняется другой программой. Попробуйте сохранить его позже."));
-            } catch (const table::SaveDamaged& e) {
-                ShowMessage(DamagedSaveText(e, name));
-            } catch (...) {
-                ShowMessage(QStringLiteral("Ошибка сохранения в файл"));
-            }
-            return;
-        }
+        if (!document_.Path().empty()) SaveToList();
     });
+}
+
+void TForm2::SaveToList() {
+    const QString name = Panel2->text();
+    // The rows a failed read left out are still in the file; they go only
+    // when the user says so, and nothing is written before.
+    if (!document_.ReadWhole()) {
+        const SaveAnswer answer = AskWriteOverPartList(this, name);
+        if (answer == SaveAnswer::kSaveAs) SaveListAs();
+        if (answer != SaveAnswer::kWriteOver) return;
+    }
+    // Nothing is written over another program's work without asking; the
+    // list stays open when the answer is no.
+    auto ifChanged = table::IfChanged::kRefuse;
+    for (;;) {
+        try {
+            document_.Save(StringGrid1->Table(), ifChanged);
+        } catch (const table::SaveConflict& e) {
+            if (ifChanged != table::IfChanged::kRefuse) return;
+            const SaveAnswer answer = AskWriteOverChanged(this, e, name);
+            if (answer == SaveAnswer::kWriteOver) {
+                ifChanged = table::IfChanged::kOverwrite;
+                continue;
+            }
+            if (answer == SaveAnswer::kSaveAs) SaveListAs();
+        } catch (...) {
+            ReportSaveError(name);
+        }
+        return;
+    }
+}
+
+void TForm2::SaveAsClick() {
+    if (!N1->isVisible()) return;  // open for reading
+    RunGuarded([&] {
+        StringGrid1->CommitEdit();
+        SaveListAs();
+    });
+}
+
+void TForm2::SaveListAs() {
+    if (SaveDialog1()->exec() != QDialog::Accepted) return;
+    const std::string path = CorePath(SaveDialog1()->selectedFiles().value(0));
+    if (path.empty()) return;
+    // The list's own file by another name is a Save, with its questions.
+    if (document_.IsListFile(path)) {
+        SaveToList();
+        return;
+    }
+    try {
+        document_.SaveAs(path, StringGrid1->Table());
+    } catch (...) {
+        ReportSaveError(ShownPath(path));
+        return;
+    }
+    Panel2->setText(ShownPath(document_.Path()));
+}
+
+void TForm2::ReportSaveError(const QString& name) {
+    try {
+        throw;
+    } catch (const table::SaveBusy&) {
+        ShowMessage(QStringLiteral(
+            "Список сохраняется другой программой. Попробуйте сохранить его позже."));
+    } catch (const table::SaveDamaged& e) {
+        ShowMessage(DamagedSaveText(e, name));
+    } catch (...) {
+        ShowMessage(QStringLiteral("Ошибка сохранения в файл"));
+    }
 }
 
 void TForm2::FormClose() {

@@ -52,10 +52,19 @@ class TForm2 : public QDialog {
     void FormCreate();
     // Appends a numbered row (the button "добавить строку" and N1).
     void N1Click();
+    // Removes the current film's row, or every row of the selected block
+    // (only rows shown), as one step ("удалить строку", Ctrl+Delete); not
+    // open for reading.
+    void DeleteRowsClick();
     // Saves the table to the list's file, asking for a name first when there
     // is none, and asking before a list not read whole is written over its
     // file.
     void BitBtn1Click();
+    // Saves the table under a name the user gives in the save dialog
+    // ("Сохранить как…", Ctrl+Shift+S): once it is written there, the green
+    // bar names that file and the next Save writes to it. Not open for
+    // reading.
+    void SaveAsClick();
     // Resets the table as the window closes.
     void FormClose();
     // Opens the find box (Ctrl+F, "Найти…").
@@ -94,6 +103,12 @@ class TForm2 : public QDialog {
 
   private:
     void ShowPopup(const QPoint& pos);
+    // Writes the list to its file, with the questions before harming it.
+    void SaveToList();
+    // The save dialog, then the list written under the name chosen.
+    void SaveListAs();
+    // Tells the user of the save error being handled, for the file `name`.
+    void ReportSaveError(const QString& name);
     void DescribeList(const QString& path);
     QString ListTitle() const;
     void FitOuterSize();
@@ -111,6 +126,8 @@ class TForm2 : public QDialog {
     QAction* exportAction_ = nullptr;
     QFileDialog* importDialog_ = nullptr;
     QAction* importAction_ = nullptr;
+    QAction* deleteRowsAction_ = nullptr;
+    QAction* saveAsAction_ = nullptr;
     QPointer<QWidget> popupParent_;
     bool outerSizeFitted_ = false;
 };
