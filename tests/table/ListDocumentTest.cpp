@@ -25,6 +25,16 @@ class ListDocumentTest : public tabletest::TempDirTest {
         table::SetFileReadHookForTest({});
         TempDirTest::TearDown();
     }
+    // Loads two lists' bytes at `path` into `doc`, the file cut to one list
+    // while it is read: the load breaks off with the rows of the first.
+    bool LoadCutWhileRead(table::ListDocument& doc, const std::string& path) {
+        tabletest::WriteBytes(path, kOldBytes + kOldBytes);
+        table::SetFileReadHookForTest([&] {
+            std::filesystem::resize_file(path, kOldBytes.size());
+            table::SetFileReadHookForTest({});
+        });
+        return doc.Load(path, table_);
+    }
     FilmTable table_;
 };
 
@@ -42,13 +52,8 @@ TEST_F(ListDocumentTest, AWholeLoadIsTheFilesAsItIs) {
 // the file, and must not take the list for all of it until it was written.
 TEST_F(ListDocumentTest, APartLoadIsTheFilesButNotWholeUntilSaved) {
     const std::string path = PathOf("films.fff");
-    tabletest::WriteBytes(path, kOldBytes + kOldBytes);
-    table::SetFileReadHookForTest([&] {
-        std::filesystem::resize_file(path, kOldBytes.size());
-        table::SetFileReadHookForTest({});
-    });
     table::ListDocument doc;
-    EXPECT_FALSE(doc.Load(path, table_));
+    EXPECT_FALSE(LoadCutWhileRead(doc, path));
     EXPECT_FALSE(doc.ReadWhole());
     EXPECT_EQ(doc.Path(), path);
     EXPECT_TRUE(doc.Identity().known) << "the save would take the file for another's";
@@ -91,13 +96,8 @@ TEST_F(ListDocumentTest, ANameIsANewFile) {
 // is no longer its; a name that cannot be written leaves the list its file.
 TEST_F(ListDocumentTest, SaveAsTakesTheNewFileOnlyOnceWritten) {
     const std::string path = PathOf("films.fff");
-    tabletest::WriteBytes(path, kOldBytes + kOldBytes);
-    table::SetFileReadHookForTest([&] {
-        std::filesystem::resize_file(path, kOldBytes.size());
-        table::SetFileReadHookForTest({});
-    });
     table::ListDocument doc;
-    EXPECT_FALSE(doc.Load(path, table_));
+    EXPECT_FALSE(LoadCutWhileRead(doc, path));
     const table::FileIdentity before = doc.Identity();
     EXPECT_THROW(doc.SaveAs(PathOf("missing/copy.fff"), table_), table::SaveError);
     EXPECT_EQ(doc.Path(), path);
