@@ -28,6 +28,7 @@
 #include "FilmImport.h"
 #include "LineEndMask.h"
 #include "ReadBuffer.h"
+#include "SaveLock.h"
 #ifdef _WIN32
 #include "WinPath.h"
 #endif
@@ -39,13 +40,8 @@ constexpr char kLf = '\n';
 
 // Run before every read of a file, for tests.
 std::function<void()> readHook;
-#ifdef _WIN32
-// The high half of the offset of the byte a save on Windows locks.
-constexpr DWORD kSaveLockOffsetHigh = 0x40000000;
-#endif
 // How long a load waits for a save in place to let go of the file.
-constexpr int kSaveWaitMs = 3000;
-int saveWaitMs = kSaveWaitMs;
+int saveWaitMs = save::kLockWaitMs;
 constexpr char kEof = '\x1A';  // Ctrl+Z
 
 // Owns the bytes of a film file while it is read and applies the line rules
@@ -393,7 +389,7 @@ class RegularFile {
         // bytes); a shared lock of that byte keeps a save from starting
         // while the file is read, and it goes with the handle.
         OVERLAPPED at{};
-        at.OffsetHigh = kSaveLockOffsetHigh;
+        at.OffsetHigh = save::kWinLockOffsetHigh;
         const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
         if (::LockFileEx(h, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return 0;
         const DWORD err = ::GetLastError();
@@ -506,7 +502,7 @@ bool LoadFilmBytesReadBrokenOff(std::string bytes, FilmTable& table) {
 void SetFileReadHookForTest(std::function<void()> hook) { readHook = std::move(hook); }
 
 void SetLoadSaveWaitForTest(int milliseconds) {
-    saveWaitMs = milliseconds < 0 ? kSaveWaitMs : milliseconds;
+    saveWaitMs = milliseconds < 0 ? save::kLockWaitMs : milliseconds;
 }
 
 bool LoadFilmFile(const std::string& path, FilmTable& table, FileIdentity& from) {

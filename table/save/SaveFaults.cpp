@@ -1,5 +1,7 @@
 #include "SaveFaults.h"
 
+#include "SaveLock.h"
+
 namespace table::save {
 
 Faults& FaultState() {
@@ -27,8 +29,6 @@ void BeforeRename() {
 
 bool ProcHidden() { return FaultState().procHidden; }
 
-// 3 s: long enough for another copy of the program to save a large list,
-// short enough that the user is told soon that it did not let go.
-int LockWaitMs() { return FaultState().lockWaitMs >= 0 ? FaultState().lockWaitMs : 3000; }
+int LockWaitMs() { return FaultState().lockWaitMs >= 0 ? FaultState().lockWaitMs : kLockWaitMs; }
 
 }  // namespace table::save

@@ -32,6 +32,7 @@
 #include "Handle.h"
 #include "KeptCopies.h"
 #include "SaveFaults.h"
+#include "SaveLock.h"
 #include "SaveSystem.h"
 #include "WinPath.h"
 
@@ -165,10 +166,6 @@ HANDLE OpenToLook(const std::wstring& wide) {
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-// The byte every save locks: far past the end of any list, where nobody
-// reads.
-constexpr DWORD kLockOffsetHigh = 0x40000000;
-
 // Errors of making a file in a folder that mean "not here", not "failed".
 bool RefusedHere(DWORD err) {
     return err == ERROR_ACCESS_DENIED || err == ERROR_WRITE_PROTECT ||
@@ -234,7 +231,7 @@ int Target::Lock(int waitMs) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
         OVERLAPPED at{};
-        at.OffsetHigh = kLockOffsetHigh;
+        at.OffsetHigh = kWinLockOffsetHigh;
         if (::LockFileEx(s_->file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
                          0, &at)) {
             return 0;
