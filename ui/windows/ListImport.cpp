@@ -29,8 +29,10 @@ QString NoteAtCurrent(TStringGrid* grid, const QString& note) {
 
 // Shows a note again at the grid's current cell once its window is active:
 // a tooltip goes at every change of activation, and the import's dialog
-// hands the activation back only after the import is done. It waits a
-// little only, so that a note never turns up by a later showing.
+// hands the activation back only after the import is done, at times in more
+// than one step (the system's activation may follow Qt's own), so each
+// activation in that time shows it again. It waits a little only, so that a
+// note never turns up by a later showing.
 class NoteOnActivation : public QObject {
   public:
     NoteOnActivation(TStringGrid* grid, QString note)
@@ -45,7 +47,6 @@ class NoteOnActivation : public QObject {
             // After the focus comes back too, which also takes tooltips away.
             QTimer::singleShot(0, this, [this] {
                 if (grid_) NoteAtCurrent(grid_, note_);
-                deleteLater();
             });
         }
         return false;
