@@ -3,10 +3,10 @@
 // (as the clipboard hands it over, UTF-16) split back into fields. The
 // window's whole copy must stay within 0.2 s and its paste within 0.5 s; the
 // "share_of_target" counter is the time taken here over that limit.
-#include <CellBlock.h>
-#include <FilmFile.h>
-#include <FilmTable.h>
 #include <benchmark/benchmark.h>
+#include <file/FilmFile.h>
+#include <model/FilmTable.h>
+#include <query/CellBlock.h>
 
 #include <QString>
 #include <algorithm>

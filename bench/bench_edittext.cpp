@@ -2,8 +2,8 @@
 // its end, and deleting nearly all of it and undoing that, on a 1 GB cell
 // against the same work on a 1 MB one. None of it may grow with the length,
 // so the "ratio" counter (1 GB time over 1 MB time) should stay near 1.
-#include <EditText.h>
 #include <benchmark/benchmark.h>
+#include <text/EditText.h>
 
 #include <string>
 

@@ -4,12 +4,12 @@
 // their "ratio" counter is total library time over total baseline time.
 // BM_LoadGoal/<films> and BM_SaveGoal/<films> do the same on lists of 1k to
 // 10M films (FilmData.h: GoalFilmCounts), for the goals judged by size.
-#include <FilmFile.h>
-#include <FilmFileBytes.h>
-#include <FilmTable.h>
-#include <ReadBuffer.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <file/FilmFile.h>
+#include <file/FilmFileBytes.h>
+#include <file/ReadBuffer.h>
+#include <model/FilmTable.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

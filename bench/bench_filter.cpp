@@ -15,9 +15,9 @@
 
 #include "Alternating.h"
 #include "FilmData.h"
-#include "FilmFile.h"
-#include "FilmFilter.h"
-#include "FilmFind.h"
+#include "file/FilmFile.h"
+#include "query/FilmFilter.h"
+#include "query/FilmFind.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 // do. The queries: Cyrillic and Latin ones no film holds (two with "е" or
 // "ё", which find each other), and each held only by a film added at the
 // list's end. Goal: a ratio of at most 1.5.
-#include <Cp1251.h>
-#include <FilmFile.h>
-#include <FilmFind.h>
-#include <FilmTable.h>
 #include <benchmark/benchmark.h>
+#include <file/FilmFile.h>
+#include <model/FilmTable.h>
+#include <query/FilmFind.h>
+#include <text/Cp1251.h>
 
 #include <algorithm>
 #include <cstring>

@@ -5,8 +5,8 @@
 // JSON object on standard output. With film counts as arguments
 // ("bench_memory 1000 100000"), one load each in a process of its own, one
 // JSON object a line.
-#include <FilmFile.h>
-#include <FilmTable.h>
+#include <file/FilmFile.h>
+#include <model/FilmTable.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -1,8 +1,8 @@
 // How the table's own operations grow with its size: adding a row should cost
 // the same at any size, resetting at most in proportion to the rows.
-#include <FilmFile.h>
-#include <FilmTable.h>
 #include <benchmark/benchmark.h>
+#include <file/FilmFile.h>
+#include <model/FilmTable.h>
 
 #include <algorithm>
 #include <chrono>

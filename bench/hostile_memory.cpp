@@ -6,9 +6,9 @@
 // its peak. Prints one JSON object a file on standard output and a table on
 // standard error; exits 1 when a file with a target misses it.
 #include <FileBytes.h>
-#include <FilmFile.h>
-#include <FilmFileBytes.h>
-#include <FilmTable.h>
+#include <file/FilmFile.h>
+#include <file/FilmFileBytes.h>
+#include <model/FilmTable.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
 #include "PasteRun.h"
 
-#include <CellBlock.h>
-#include <FilmFile.h>
-#include <FilmTable.h>
+#include <file/FilmFile.h>
+#include <model/FilmTable.h>
+#include <query/CellBlock.h>
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -6,9 +6,9 @@
 // (FilmData.h: GoalFilmCounts); a list whose paste would not fit in the
 // memory the machine has free is skipped, and says so.
 // Run: bench_paste (offscreen unless QT_QPA_PLATFORM says otherwise).
-#include <Cp1251.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <text/Cp1251.h>
 
 #include <QApplication>
 #include <array>

@@ -21,13 +21,13 @@
 #include <QtTest>
 #include <memory>
 
-#include "FilmExport.h"
-#include "FilmFileBytes.h"
 #include "FilmListGenerator.h"
 #include "access/Accessibility.h"
+#include "file/FilmFileBytes.h"
 #include "grid/CellDelegate.h"
 #include "grid/RowFilter.h"
 #include "grid/TStringGrid.h"
+#include "query/FilmExport.h"
 #include "windows/FindBox.h"
 #include "windows/ListImport.h"
 #include "windows/Unit1.h"

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "FilmData.h"
-#include "FilmFile.h"
 #include "base/CellCodec.h"
+#include "file/FilmFile.h"
 #include "windows/ListPrint.h"
 
 namespace {

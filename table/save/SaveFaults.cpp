@@ -1,6 +1,6 @@
-#include "SaveFaults.h"
+#include "save/SaveFaults.h"
 
-#include "SaveLock.h"
+#include "save/SaveLock.h"
 
 namespace table::save {
 

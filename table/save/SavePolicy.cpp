@@ -27,9 +27,9 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "FileReplace.h"
-#include "SaveFaults.h"
-#include "SaveSystem.h"
+#include "save/FileReplace.h"
+#include "save/SaveFaults.h"
+#include "save/SaveSystem.h"
 
 namespace table {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "FileReplace.h"
+#include "save/FileReplace.h"
 
 namespace table::save {
 

@@ -1,9 +1,9 @@
-#include "SaveTestSeams.h"
+#include "save/SaveTestSeams.h"
 
 #include <cerrno>
 #include <utility>
 
-#include "SaveFaults.h"
+#include "save/SaveFaults.h"
 
 namespace table {
 

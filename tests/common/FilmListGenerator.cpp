@@ -1,6 +1,6 @@
 #include "FilmListGenerator.h"
 
-#include <Cp1251.h>
+#include <text/Cp1251.h>
 
 #include <cstdint>
 #include <cstdio>

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "FilmFile.h"
-#include "FilmFileBytes.h"
-#include "FilmTable.h"
 #include "LineRules.h"
+#include "file/FilmFile.h"
+#include "file/FilmFileBytes.h"
+#include "model/FilmTable.h"
 
 namespace fuzzcheck {
 namespace {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "FileBytes.h"
-#include "FilmFile.h"
-#include "FilmFileBytes.h"
 #include "FilmFileCheck.h"
-#include "FilmTable.h"
 #include "ScratchDir.h"
+#include "file/FilmFile.h"
+#include "file/FilmFileBytes.h"
+#include "model/FilmTable.h"
 
 namespace fs = std::filesystem;
 

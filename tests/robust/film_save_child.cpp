@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "FilmFile.h"
-#include "FilmTable.h"
+#include "file/FilmFile.h"
+#include "model/FilmTable.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -26,12 +26,12 @@
 #include <thread>
 
 #include "FileBytes.h"
-#include "FilmFile.h"
-#include "FilmFileBytes.h"
 #include "FilmListGenerator.h"
-#include "FilmTable.h"
 #include "ScratchDir.h"
 #include "TestMount.h"
+#include "file/FilmFile.h"
+#include "file/FilmFileBytes.h"
+#include "model/FilmTable.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -13,10 +13,10 @@
 
 #include "FailingNew.h"
 #include "FileBytes.h"
-#include "FilmFile.h"
-#include "FilmFileBytes.h"
-#include "FilmTable.h"
 #include "ScratchDir.h"
+#include "file/FilmFile.h"
+#include "file/FilmFileBytes.h"
+#include "model/FilmTable.h"
 
 namespace {
 

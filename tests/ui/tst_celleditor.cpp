@@ -7,12 +7,12 @@
 #include <QToolTip>
 #include <QtTest>
 
-#include "Cp1251.h"
 #include "UiTestSupport.h"
 #include "base/CellCodec.h"
 #include "base/CellText.h"
 #include "grid/CellDelegate.h"
 #include "grid/TStringGrid.h"
+#include "text/Cp1251.h"
 
 namespace {
 

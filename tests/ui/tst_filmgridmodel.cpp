@@ -3,9 +3,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "FilmFile.h"
-#include "FilmFileBytes.h"
 #include "UiTestSupport.h"
+#include "file/FilmFile.h"
+#include "file/FilmFileBytes.h"
 #include "grid/FilmGridModel.h"
 #include "grid/TStringGrid.h"
 

@@ -1,10 +1,10 @@
 // Hostile and odd list files opened through the main window: what each one
 // shows, and that the program is still usable afterwards.
-#include <Cp1251.h>
-#include <FilmFile.h>
-#include <FilmFileBytes.h>
 #include <fcntl.h>
+#include <file/FilmFile.h>
+#include <file/FilmFileBytes.h>
 #include <sys/stat.h>
+#include <text/Cp1251.h>
 #include <unistd.h>
 
 #include <QDir>

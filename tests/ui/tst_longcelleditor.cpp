@@ -15,9 +15,9 @@
 #include <QtTest>
 #include <string>
 
-#include "FilmFileBytes.h"
 #include "UiTestSupport.h"
 #include "base/CellCodec.h"
+#include "file/FilmFileBytes.h"
 #include "grid/CellDelegate.h"
 #include "grid/FilmGridModel.h"
 #include "grid/TStringGrid.h"

@@ -6,8 +6,8 @@
 #include <QtTest>
 #include <string>
 
-#include "EditText.h"
 #include "longcell/LongCellLayout.h"
+#include "text/EditText.h"
 
 namespace {
 

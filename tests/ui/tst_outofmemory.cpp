@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "FilmFileBytes.h"
 #include "UiTestSupport.h"
+#include "file/FilmFileBytes.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <QtTest>
 #include <string>
 
-#include "CellBlock.h"
-#include "FilmTable.h"
 #include "base/CellCodec.h"
 #include "grid/PastePlan.h"
+#include "model/FilmTable.h"
+#include "query/CellBlock.h"
 
 namespace {
 

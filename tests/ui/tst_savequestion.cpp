@@ -12,10 +12,10 @@
 #include <QtTest>
 #include <cstdio>
 
-#include "FileReplace.h"
-#include "FilmFileBytes.h"
-#include "SaveTestSeams.h"
 #include "UiTestSupport.h"
+#include "file/FilmFileBytes.h"
+#include "save/FileReplace.h"
+#include "save/SaveTestSeams.h"
 #include "windows/SaveQuestions.h"
 
 namespace {

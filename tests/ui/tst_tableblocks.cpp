@@ -10,8 +10,8 @@
 #include <QUndoStack>
 #include <QtTest>
 
-#include "Cp1251.h"
 #include "UiTestSupport.h"
+#include "text/Cp1251.h"
 #include "windows/FindBox.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <QToolTip>
 #include <QtTest>
 
-#include "FilmFile.h"
 #include "UiTestSupport.h"
+#include "file/FilmFile.h"
 #include "windows/FindBox.h"
 
 class TableWindowTest : public QObject {

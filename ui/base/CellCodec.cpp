@@ -1,7 +1,7 @@
 #include "base/CellCodec.h"
 
-#include "Cp1251.h"
-#include "FilmTable.h"
+#include "model/FilmTable.h"
+#include "text/Cp1251.h"
 
 std::u16string_view Utf16(const QString& text) {
     // QChar is one UTF-16 code unit, laid out as char16_t.

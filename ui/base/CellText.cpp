@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "Cp1251.h"
+#include "text/Cp1251.h"
 
 namespace {
 

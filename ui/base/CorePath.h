@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <string>
 
-#include "Cp1251.h"
+#include "text/Cp1251.h"
 
 // The name's bytes for the core: UTF-8 on Windows, whose own 8-bit names
 // (what QFile::encodeName gives there) are the ANSI code page and lose every

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "FilmFile.h"
 #include "FilmOrder.h"
 #include "base/CellCodec.h"
 #include "base/Messages.h"
+#include "file/FilmFile.h"
 #include "grid/GridUndo.h"
 
 namespace {

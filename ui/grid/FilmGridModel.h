@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "FilmTable.h"
 #include "grid/PastePlan.h"
+#include "model/FilmTable.h"
 
 // Owns the one film table. Model row r and column c show table cell
 // (c + 1, r + 1); the header row and the number column are header data.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "FilmTable.h"
+#include "model/FilmTable.h"
 
 class FilmGridModel;
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "CellBlock.h"
 #include "base/CellText.h"
+#include "query/CellBlock.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "FilmTable.h"
+#include "model/FilmTable.h"
 
 // A paste worked out: the rows it writes from (`col`, `row`) down, made
 // aside in the table, how many rows it appends, and the note that tells what

@@ -6,8 +6,8 @@
 #include <QString>
 #include <memory>
 
-#include "FilmFilter.h"
-#include "FilmFind.h"
+#include "query/FilmFilter.h"
+#include "query/FilmFind.h"
 
 class FilmGridModel;
 

@@ -16,14 +16,14 @@
 #include <QUndoStack>
 #include <climits>
 
-#include "CellBlock.h"
-#include "FilmFind.h"
 #include "base/CellCodec.h"
 #include "base/Messages.h"
 #include "grid/CellDelegate.h"
 #include "grid/HtmlBlock.h"
 #include "grid/PastePlan.h"
 #include "grid/RowFilter.h"
+#include "query/CellBlock.h"
+#include "query/FilmFind.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Cp1251.h"
 #include "base/CellCodec.h"
 #include "base/CellText.h"
 #include "base/Messages.h"
 #include "longcell/LongCellLayout.h"
+#include "text/Cp1251.h"
 
 namespace {
 

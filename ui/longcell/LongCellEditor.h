@@ -13,8 +13,8 @@
 #include <string_view>
 #include <utility>
 
-#include "EditText.h"
 #include "longcell/LongCellLayout.h"
+#include "text/EditText.h"
 
 // A plain-text editor of one cell's text, which holds no line break: keys,
 // mouse, input method, clipboard and painting. Where the text lies on screen

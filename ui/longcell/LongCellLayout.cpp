@@ -7,8 +7,8 @@
 #include <cmath>
 #include <string>
 
-#include "Cp1251.h"
 #include "base/CellCodec.h"
+#include "text/Cp1251.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "EditText.h"
+#include "text/EditText.h"
 
 // Lays out a text that holds no line break in paragraphs of about
 // kSegmentChars characters, each ending after a space where one is near;

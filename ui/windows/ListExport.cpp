@@ -2,7 +2,7 @@
 
 #include <QFileDialog>
 
-#include "FilmExport.h"
+#include "query/FilmExport.h"
 #include "windows/ListDialog.h"
 
 namespace {

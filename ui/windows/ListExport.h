@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "FilmExport.h"
-#include "FilmTable.h"
-#include "ListDocument.h"
+#include "file/ListDocument.h"
+#include "model/FilmTable.h"
+#include "query/FilmExport.h"
 
 class QFileDialog;
 class QWidget;

@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "FilmImport.h"
 #include "base/CorePath.h"
+#include "file/FilmImport.h"
 #include "grid/CellDelegate.h"
 #include "grid/TStringGrid.h"
 #include "windows/ListDialog.h"

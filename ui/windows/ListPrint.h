@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "FilmTable.h"
+#include "model/FilmTable.h"
 
 class QPagedPaintDevice;
 class QPrinter;

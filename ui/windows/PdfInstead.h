@@ -4,8 +4,8 @@
 #include <QString>
 #include <vector>
 
-#include "FilmTable.h"
-#include "ListDocument.h"
+#include "file/ListDocument.h"
+#include "model/FilmTable.h"
 
 class QWidget;
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "FilmTable.h"
+#include "model/FilmTable.h"
 
 class QPaintDevice;
 class QPainter;

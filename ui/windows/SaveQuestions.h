@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "FilmFile.h"
+#include "file/FilmFile.h"
 
 class QWidget;
 

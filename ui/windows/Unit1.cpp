@@ -4,9 +4,9 @@
 #include <QFileDialog>
 #include <QShowEvent>
 
-#include "DeleteFilmFile.h"
 #include "base/CorePath.h"
 #include "base/Messages.h"
+#include "file/DeleteFilmFile.h"
 #include "ui_Unit1.h"
 #include "windows/CentreOnScreen.h"
 #include "windows/KeyboardButtons.h"

@@ -15,12 +15,12 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "FileReplace.h"
-#include "FilmFile.h"
-#include "FilmFind.h"
 #include "base/CellCodec.h"
 #include "base/CorePath.h"
 #include "base/Messages.h"
+#include "file/FilmFile.h"
+#include "query/FilmFind.h"
+#include "save/FileReplace.h"
 #include "ui_Unit2.h"
 #include "windows/FindBox.h"
 #include "windows/ListDialog.h"

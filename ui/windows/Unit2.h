@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "ListDocument.h"
+#include "file/ListDocument.h"
 #include "grid/TStringGrid.h"
 #include "windows/OpenMode.h"
 #include "windows/TPanel.h"

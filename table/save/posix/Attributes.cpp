@@ -1,4 +1,4 @@
-#include "Attributes.h"
+#include "save/posix/Attributes.h"
 
 #include <sys/types.h>
 

@@ -5,7 +5,7 @@
 // road in place. A private copy's name holds both the list's device and
 // inode and a checksum of the list's path, so that it is found again after
 // a remount gave the list another inode.
-#include "KeptCopies.h"
+#include "save/posix/KeptCopies.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,9 +19,9 @@
 #include <cstring>
 #include <vector>
 
-#include "Locate.h"
-#include "PosixFile.h"
-#include "TempFiles.h"
+#include "save/posix/Locate.h"
+#include "save/posix/PosixFile.h"
+#include "save/posix/TempFiles.h"
 
 namespace table::save {
 

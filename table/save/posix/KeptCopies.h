@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "SaveSystem.h"
+#include "save/SaveSystem.h"
 
 namespace table::save::posix {
 

@@ -4,7 +4,7 @@
 // in. So a link a stranger planted in a shared folder is never followed
 // whatever the kernel's own setting, and a FIFO, device, socket, folder or
 // link loop is refused and never touched.
-#include "Locate.h"
+#include "save/posix/Locate.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "PosixFile.h"
+#include "save/posix/PosixFile.h"
 
 namespace table::save::posix {
 

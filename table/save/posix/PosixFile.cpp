@@ -1,4 +1,4 @@
-#include "PosixFile.h"
+#include "save/posix/PosixFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "SaveFaults.h"
+#include "save/SaveFaults.h"
 
 namespace table::save::posix {
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string>
 
-#include "FileReplace.h"
+#include "save/FileReplace.h"
 
 namespace table::save::posix {
 

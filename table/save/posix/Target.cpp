@@ -26,12 +26,12 @@
 #include <sys/vfs.h>
 #endif
 
-#include "Attributes.h"
-#include "KeptCopies.h"
-#include "Locate.h"
-#include "PosixFile.h"
-#include "SaveSystem.h"
-#include "TempFiles.h"
+#include "save/SaveSystem.h"
+#include "save/posix/Attributes.h"
+#include "save/posix/KeptCopies.h"
+#include "save/posix/Locate.h"
+#include "save/posix/PosixFile.h"
+#include "save/posix/TempFiles.h"
 
 namespace table::save {
 

@@ -1,4 +1,4 @@
-#include "TempFiles.h"
+#include "save/posix/TempFiles.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <ctime>
 #include <random>
 
-#include "SaveFaults.h"
+#include "save/SaveFaults.h"
 
 namespace table::save::posix {
 namespace {

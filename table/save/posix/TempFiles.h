@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "PosixFile.h"
+#include "save/posix/PosixFile.h"
 
 namespace table::save::posix {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "FileReplace.h"
+#include "save/FileReplace.h"
 
 namespace table::save::win {
 

@@ -3,7 +3,7 @@
 // flushed. The handle stays open, without sharing writes, while the save
 // lives: the listing passes a copy it cannot open that way by, so that a
 // live save's copy is never announced as kept.
-#include "KeptCopies.h"
+#include "save/win/KeptCopies.h"
 
 #include <windows.h>
 
@@ -14,8 +14,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Handle.h"
-#include "WinPath.h"
+#include "save/win/Handle.h"
+#include "save/win/WinPath.h"
 
 namespace table::save {
 

@@ -29,12 +29,12 @@
 #include <system_error>
 #include <thread>
 
-#include "Handle.h"
-#include "KeptCopies.h"
-#include "SaveFaults.h"
-#include "SaveLock.h"
-#include "SaveSystem.h"
-#include "WinPath.h"
+#include "save/SaveFaults.h"
+#include "save/SaveLock.h"
+#include "save/SaveSystem.h"
+#include "save/win/Handle.h"
+#include "save/win/KeptCopies.h"
+#include "save/win/WinPath.h"
 
 namespace table::save {
 
