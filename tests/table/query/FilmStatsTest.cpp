@@ -109,7 +109,8 @@ TEST(FilmStatsNumbersTest, YearsRunningTimesAndRatings) {
         const std::optional<int> year = table::YearOf(field);
         const std::optional<unsigned> minutes = table::MinutesOf(field);
         const std::optional<double> rating = table::RatingOf(field);
-        EXPECT_EQ(year ? std::optional<double>(*year) : std::nullopt, c.year) << '"' << shown << '"';
+        EXPECT_EQ(year ? std::optional<double>(*year) : std::nullopt, c.year)
+            << '"' << shown << '"';
         EXPECT_EQ(minutes ? std::optional<double>(*minutes) : std::nullopt, c.minutes)
             << '"' << shown << '"';
         ASSERT_EQ(rating.has_value(), c.rating.has_value()) << '"' << shown << '"';
@@ -133,7 +134,10 @@ TEST(FilmStatsGroupsTest, FieldsGroupAsTheSortComparesThem) {
          {"рязанов=3"},
          1},
         {"ё as е", {u"Алёшин", u"Алешин", u"АЛЁШИН"}, {"Алёшин=3"}, 1},
-        {"a Latin letter is another letter", {u"Рязанов", u"Рязaнов"}, {"Рязaнов=1", "Рязанов=1"}, 2},
+        {"a Latin letter is another letter",
+         {u"Рязанов", u"Рязaнов"},
+         {"Рязaнов=1", "Рязанов=1"},
+         2},
         {"spaces at the ends and runs of spaces",
          {u"Рязанов Э.А.", u"  Рязанов \t Э.А. ", u"Рязанов Э. А."},
          {"Рязанов Э.А.=2", "Рязанов Э. А.=1"},
@@ -148,8 +152,7 @@ TEST(FilmStatsGroupsTest, FieldsGroupAsTheSortComparesThem) {
          8},
     };
     for (const GroupCase& c : cases) {
-        const std::optional<table::FilmStats> st =
-            table::CountFilmStats(FilmsWith(4, c.directors));
+        const std::optional<table::FilmStats> st = table::CountFilmStats(FilmsWith(4, c.directors));
         ASSERT_TRUE(st) << c.name;
         EXPECT_EQ(Shown(st->byDirector), c.bars) << c.name;
         EXPECT_EQ(st->directors, c.distinct) << c.name;
@@ -269,9 +272,8 @@ TEST(FilmStatsReferenceTest, CountsAsAPlainCountOverGeneratedFilms) {
         ++genres[PlainKey(f[1])];
         ++directors[PlainKey(f[4])];
         const std::u16string year = PlainKey(f[2]);
-        if (year.size() == 4 && std::all_of(year.begin(), year.end(), [](char16_t c) {
-                return c >= u'0' && c <= u'9';
-            })) {
+        if (year.size() == 4 && std::all_of(year.begin(), year.end(),
+                                            [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
             ++years[std::stoi(std::string(year.begin(), year.end()))];
         }
         std::string time(f[3].begin(), f[3].end());
