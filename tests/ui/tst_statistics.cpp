@@ -173,15 +173,28 @@ class StatisticsTest : public QObject {
     // its size the chart's; the list's own file is refused and left whole.
     void chartSavedAsPng_data() {
         QTest::addColumn<bool>("ontoTheList");
-        QTest::newRow("a new file") << false;
-        QTest::newRow("the list's own file") << true;
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("a new file") << false << false;
+        QTest::newRow("a new file, dark palette") << false << true;
+        QTest::newRow("the list's own file") << true << false;
     }
     void chartSavedAsPng() {
         QFETCH(bool, ontoTheList);
+        QFETCH(bool, dark);
+        const QPalette saved = QApplication::palette();
+        if (dark) {
+            QPalette p = saved;
+            p.setColor(QPalette::Window, QColor(30, 30, 30));
+            p.setColor(QPalette::WindowText, QColor(230, 230, 230));
+            p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+            QApplication::setPalette(p);
+        }
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(saved); });
         const QString png = ontoTheList ? list_->path : list_->dir.filePath("годы.png");
         ModalScript script;
         SeenMessage seen;
-        QSize chartSize, barsSize;
+        QSize barsSize;
+        bool shownWhole = false;
         QColor barColour;
         int firstBarTop = 0;
         InTableWindow(script, [&](TForm2* f) {
@@ -189,11 +202,12 @@ class StatisticsTest : public QObject {
             auto* w = f->findChild<StatsWindow*>();
             if (!w) return;
             QTRY_VERIFY_WITH_TIMEOUT(w->Stats() && !w->Counting(), 10000);
+            QVERIFY(QTest::qWaitForWindowExposed(w));
             StatsChart* chart = w->Charts()[0];
-            chartSize = chart->size();
-            barsSize = QSize(chart->width(), chart->HeightFor(chart->width(), chart->font()));
-            barColour = chart->palette().color(QPalette::Highlight);
-            firstBarTop = chart->BarRect(0).center().y();
+            // The window's layout gives the chart its height once it has
+            // heard of the new bars.
+            QTRY_VERIFY(chart->height() >= chart->HeightFor(chart->width(), chart->font()));
+            shownWhole = true;
             ModalScript dialogs;
             dialogs.AcceptFile(png);
             if (ontoTheList) {
@@ -205,6 +219,11 @@ class StatisticsTest : public QObject {
             }
             w->SaveChartClick(chart);
             QVERIFY2(dialogs.Pending().isEmpty(), qPrintable(dialogs.Pending().join(", ")));
+            // Measured as the chart was when saved: the window may have been
+            // laid out again while it was shown.
+            barsSize = QSize(chart->width(), chart->HeightFor(chart->width(), chart->font()));
+            barColour = chart->palette().color(QPalette::Highlight);
+            firstBarTop = chart->BarRect(0).center().y();
         });
         Form1->openf(list_->path, OpenMode::kEdit);
         QVERIFY2(script.Pending().isEmpty(), qPrintable(script.Pending().join(", ")));
@@ -216,13 +235,14 @@ class StatisticsTest : public QObject {
         const QImage image(png);
         QVERIFY2(!image.isNull(), "the file is a PNG image");
         QCOMPARE(image.size() / image.devicePixelRatio(), barsSize);
-        QVERIFY2(chartSize.height() >= barsSize.height(), "the window shows the chart whole");
+        QVERIFY2(shownWhole, "the window shows the chart whole");
         bool barPainted = false;
         for (int x = 0; x < image.width() && !barPainted; ++x) {
             barPainted =
                 image.pixelColor(x, int(firstBarTop * image.devicePixelRatio())) == barColour;
         }
         QVERIFY2(barPainted, "the first bar is in the picture, in the palette's colour");
+        QCOMPARE(image.pixelColor(0, 0), QApplication::palette().color(QPalette::Window));
     }
 
     // "Сохранить в PDF…": the counts and the charts on pages of a PDF.

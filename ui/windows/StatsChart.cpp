@@ -96,6 +96,21 @@ int StatsChart::BarAt(const QPoint& pos) const {
 
 void StatsChart::Paint(QPainter& painter, const QRect& area, const QPalette& palette,
                        const QFont& font) const {
+    PaintBars(painter, area, palette, font, 0, int(bars_.size()), title_);
+}
+
+int StatsChart::BarsFitting(int height, const QFont& font) const {
+    const Layout l = LayoutFor(100, font);
+    return std::max(0, (height - l.heading - l.pad) / l.row);
+}
+
+int StatsChart::HeightOfBars(int count, const QFont& font) const {
+    const Layout l = LayoutFor(100, font);
+    return l.heading + l.row * std::max(1, count) + l.pad;
+}
+
+void StatsChart::PaintBars(QPainter& painter, const QRect& area, const QPalette& palette,
+                           const QFont& font, int first, int count, const QString& heading) const {
     const Layout l = LayoutFor(area.width(), font);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -104,32 +119,37 @@ void StatsChart::Paint(QPainter& painter, const QRect& area, const QPalette& pal
     painter.setFont(bold);
     painter.setPen(palette.color(QPalette::WindowText));
     painter.drawText(QRect(area.left(), area.top(), area.width(), l.heading),
-                     Qt::AlignLeft | Qt::AlignVCenter, title_);
+                     Qt::AlignLeft | Qt::AlignVCenter, heading);
     painter.setFont(font);
     if (bars_.empty()) {
         painter.drawText(QRect(area.left() + l.pad, area.top() + l.heading, area.width(), l.row),
                          Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("нет фильмов"));
     }
+    // The rest of 2,000 directors would leave the 15 named ones slivers.
     qulonglong most = 1;
-    for (const Bar& b : bars_) most = std::max(most, b.films);
+    for (const Bar& b : bars_) {
+        if (!b.others) most = std::max(most, b.films);
+    }
     const QFontMetrics fm(font);
     // Highlight on its own background is what every palette makes legible
     // against the window; the groups that are no group take the quieter mid
     // colour, with a frame in the text's colour so that they show in any.
     const QColor barColour = palette.color(QPalette::Highlight);
     const QColor mutedColour = palette.color(QPalette::Mid);
-    for (std::size_t i = 0; i < bars_.size(); ++i) {
-        const Bar& b = bars_[i];
-        const int top = area.top() + l.heading + int(i) * l.row;
+    const int end = std::min(int(bars_.size()), first + count);
+    for (int i = std::max(0, first); i < end; ++i) {
+        const Bar& b = bars_[std::size_t(i)];
+        const int top = area.top() + l.heading + (i - first) * l.row;
         const QRect labelRect(area.left(), top, l.label, l.row);
         painter.setPen(palette.color(b.muted ? QPalette::PlaceholderText : QPalette::WindowText));
         painter.drawText(labelRect, Qt::AlignRight | Qt::AlignVCenter,
                          fm.elidedText(b.label, Qt::ElideRight, l.label));
-        const int length =
-            b.films == 0 ? 0 : std::max(1, int(double(l.bar) * double(b.films) / double(most)));
+        const int length = b.films == 0 || b.films > most
+                               ? 0
+                               : std::max(1, int(double(l.bar) * double(b.films) / double(most)));
         const QRect barRect(labelRect.right() + 1 + l.pad, top + l.pad / 2, length, l.row - l.pad);
         painter.fillRect(barRect, b.muted ? mutedColour : barColour);
-        if (b.muted) {
+        if (b.muted && length > 0) {
             painter.setPen(palette.color(QPalette::WindowText));
             painter.drawRect(barRect.adjusted(0, 0, -1, -1));
         }

@@ -22,6 +22,9 @@ class StatsChart : public QWidget {
         QString label;
         qulonglong films = 0;
         bool muted = false;
+        // "прочие": the bars are scaled to the other groups, and this one,
+        // when it has more films than any, is given its count alone.
+        bool others = false;
     };
 
     StatsChart(const QString& title, QWidget* parent = nullptr);
@@ -43,6 +46,14 @@ class StatsChart : public QWidget {
     // in `palette`'s colours and `font`.
     void Paint(QPainter& painter, const QRect& area, const QPalette& palette,
                const QFont& font) const;
+    // Paints bars `first` to `first + count - 1` under `heading`, laid out
+    // and scaled as the whole chart is: a printed chart goes on over pages.
+    void PaintBars(QPainter& painter, const QRect& area, const QPalette& palette, const QFont& font,
+                   int first, int count, const QString& heading) const;
+    // How many bars fit under a heading in `height`, and the height `count`
+    // bars take under it, in `font`.
+    int BarsFitting(int height, const QFont& font) const;
+    int HeightOfBars(int count, const QFont& font) const;
     // The height the chart takes `width` wide in `font`.
     int HeightFor(int width, const QFont& font) const;
     // The chart as a picture, as the screen shows it (at the screen's

@@ -38,6 +38,12 @@ constexpr int kRecountAfterMs = 400;
 
 QString Number(qulonglong n) { return QLocale(QLocale::Russian).toString(n); }
 
+// "у 1 фильма", "у 21 фильма", "у 5 фильмов": after "у" the word is genitive.
+QString OfFilms(qulonglong n) {
+    return Number(n) +
+           (n % 10 == 1 && n % 100 != 11 ? QStringLiteral(" фильма") : QStringLiteral(" фильмов"));
+}
+
 enum ChartIndex { kDecade, kYear, kGenre, kDirector, kRating };
 
 // The bars of a chart as the window names them.
@@ -54,6 +60,7 @@ std::vector<StatsChart::Bar> BarsOf(const std::vector<table::StatsBar>& bars, Ch
             case table::StatsBar::Kind::kOthers:
                 bar.label = QStringLiteral("прочие (%1)").arg(Number(b.groups));
                 bar.muted = true;
+                bar.others = true;
                 break;
             case table::StatsBar::Kind::kNotNumber:
                 bar.label = QStringLiteral("не число");
@@ -177,7 +184,7 @@ void StatsWindow::PlaceOver(const QWidget* owner) {
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const QFontMetrics fm(font());
     const QSize size =
-        QSize(70 * fm.averageCharWidth(), 44 * fm.height()).boundedTo(area.size() * 9 / 10);
+        QSize(80 * fm.averageCharWidth(), 44 * fm.height()).boundedTo(area.size() * 9 / 10);
     resize(size);
     QRect placed(QPoint(), size);
     placed.moveCenter(owner ? owner->window()->geometry().center() : area.center());
@@ -289,7 +296,7 @@ QString StatsWindow::SummaryText(const table::FilmStats& st) const {
                      .arg(st.firstYear)
                      .arg(st.lastYear)
                      .arg(Number(st.years))
-                     .arg(FilmsText(st.dated));
+                     .arg(OfFilms(st.dated));
     } else {
         lines << QStringLiteral("Годы: не указаны");
     }
@@ -297,7 +304,7 @@ QString StatsWindow::SummaryText(const table::FilmStats& st) const {
         lines << QStringLiteral("Общее время: %1, в среднем %2 мин (время числом указано у %3)")
                      .arg(Duration(st.minutes))
                      .arg(Number((st.minutes + st.timed / 2) / st.timed))
-                     .arg(FilmsText(st.timed));
+                     .arg(OfFilms(st.timed));
     } else {
         lines << QStringLiteral("Общее время: не указано");
     }
@@ -305,7 +312,7 @@ QString StatsWindow::SummaryText(const table::FilmStats& st) const {
         lines
             << QStringLiteral("Средняя оценка: %1 (оценка числом указана у %2)")
                    .arg(QLocale(QLocale::Russian).toString(st.ratingSum / double(st.rated), 'f', 2))
-                   .arg(FilmsText(st.rated));
+                   .arg(OfFilms(st.rated));
     } else {
         lines << QStringLiteral("Средняя оценка: оценок числом нет");
     }
@@ -373,14 +380,28 @@ int StatsWindow::PrintTo(QPagedPaintDevice& device) const {
                      summary_->text());
     y += summaryRect.height() + fm.height();
     for (const StatsChart* chart : charts_) {
-        const int height = chart->HeightFor(page.width(), font);
-        if (y + height > page.height() && y > 0) {
+        // A chart starts on a new page unless it fits whole where it is; one
+        // taller than a page goes on over the next under its heading again.
+        const int bars = int(chart->Bars().size());
+        if (y > 0 && y + chart->HeightOfBars(bars, font) > page.height()) {
             if (!device.newPage()) return 0;
             ++pages;
             y = 0;
         }
-        chart->Paint(painter, QRect(0, y, page.width(), height), paper, font);
-        y += height + fm.height();
+        for (int first = 0;;) {
+            const int fit = std::max(1, chart->BarsFitting(page.height() - y, font));
+            const int count = std::min(fit, std::max(1, bars - first));
+            const QString heading =
+                first == 0 ? chart->Title() : chart->Title() + QStringLiteral(" (продолжение)");
+            chart->PaintBars(painter, QRect(0, y, page.width(), chart->HeightOfBars(count, font)),
+                             paper, font, first, count, heading);
+            y += chart->HeightOfBars(count, font) + fm.height();
+            first += count;
+            if (first >= bars) break;
+            if (!device.newPage()) return 0;
+            ++pages;
+            y = 0;
+        }
     }
     return painter.end() ? pages : 0;
 }
