@@ -1,5 +1,6 @@
 #include "windows/StatsChart.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHelpEvent>
@@ -42,6 +43,9 @@ void StatsChart::SetBars(std::vector<Bar> bars, qulonglong total) {
     total_ = total;
     updateGeometry();
     update();
+    // A screen reader reading the chart's table hears that it is new.
+    QAccessibleTableModelChangeEvent changed(this, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&changed);
 }
 
 QString StatsChart::BarText(int bar) const {

@@ -184,12 +184,16 @@ void StatsWindow::PlaceOver(const QWidget* owner) {
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const QFontMetrics fm(font());
     const QSize size =
-        QSize(80 * fm.averageCharWidth(), 44 * fm.height()).boundedTo(area.size() * 9 / 10);
+        QSize(80 * fm.averageCharWidth(), 44 * fm.height())
+            .boundedTo(QSize(area.width() * 9 / 10, area.height() - 6 * fm.height()));
     resize(size);
     QRect placed(QPoint(), size);
     placed.moveCenter(owner ? owner->window()->geometry().center() : area.center());
     if (placed.right() > area.right()) placed.moveRight(area.right());
-    if (placed.bottom() > area.bottom()) placed.moveBottom(area.bottom());
+    // Until the window manager frames it, the place is the client's: its
+    // title bar comes on top, so room for one is left below as well.
+    const int bottom = area.bottom() - fm.height() * 2;
+    if (placed.bottom() > bottom) placed.moveBottom(bottom);
     if (placed.left() < area.left()) placed.moveLeft(area.left());
     // A title bar's height left above it for the frame.
     if (placed.top() < area.top() + fm.height() * 2) placed.moveTop(area.top() + fm.height() * 2);
