@@ -540,11 +540,35 @@ class TableCatalogueTest : public QObject {
     // "только совпадающие строки": only the rows holding the text are shown,
     // numbered by their places; editing, adding a row, find, sort and copy
     // go on in them; Save writes every row; unticking or closing the box
-    // shows all again, and so does the next showing.
+    // shows all again, and so does the next showing. The heading clicked
+    // sorts one shown film against the added empty row, or two shown films
+    // that change places: the rows shown follow them to their new order.
+    void onlyMatchingRowsAreShown_data() {
+        QTest::addColumn<QString>("text");       // the find box's text at the click
+        QTest::addColumn<int>("heading");        // the film field column clicked
+        QTest::addColumn<QString>("foundAt");    // the shown row F3 went to
+        QTest::addColumn<QString>("sorted");     // the rows shown after the click
+        QTest::addColumn<QString>("matching");   // those shown when ticked again
+        QTest::addColumn<QStringList>("order");  // every title in the sorted order
+        QTest::newRow("a film and the added row, by title")
+            << "сталкер" << 1 << "0"
+            << "3 Сталкер|4 "
+            << "3 Сталкер" << QStringList{"Ёжик в тумане", "Солярис", "Сталкер", ""};
+        QTest::newRow("two films changing places, by genre")
+            << "с" << 2 << "0"
+            << "1 Сталкер|2 Солярис"
+            << "1 Сталкер|2 Солярис" << QStringList{"Сталкер", "Солярис", "Ёжик в тумане", ""};
+    }
     void onlyMatchingRowsAreShown() {
+        QFETCH(QString, text);
+        QFETCH(int, heading);
+        QFETCH(QString, foundAt);
+        QFETCH(QString, sorted);
+        QFETCH(QString, matching);
+        QFETCH(QStringList, order);
         ModalScript script;
         QStringList seen;
-        QString copied, foundAt, pasteNote;
+        QString copied, foundRow, pasteNote;
         InTableWindow(script, [&](TForm2* f) {
             TStringGrid* g = f->StringGrid1;
             auto look = [&](const QString& what) {
@@ -577,11 +601,11 @@ class TableCatalogueTest : public QObject {
             QGuiApplication::clipboard()->setText("x\ty\n");
             pasteNote = g->PasteBlock();
             g->setCurrentIndex(g->model()->index(1, 0));
-            f->Finder()->TextField()->setText("сталкер");
+            f->Finder()->TextField()->setText(text);
             FocusGrid(f);
             QTest::keyClick(g, Qt::Key_F3);
-            foundAt = QString::number(g->currentIndex().row());
-            ClickHeading(g, 1);  // the shown rows stay the same films
+            foundRow = QString::number(g->currentIndex().row());
+            ClickHeading(g, heading);  // the shown rows stay the same films
             look("sorted");
             f->BitBtn1->click();
             f->Finder()->OnlyMatchesBox()->setChecked(false);
@@ -602,25 +626,32 @@ class TableCatalogueTest : public QObject {
         Form1->openf(list_->path, OpenMode::kEdit);
         Form1->openf(list_->path, OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
+        QStringList all;
+        for (int i = 0; i < order.size(); ++i) all << QString::number(i + 1) + " " + order[i];
         QCOMPARE(seen, (QStringList{
                            "ticked: 1 Солярис|2 Сталкер",
                            "typed on: 2 Сталкер",
                            "row added: 2 Сталкер|4 ",
-                           "sorted: 3 Сталкер|4 ",
-                           "unticked: 1 Ёжик в тумане|2 Солярис|3 Сталкер|4 ",
-                           "ticked again: 3 Сталкер",
-                           "box closed: 1 Ёжик в тумане|2 Солярис|3 Сталкер|4 ",
-                           "next showing: Ёжик в тумане|Солярис|Сталкер|",
+                           "sorted: " + sorted,
+                           "unticked: " + all.join('|'),
+                           "ticked again: " + matching,
+                           "box closed: " + all.join('|'),
+                           "next showing: " + order.join('|'),
                        }));
         QCOMPARE(copied.trimmed(), "Сталкер");
         QCOMPARE(pasteNote, "Вставка блока недоступна, пока показаны только совпадающие строки.");
-        QCOMPARE(foundAt, "0");
+        QCOMPARE(foundRow, foundAt);
         // Save wrote every row, the hidden ones too, in the order of the sort,
         // with the edit made in a shown row.
-        const QByteArray saved = ReadBytes(list_->path);
         QByteArray stalker = kStalker;
         stalker.replace("\r\n\r\n1979", "\r\n\xC4\xF0\xE0\xEC\xE0\r\n1979");  // "Драма"
-        QCOMPARE(saved, kHedgehog + kSolaris + stalker + "\r\n\r\n\r\n\r\n\r\n\r\n");
+        const QMap<QString, QByteArray> films = {{"Солярис", kSolaris},
+                                                 {"Сталкер", stalker},
+                                                 {"Ёжик в тумане", kHedgehog},
+                                                 {"", "\r\n\r\n\r\n\r\n\r\n\r\n"}};
+        QByteArray expected;
+        for (const QString& title : order) expected += films.value(title);
+        QCOMPARE(ReadBytes(list_->path), expected);
     }
 
   private:
