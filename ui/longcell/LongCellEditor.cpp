@@ -31,8 +31,8 @@ constexpr Pos kSelectionClipboardChars = 1024 * 1024;
 LongCellEditor::LongCellEditor(QWidget* parent)
     : QAbstractScrollArea(parent),
       layout_(std::make_unique<LongCellLayout>(text_)),
-      viewport_(std::make_unique<LongCellViewport>(*layout_)),
-      control_(std::make_unique<LongCellControl>(text_, *layout_, *viewport_)) {
+      view_(std::make_unique<LongCellViewport>(*layout_)),
+      control_(std::make_unique<LongCellControl>(text_, *layout_, *view_)) {
     control_->SetListener(this);
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
@@ -74,13 +74,13 @@ LongCellLayout& LongCellEditor::Layout() const {
     // them; what it laid out before keeps the old ones until forgotten.
     layout_->SetView(font(), TextWidth());
     layout_->SetPreedit(preedit_, preeditCursor_);
-    viewport_->SetView(viewport()->height(), fontMetrics().lineSpacing());
+    view_->SetView(viewport()->height(), fontMetrics().lineSpacing());
     return *layout_;
 }
 
 LongCellViewport& LongCellEditor::View() const {
     Layout();
-    return *viewport_;
+    return *view_;
 }
 
 LongCellControl& LongCellEditor::Control() const {

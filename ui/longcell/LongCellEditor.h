@@ -156,9 +156,9 @@ class LongCellEditor : public QAbstractScrollArea, private LongCellControl::List
     void RestartBlink();
 
     table::EditText text_;
-    std::unique_ptr<LongCellLayout> layout_;      // of text_
-    std::unique_ptr<LongCellViewport> viewport_;  // of layout_
-    std::unique_ptr<LongCellControl> control_;    // of all three
+    std::unique_ptr<LongCellLayout> layout_;    // of text_
+    std::unique_ptr<LongCellViewport> view_;    // of layout_
+    std::unique_ptr<LongCellControl> control_;  // of all three
     // The start of what the change being made removes, for screen readers;
     // empty when none listens.
     QString removedForReaders_;

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QString>
 #include <QTextLayout>
+#include <algorithm>
 #include <array>
 #include <map>
 #include <memory>
