@@ -96,6 +96,7 @@ class LongCellViewportTest : public QObject {
         QTest::newRow("the start") << 0 << 0 << Top(0, 0);
         QTest::newRow("the second paragraph") << 1 << 0 << Top(1, 0);
         QTest::newRow("a middle paragraph") << 17 << 0 << Top(17, 0);
+        QTest::newRow("the lowest top") << -1 << 0 << Top(-1, -1);
         QTest::newRow("past the end") << -1 << 1000 << Top(-1, -1);
     }
     void scrollBarMapsTops() {

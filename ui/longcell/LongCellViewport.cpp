@@ -135,6 +135,13 @@ int LongCellViewport::BarValue(Top top) const {
 }
 
 void LongCellViewport::ScrollToBarValue(int value) {
+    // A value maps back to a line rounded down, as the value of a line was:
+    // the bar's end would stop short of the text's, so it is the end.
+    const Top most = MaxTop();
+    if (value >= BarValue(most)) {
+        std::tie(topParagraph_, topLine_) = most;
+        return;
+    }
     const Pos k = std::min<Pos>(value / barUnit_, layout_.ParagraphCount() - 1);
     const Pos within = value - k * barUnit_;
     topParagraph_ = k;
