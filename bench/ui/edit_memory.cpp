@@ -1,9 +1,9 @@
 // Memory of one committed edit of a long cell, as a multiple of the cell: a
 // list whose title is hundreds of megabytes is loaded, the title opened in
-// the long cell editor, a letter typed at its start and the edit committed, as Enter commits it. The
-// peak and what stays resident are counted from the moment before the commit; then
-// the edit is undone and redone, and what that adds is counted too. Prints
-// one JSON object.
+// the long cell editor, a letter typed at its start and the edit committed,
+// as Enter commits it. The peak and what stays resident are counted from the
+// moment before the commit; then the edit is undone and redone, and what
+// that adds is counted too. Prints one JSON object.
 // Run: edit_memory [megabytes] (default 256), offscreen.
 #include <malloc.h>
 
