@@ -35,8 +35,9 @@ class FilmTable {
     static constexpr int kColCount = 7;
     // Number of film fields a row holds (columns 1 to 6).
     static constexpr int kFieldCount = kColCount - 1;
-    // The lengths of a loaded row's six fields, each followed by CR LF in
-    // the loaded text; each below kLongField.
+    // The lengths of a row's six fields laid out one after another, each
+    // followed by its line end (CR LF, or LF alone in a file written so);
+    // each below kLongField.
     using FieldLengths = std::array<std::uint8_t, kFieldCount>;
     // Where a loaded field's text starts in the loaded text.
     using FieldStarts = std::array<std::uint64_t, kFieldCount>;
