@@ -34,7 +34,8 @@ TEST(CellBytesTest, NearMissesAreNotForbidden) {
     for (int c = 0; c < 0x20; ++c) {
         if (c != '\r' && c != '\n' && c != 0x1A) near += char(c);
     }
-    for (const int c : {0x8A, 0x8D, 0x9A, 0x8A, 0x9D, 0xDA, 0xCD, 0xCA, 0x7F, 0xFF}) near += char(c);
+    for (const int c : {0x8A, 0x8D, 0x9A, 0x8A, 0x9D, 0xDA, 0xCD, 0xCA, 0x7F, 0xFF})
+        near += char(c);
     for (const std::size_t repeat : {1, 2, 20}) {
         std::string text;
         for (std::size_t i = 0; i < repeat; ++i) text += near;
