@@ -491,6 +491,8 @@ bool ReadAll(RegularFile& f, MallocBuffer& buf) {
         // the rows before memory ran out can still be shown.
     }
 #ifndef _WIN32
+    // A big file is read by a few threads at once into its whole buffer; one
+    // whose buffer did not fit is read below, the buffer growing as it goes.
     const int parts = partedParts > 0 ? (size >= partedFrom ? partedParts : 1) : ReadParts(size);
     if (parts > 1 && buf.capacity > size) {
         buf.size = ReadInParts(
