@@ -7,6 +7,8 @@
 #include <limits.h>
 #ifdef __linux__
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #endif
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -778,6 +781,46 @@ TEST_F(TempDirTest, AFileChangedWhileReadInPartsIsNotWhole) {
         EXPECT_EQ(t.RowCount(), c.rows + 1);
     }
     table::SetPartedReadForTest(0, 0);
+}
+#endif
+
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// A big list whose buffer does not fit in the memory left is read as far
+// as memory goes, in one part: the films read stay and the load says it
+// broke off. In a child process, whose address space alone is limited.
+TEST_F(TempDirTest, ABigListThatMemoryRunsOutForKeepsTheFilmsRead) {
+    std::string bytes;
+    const int films = 48 * 1024 * 1024 / int(NumberedRecord(0).size());
+    for (int i = 0; i < films; ++i) bytes += NumberedRecord(i);
+    const std::string path = PathOf("films.fff");
+    tabletest::WriteBytes(path, bytes);
+    bytes = std::string();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        // Room for about half the list beside what the process has now.
+        const rlim_t room = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (24u << 20);
+        const struct rlimit limit = {room, room};
+        if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+        FilmTable t;
+        t.Initialise();
+        const bool whole = table::LoadFilmFile(path, t);
+        const int rows = t.RowCount() - 1;
+        const bool first = rows > 0 && t.Cells(1, 1) == "title 1000000" &&
+                           t.Cells(1, rows) == "title " + std::to_string(1000000 + rows - 1);
+        ::_exit(!whole && rows > 1000 && rows < films && first ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the load died when memory ran out";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "the child could not limit its memory";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "a load that ran out of memory was whole, or kept no films, or others";
 }
 #endif
 
