@@ -200,6 +200,22 @@ constexpr std::uint64_t kMore = 1;
 // first unit is a rank, never 0 nor 0xFF.
 constexpr std::uint64_t kEmptyKey = ~std::uint64_t{0};
 
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+
+// Whether one of the eight bytes of `x` is an ASCII digit.
+constexpr bool HasDigit(std::uint64_t x) {
+    const std::uint64_t low = x & (kOnes * 0x7F);
+    return ((kOnes * (0x7F + '9' + 1) - low) & ~x & (low + kOnes * (0x7F - '0' + 1)) &
+            (kOnes * 0x80)) != 0;
+}
+
+// The eight bytes from p, where at least eight are there.
+std::uint64_t Eight(const unsigned char* p) {
+    std::uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    return x;
+}
+
 // The key of round `round` of a non-empty field: its units from unit
 // round * kRoundUnits on.
 std::uint64_t RoundKey(std::string_view field, std::size_t round) {
@@ -208,9 +224,13 @@ std::uint64_t RoundKey(std::string_view field, std::size_t round) {
     const std::size_t size = field.size();
     std::size_t i = 0;
     // Units of the rounds before, passed: a letter or sign is one, a run of
-    // digits two more than its digits. `into` is how far into the run at i
-    // this round begins.
+    // digits two more than its digits; eight bytes without a digit at once.
+    // `into` is how far into the run at i this round begins.
     std::size_t skip = round * kRoundUnits, into = 0;
+    while (skip >= 8 && i + 8 <= size && !HasDigit(Eight(s + i))) {
+        skip -= 8;
+        i += 8;
+    }
     while (skip > 0 && i < size) {
         if (!IsDigit(s[i])) {
             --skip;
@@ -228,6 +248,23 @@ std::uint64_t RoundKey(std::string_view field, std::size_t round) {
         }
         skip -= units;
         i = digits >= kLongNumber ? size : end;
+    }
+    if (into == 0) {
+        // Most rounds hold no digit: a unit a byte.
+        const std::size_t left = size - i;
+        std::uint64_t x = 0;
+        if (left >= 8) {
+            x = Eight(s + i);
+        } else {
+            std::memcpy(&x, s + i, left);
+        }
+        if (!HasDigit(x)) {
+            std::uint64_t key = left >= 8 ? kMore : 0;
+            for (std::size_t k = 0; k < std::min(left, kRoundUnits); ++k) {
+                key |= std::uint64_t{rank[s[i + k]]} << (56 - 8 * k);
+            }
+            return key;
+        }
     }
     std::uint64_t key = 0;
     int shift = 56;  // where the next unit goes; below 8 the round is full
@@ -611,26 +648,27 @@ class Sorter {
     std::string_view Field(int marked) const { return table_.Cells(col_, RowOf(marked)); }
 
     // Calls fn(i, field of row_[0][i]) for i from lo to hi - 1. After a sort
-    // the rows' fields lie all over memory: each is asked for some rows
-    // ahead.
+    // the rows' fields lie all over memory, and the rows' records too where
+    // the rows are not in order: the places of a block of fields are asked
+    // for first, each field fetched while the next are found, then the
+    // block is worked through (a field asked for some rows ahead, among the
+    // work, waited on its record every time).
     template <typename Fn>
     void ForFields(std::size_t lo, std::size_t hi, const Fn& fn) const {
-        constexpr std::size_t kAhead = 16;
+        constexpr std::size_t kBlock = 64;
         const int* row = row_[0];
-        std::array<std::string_view, kAhead> ahead;
-        const auto fetch = [&](std::size_t i) {
-            const std::string_view f = Field(row[i]);
+        std::array<std::string_view, kBlock> views;
+        for (std::size_t b = lo; b < hi; b += kBlock) {
+            const std::size_t m = std::min(kBlock, hi - b);
+            for (std::size_t j = 0; j < m; ++j) {
+                const std::string_view f = Field(row[b + j]);
 #if defined(__GNUC__)
-            __builtin_prefetch(f.data());
-            __builtin_prefetch(f.data() + (f.size() ? f.size() - 1 : 0));
+                __builtin_prefetch(f.data());
+                __builtin_prefetch(f.data() + (f.size() ? f.size() - 1 : 0));
 #endif
-            ahead[i % kAhead] = f;
-        };
-        for (std::size_t i = lo; i < std::min(hi, lo + kAhead); ++i) fetch(i);
-        for (std::size_t i = lo; i < hi; ++i) {
-            const std::string_view f = ahead[i % kAhead];
-            if (i + kAhead < hi) fetch(i + kAhead);
-            fn(i, f);
+                views[j] = f;
+            }
+            for (std::size_t j = 0; j < m; ++j) fn(b + j, views[j]);
         }
     }
 
