@@ -461,6 +461,23 @@ constexpr int kSame = 1 << 30;
 
 constexpr int RowOf(int marked) { return marked & ~kSame; }
 
+// Whether the n bytes at a and at b are the same: eight at a time, in line
+// (a library call for each of millions of short fields cost a good part of
+// a sort).
+bool SameBytes(const char* a, const char* b, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) return false;
+    }
+    for (; i < n; ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
 // The first field met with each key in a pass of keying, for the fields
 // that end in the pass's round; forgotten at Clear(). A small open table:
 // when it is half full, further keys are not taken.
@@ -492,9 +509,8 @@ class Firsts {
                 ++used_;
                 return true;
             }
-            if (e.key == key) {
-                return e.size == field.size() && std::memcmp(e.data, field.data(), e.size) == 0;
-            }
+            if (e.key == key)
+                return e.size == field.size() && SameBytes(e.data, field.data(), e.size);
         }
     }
 
@@ -660,13 +676,10 @@ class Sorter {
         std::array<std::string_view, kBlock> views;
         for (std::size_t b = lo; b < hi; b += kBlock) {
             const std::size_t m = std::min(kBlock, hi - b);
+            for (std::size_t j = 0; j < m; ++j) views[j] = Field(row[b + j]);
             for (std::size_t j = 0; j < m; ++j) {
-                const std::string_view f = Field(row[b + j]);
-#if defined(__GNUC__)
-                __builtin_prefetch(f.data());
-                __builtin_prefetch(f.data() + (f.size() ? f.size() - 1 : 0));
-#endif
-                views[j] = f;
+                __builtin_prefetch(views[j].data());
+                __builtin_prefetch(views[j].data() + (views[j].size() ? views[j].size() - 1 : 0));
             }
             for (std::size_t j = 0; j < m; ++j) fn(b + j, views[j]);
         }
@@ -773,7 +786,9 @@ class Sorter {
         if (same) return;
         const std::string_view one = Field(row[lo]);
         same = true;
-        ForFields(lo + 1, hi, [&](std::size_t, std::string_view f) { same = same && f == one; });
+        ForFields(lo + 1, hi, [&](std::size_t, std::string_view f) {
+            same = same && f.size() == one.size() && SameBytes(f.data(), one.data(), f.size());
+        });
         if (same) return;
         std::stable_sort(row + lo, row + hi, [&](int x, int y) {
             const int c = CompareFilmFields(Field(x), Field(y));
