@@ -111,8 +111,7 @@ void BM_FilterAgainstLoad(benchmark::State& state) {
 // the cost a film stays flat; the goal is a ratio of at most 1.2 on many
 // cores and 1.5 on one (run under taskset -c 0), with "scratch_B_per_row",
 // the memory a sort takes beyond the order it returns, at most 24.
-void BM_SortByTitleGoal(benchmark::State& state) {
-    const auto films = static_cast<std::size_t>(state.range(0));
+void BM_SortByTitleGoal(benchmark::State& state, std::size_t films) {
     const std::string path = bench::FilmFile(films);
     table::FilmTable sorted, loaded;
     sorted.Initialise();
@@ -146,14 +145,20 @@ void BM_SortByTitleGoal(benchmark::State& state) {
     if (kCounts) state.counters["scratch_B_per_row"] = double(scratch) / double(films);
 }
 
-void GoalSizes(benchmark::internal::Benchmark* b) {
-    for (const std::size_t films : bench::GoalFilmCounts()) b->Arg(std::int64_t(films));
-    b->ArgName("films")->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-}
+// Each size is a benchmark of its own, a million films and more for a fixed
+// count of pairs (bench::GoalRuns), so that the median has pairs to choose
+// from even where one pair takes seconds on one core.
+const bool kGoalsRegistered = [] {
+    for (const std::size_t films : bench::GoalFilmCounts()) {
+        const std::string name = "BM_SortByTitleGoal/films:" + std::to_string(films);
+        bench::GoalRuns(benchmark::RegisterBenchmark(name.c_str(), BM_SortByTitleGoal, films),
+                        films, 15);
+    }
+    return true;
+}();
 
 }  // namespace
 
-BENCHMARK(BM_SortByTitleGoal)->Apply(GoalSizes);
 BENCHMARK(BM_SortAgainstLoad)
     ->Arg(1)
     ->Arg(3)
