@@ -209,10 +209,16 @@ constexpr bool HasDigit(std::uint64_t x) {
             (kOnes * 0x80)) != 0;
 }
 
-// The eight bytes from p, where at least eight are there.
+// The eight bytes from p, where at least eight are there, p[k] in bits
+// 8k to 8k + 7.
 std::uint64_t Eight(const unsigned char* p) {
     std::uint64_t x;
     std::memcpy(&x, p, sizeof x);
+    if constexpr (std::endian::native == std::endian::big) {
+        std::uint64_t y = 0;
+        for (int k = 0; k < 8; ++k) y |= ((x >> (8 * k)) & 0xFF) << (56 - 8 * k);
+        x = y;
+    }
     return x;
 }
 
@@ -224,14 +230,21 @@ std::uint64_t RoundKey(std::string_view field, std::size_t round) {
     const std::size_t size = field.size();
     std::size_t i = 0;
     // Units of the rounds before, passed: a letter or sign is one, a run of
-    // digits two more than its digits; eight bytes without a digit at once.
+    // digits two more than its digits; up to eight bytes without a digit at
+    // once.
     // `into` is how far into the run at i this round begins.
     std::size_t skip = round * kRoundUnits, into = 0;
-    while (skip >= 8 && i + 8 <= size && !HasDigit(Eight(s + i))) {
-        skip -= 8;
-        i += 8;
-    }
     while (skip > 0 && i < size) {
+        if (i + 8 <= size) {
+            const std::size_t step = std::min<std::size_t>(skip, 8);
+            std::uint64_t x = Eight(s + i);
+            if (step < 8) x &= (std::uint64_t{1} << (8 * step)) - 1;  // the first `step` bytes
+            if (!HasDigit(x)) {
+                skip -= step;
+                i += step;
+                continue;
+            }
+        }
         if (!IsDigit(s[i])) {
             --skip;
             ++i;
@@ -249,21 +262,23 @@ std::uint64_t RoundKey(std::string_view field, std::size_t round) {
         skip -= units;
         i = digits >= kLongNumber ? size : end;
     }
-    if (into == 0) {
-        // Most rounds hold no digit: a unit a byte.
+    if (into == 0 && i < size) {
+        // Most rounds hold no digit: a unit a byte, the units of the bytes
+        // past the field's end cleared.
         const std::size_t left = size - i;
         std::uint64_t x = 0;
         if (left >= 8) {
             x = Eight(s + i);
         } else {
-            std::memcpy(&x, s + i, left);
+            for (std::size_t k = 0; k < left; ++k) x |= std::uint64_t{s[i + k]} << (8 * k);
         }
         if (!HasDigit(x)) {
-            std::uint64_t key = left >= 8 ? kMore : 0;
-            for (std::size_t k = 0; k < std::min(left, kRoundUnits); ++k) {
-                key |= std::uint64_t{rank[s[i + k]]} << (56 - 8 * k);
+            std::uint64_t key = 0;
+            for (std::size_t k = 0; k < kRoundUnits; ++k) {
+                key |= std::uint64_t{rank[(x >> (8 * k)) & 0xFF]} << (56 - 8 * k);
             }
-            return key;
+            if (left < kRoundUnits) key &= ~(~std::uint64_t{0} >> (8 * left));
+            return left >= 8 ? key | kMore : key;
         }
     }
     std::uint64_t key = 0;
@@ -331,37 +346,30 @@ int SortThreads(std::size_t rows) {
 namespace {
 
 // Memory for a sort's keys, given back when the sort ends. A big block is
-// asked for in huge pages where the kernel has them at a program's request:
-// a fresh block of hundreds of megabytes took tens of thousands of page
-// faults in small pages, a good part of the sort.
+// asked for in huge pages where the kernel has them at a program's request
+// (the whole 2 MB pages inside it): a fresh block of hundreds of megabytes
+// took tens of thousands of page faults in small pages.
 template <typename T>
 class Scratch {
   public:
-    explicit Scratch(std::size_t count) : bytes_(std::max<std::size_t>(count, 1) * sizeof(T)) {
-        if (!Big()) {
-            p_ = static_cast<T*>(::operator new(bytes_));
-            return;
-        }
-        p_ = static_cast<T*>(::operator new (bytes_, std::align_val_t{kHugePage}));
+    explicit Scratch(std::size_t count)
+        : p_(static_cast<T*>(::operator new(std::max<std::size_t>(count, 1) * sizeof(T)))) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-        madvise(p_, bytes_ / kHugePage * kHugePage, MADV_HUGEPAGE);  // a wish only
+        constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+        const auto begin = reinterpret_cast<std::uintptr_t>(p_);
+        const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+        const std::uintptr_t last = (begin + count * sizeof(T)) & ~(kHugePage - 1);
+        if (last >= first + 2 * kHugePage) {
+            madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a wish
+        }
 #endif
     }
-    ~Scratch() {
-        if (Big()) {
-            ::operator delete (p_, std::align_val_t{kHugePage});
-        } else {
-            ::operator delete(p_);
-        }
-    }
+    ~Scratch() { ::operator delete(p_); }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
     T* get() const { return p_; }
 
   private:
-    bool Big() const { return bytes_ >= 2 * kHugePage; }
-    static constexpr std::size_t kHugePage = std::size_t{1} << 21;
-    std::size_t bytes_;
     T* p_;
 };
 
@@ -567,7 +575,7 @@ class Sorter {
     // What a thread sorting needs of its own.
     struct Worker {
         explicit Worker(std::size_t rows)
-            : firsts(std::clamp<std::size_t>(std::bit_ceil(rows / 8 + 1), 64, 4096)) {}
+            : firsts(std::clamp<std::size_t>(std::bit_ceil(rows / 32 + 1), 16, 4096)) {}
         Firsts firsts;
         std::vector<Task> todo;
     };
@@ -614,13 +622,20 @@ class Sorter {
         }
     }
 
-    // The bits in which the keys of [lo, hi) of `side` differ.
-    std::uint64_t Differing(std::size_t lo, std::size_t hi, int side) const {
+    // The bits in which the keys of [lo, hi) of `side` differ, and the
+    // least and greatest key.
+    struct Spread {
+        std::uint64_t diff, least, most;
+    };
+    Spread Differing(std::size_t lo, std::size_t hi, int side) const {
         const std::uint64_t* key = key_[side];
-        const std::uint64_t first = key[lo];
-        std::uint64_t diff = 0;
-        for (std::size_t i = lo; i < hi; ++i) diff |= key[i] ^ first;
-        return diff;
+        Spread s{0, key[lo], key[lo]};
+        for (std::size_t i = lo; i < hi; ++i) {
+            s.diff |= key[i] ^ key[lo];
+            s.least = std::min(s.least, key[i]);
+            s.most = std::max(s.most, key[i]);
+        }
+        return s;
     }
 
     // The shift that brings the highest byte holding a bit of `diff` down.
@@ -630,7 +645,20 @@ class Sorter {
 
     void Count(std::size_t lo, std::size_t hi, int side, int shift, Counts& count) const {
         const std::uint64_t* key = key_[side];
-        for (std::size_t i = lo; i < hi; ++i) ++count[(key[i] >> shift) & 0xFF];
+        std::size_t i = lo;
+        if (hi - lo >= 1024) {
+            // Four counts, each for every fourth key: keys in order, which
+            // share their byte for long stretches, would each wait for the
+            // count before it.
+            std::array<std::array<std::uint32_t, 256>, 4> part{};
+            for (; i + 4 <= hi; i += 4) {
+                for (std::size_t k = 0; k < 4; ++k) ++part[k][(key[i + k] >> shift) & 0xFF];
+            }
+            for (std::size_t b = 0; b < 256; ++b) {
+                count[b] += std::size_t(part[0][b]) + part[1][b] + part[2][b] + part[3][b];
+            }
+        }
+        for (; i < hi; ++i) ++count[(key[i] >> shift) & 0xFF];
     }
 
     // Moves [lo, hi) of `side` to the other side, each row to at[its byte]++.
@@ -728,24 +756,27 @@ class Sorter {
             }
             return;
         }
-        const std::uint64_t diff = Differing(t.lo, t.hi, t.side);
-        if (diff == 0) {
+        const Spread spread = Differing(t.lo, t.hi, t.side);
+        if (spread.diff == 0) {
             if (t.side == 1) Settle(t.lo, t.hi);
             EqualRun(t.lo, t.hi, t.round, w);
             return;
         }
-        const int shift = ShiftOf(diff);
+        const int shift = ShiftOf(spread.diff);
+        // The bytes between the least key's and the greatest's.
+        const std::size_t low = (spread.least >> shift) & 0xFF,
+                          high = (spread.most >> shift) & 0xFF;
         Counts count{};
         Count(t.lo, t.hi, t.side, shift, count);
         Counts at;
         std::size_t sum = t.lo;
-        for (std::size_t b = 0; b < 256; ++b) {
+        for (std::size_t b = low; b <= high; ++b) {
             at[b] = sum;
             sum += count[b];
         }
         Scatter(t.lo, t.hi, t.side, shift, at);
         const int to = 1 - t.side;
-        for (std::size_t b = 0; b < 256; ++b) {
+        for (std::size_t b = low; b <= high; ++b) {
             const std::size_t end = at[b], begin = end - count[b];
             if (count[b] == 1 && to == 1) {
                 key_[0][begin] = key_[1][begin];
