@@ -273,10 +273,10 @@ std::uint64_t RoundKey(std::string_view field, std::size_t round) {
             for (std::size_t k = 0; k < left; ++k) x |= std::uint64_t{s[i + k]} << (8 * k);
         }
         if (!HasDigit(x)) {
-            std::uint64_t key = 0;
-            for (std::size_t k = 0; k < kRoundUnits; ++k) {
-                key |= std::uint64_t{rank[(x >> (8 * k)) & 0xFF]} << (56 - 8 * k);
-            }
+            const auto unit = [&](int k) {
+                return std::uint64_t{rank[(x >> (8 * k)) & 0xFF]} << (56 - 8 * k);
+            };
+            std::uint64_t key = unit(0) | unit(1) | unit(2) | unit(3) | unit(4) | unit(5) | unit(6);
             if (left < kRoundUnits) key &= ~(~std::uint64_t{0} >> (8 * left));
             return left >= 8 ? key | kMore : key;
         }
