@@ -172,15 +172,16 @@ BENCHMARK(BM_FilterAgainstLoad)->Unit(benchmark::kMillisecond)->UseManualTime()-
 BENCHMARK_MAIN();
 
 // Every allocation of this program goes through these, so that the sort's
-// can be counted; the library's other forms call them.
-void* operator new(std::size_t n) {
+// can be counted; the library's other forms call them. Each stays a call, or GCC
+// warns that an inlined new's malloc and a delete's free do not match.
+[[gnu::noinline]] void* operator new(std::size_t n) {
     void* p = std::malloc(n ? n : 1);
     if (!p) throw std::bad_alloc();
     Counted(p, true);
     return p;
 }
 
-void* operator new(std::size_t n, std::align_val_t align) {
+[[gnu::noinline]] void* operator new(std::size_t n, std::align_val_t align) {
     const auto a = static_cast<std::size_t>(align);
     void* p = std::aligned_alloc(a, (std::max(n, a) + a - 1) / a * a);
     if (!p) throw std::bad_alloc();
@@ -188,18 +189,18 @@ void* operator new(std::size_t n, std::align_val_t align) {
     return p;
 }
 
-void operator delete(void* p) noexcept {
+[[gnu::noinline]] void operator delete(void* p) noexcept {
     Counted(p, false);
     std::free(p);
 }
 
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
-void operator delete(void* p, std::align_val_t) noexcept {
+[[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept {
     Counted(p, false);
     std::free(p);
 }
 
-void operator delete(void* p, std::size_t, std::align_val_t align) noexcept {
+[[gnu::noinline]] void operator delete(void* p, std::size_t, std::align_val_t align) noexcept {
     operator delete(p, align);
 }
