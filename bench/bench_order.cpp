@@ -17,10 +17,10 @@
 
 #include "Alternating.h"
 #include "FilmData.h"
-#include "FilmFile.h"
-#include "FilmFilter.h"
-#include "FilmFind.h"
-#include "FilmOrder.h"
+#include "file/FilmFile.h"
+#include "query/FilmFilter.h"
+#include "query/FilmFind.h"
+#include "query/FilmOrder.h"
 
 namespace {
 

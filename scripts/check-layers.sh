@@ -41,14 +41,11 @@ table_rooms=(query file save model text)
 check ui "${ui_rooms[@]}"
 check table "${table_rooms[@]}"
 
-# Until the sort moves into query/, these stay at table/'s root and name the
-# rooms' headers without their room; nothing else may.
-unroomed=(table/FilmOrder.cpp table/FilmOrder.h tests/table/FilmOrderTest.cpp bench/bench_order.cpp)
+# Every source of table/ stands in a room.
 for file in table/*.cpp table/*.h; do
-    if [[ " ${unroomed[*]} " != *" $file "* ]]; then
-        echo "$file: outside table/'s rooms" >&2
-        fail=1
-    fi
+    [[ -e $file ]] || continue
+    echo "$file: outside table/'s rooms" >&2
+    fail=1
 done
 
 # Within table/, every quoted include names a room; the save's two systems
@@ -69,7 +66,6 @@ fi
 # Nowhere is a room's header included by its bare name.
 names=$(find table/*/ -name '*.h' -printf '%f\n' | sort -u | sed 's/\./\\./' | paste -sd'|')
 while IFS= read -r hit; do
-    [[ " ${unroomed[*]} " == *" ${hit%%:*} "* ]] && continue
     echo "$hit: a header of table/ without its room" >&2
     fail=1
 done < <(grep -rnE "#include [\"<]($names)[\">]" table ui tests bench --include='*.cpp' \

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "FilmOrder.h"
 #include "base/CellCodec.h"
 #include "base/Messages.h"
 #include "file/FilmFile.h"
 #include "grid/GridUndo.h"
 #include "model/TableHistory.h"
+#include "query/FilmOrder.h"
 #include "text/Cp1251.h"
 
 namespace {

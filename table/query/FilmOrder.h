@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "FilmTable.h"
+#include "model/FilmTable.h"
 
 namespace table {
 

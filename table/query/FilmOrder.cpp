@@ -1,4 +1,4 @@
-#include "FilmOrder.h"
+#include "query/FilmOrder.h"
 
 #include <algorithm>
 #include <array>
@@ -22,7 +22,7 @@
 #include <sys/mman.h>
 #endif
 
-#include "Cp1251Fold.h"
+#include "text/Cp1251Fold.h"
 
 namespace table {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "Cp1251.h"
-#include "FilmFileBytes.h"
-#include "FilmOrder.h"
-#include "FilmTable.h"
+#include "file/FilmFileBytes.h"
+#include "model/FilmTable.h"
+#include "query/FilmOrder.h"
+#include "text/Cp1251.h"
 
 namespace {
 
