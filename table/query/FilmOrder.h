@@ -2,29 +2,17 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "model/FilmTable.h"
 
 namespace table {
 
-// Compares two film fields in Russian alphabetical order of their
-// Windows-1251 letters: case ignored, "ё" with "е", the other letters of the
-// code page beside the Russian ones they follow (ґ after г, і after и, ...),
-// Latin letters before Cyrillic, digits before letters and other signs before
-// digits. A run of ASCII digits, wherever it stands, compares as one number
-// ("Брат 2" before "Брат 10", "95 мин" before "163 мин"), leading zeros not
-// counted. Fields equal in that order compare by their bytes, so that the
-// order is total. An empty field comes after every other. Returns a negative
-// number, zero or a positive number.
-int CompareFilmFields(std::string_view a, std::string_view b);
-
 // The data rows of `table` (1 to RowCount() - 1) in the order of column
-// `col` (1 to 6): ascending, or with `descending` the other way round, empty
-// fields last either way. Rows that compare equal keep their order (the sort
-// is stable). Element i is the row that goes to place i + 1.
+// `col` (1 to 6), CompareFilmFields' (text/Collation.h): ascending, or with
+// `descending` the other way round, empty fields last either way. Rows that
+// compare equal keep their order (the sort is stable). Element i is the row
+// that goes to place i + 1.
 std::vector<int> SortedRowOrder(const FilmTable& table, int col, bool descending);
 
 // The threads a sort of `rows` rows works with (SortedRowOrder): one for a

@@ -16,6 +16,7 @@
 #include "file/FilmFileBytes.h"
 #include "model/FilmTable.h"
 #include "query/FilmOrder.h"
+#include "text/Collation.h"
 #include "text/Cp1251.h"
 
 namespace {
