@@ -17,6 +17,7 @@
 
 class FindBox;
 class QFileDialog;
+class RepeatsView;
 
 // Shown modally by TForm1::openf in one of three modes; closing it resets
 // the table. It owns its components, the grid among them, whose model holds
@@ -90,6 +91,8 @@ class TForm2 : public QDialog {
     FindBox* Finder() const { return findBox_; }
     // The context menu's find item.
     QAction* FindAction() const { return findAction_; }
+    // "Найти повторы" and its note bar under the grid.
+    RepeatsView* Repeats() const { return repeats_; }
 
     // The window this one belongs to: it is shown over it and minimised and
     // restored with it (the window manager's transient-for).
@@ -128,6 +131,7 @@ class TForm2 : public QDialog {
     QAction* importAction_ = nullptr;
     QAction* deleteRowsAction_ = nullptr;
     QAction* saveAsAction_ = nullptr;
+    RepeatsView* repeats_ = nullptr;
     QPointer<QWidget> popupParent_;
     bool outerSizeFitted_ = false;
 };
