@@ -79,6 +79,11 @@ if grep -rnE '#include ["<](app|access|windows|grid|longcell|base)/' table/; the
     echo "table/ includes ui/" >&2
     fail=1
 fi
+# The core is standard C++: Qt is the windows' (and the tests') alone.
+if grep -rnE '#include <Q[A-Za-z]*>' table/; then
+    echo "table/ includes Qt" >&2
+    fail=1
+fi
 if ((fail == 0)); then
     echo "includes run one way: ui/ ${ui_rooms[*]}, then table/ ${table_rooms[*]}"
 fi

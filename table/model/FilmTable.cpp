@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "model/CellBytes.h"
 #include "text/LineEndMask.h"
 
 namespace table {
@@ -31,15 +32,6 @@ constexpr int kNumberSlot = 10;  // digits of the largest int
 
 // A field's line end, as the file and the records have it.
 constexpr std::size_t kLineEnd = 2;
-
-bool IsForbidden(char c) { return c == '\r' || c == '\n' || c == '\x1A'; }
-
-std::string WithoutForbidden(std::string_view text) {
-    std::string clean;
-    clean.reserve(text.size());
-    std::remove_copy_if(text.begin(), text.end(), std::back_inserter(clean), IsForbidden);
-    return clean;
-}
 
 // Room for `n` elements, growing by half again at least, as push_back would,
 // so that elements added one at a time are not moved every time.
@@ -238,41 +230,14 @@ std::string_view FilmTable::Cells(int col, int row) const {
 }
 
 bool FilmTable::HoldsForbiddenByte(std::string_view text) {
-    // Three passes of memchr outrun one pass testing three bytes each, and
-    // find_first_of, which searches its set once a byte, by far: a cell may
-    // hold hundreds of megabytes.
-    if (text.empty()) return false;
-    // A short field, as most are, in one pass: the three all lie below a
-    // space.
-    if (text.size() < 256) {
-        // Eight bytes at a time: a byte below 0x20 sets its top bit in
-        // (x - 0x20...) & ~x, and only such a word is looked at byte by byte.
-        constexpr std::uint64_t kLow = 0x2020202020202020;
-        constexpr std::uint64_t kTop = 0x8080808080808080;
-        std::size_t i = 0;
-        for (; i + 8 <= text.size(); i += 8) {
-            std::uint64_t x;
-            std::memcpy(&x, text.data() + i, 8);
-            if (((x - kLow) & ~x & kTop) == 0) continue;
-            for (std::size_t k = i; k < i + 8; ++k) {
-                if (IsForbidden(text[k])) return true;
-            }
-        }
-        for (; i < text.size(); ++i) {
-            if (IsForbidden(text[i])) return true;
-        }
-        return false;
-    }
-    for (const char c : {'\r', '\n', '\x1A'}) {
-        if (std::memchr(text.data(), c, text.size())) return true;
-    }
-    return false;
+    return table::HoldsForbiddenByte(text);
 }
 
 void FilmTable::SetCells(int col, int row, std::string_view text) {
     CheckIndex(col, row);
     if (row == 0 || col == 0) {
-        std::string clean = HoldsForbiddenByte(text) ? WithoutForbidden(text) : std::string(text);
+        std::string clean =
+            table::HoldsForbiddenByte(text) ? WithoutForbiddenBytes(text) : std::string(text);
         if (row == 0) {
             header_[static_cast<std::size_t>(col)] = std::move(clean);
             return;
@@ -312,27 +277,56 @@ FilmTable::RowState FilmTable::WriteRow(const Fields& fields) {
     return Record(address, lengths);
 }
 
-FilmTable::RowState FilmTable::StageRow(int row, int col, const std::string_view* fields,
-                                        std::size_t count) {
+void FilmTable::CheckStage(int row, int col, std::size_t count) const {
     if (row < 1 || col < 1 || col >= kColCount || count > std::size_t(kColCount - col)) {
         throw std::out_of_range("fields from " + std::to_string(col) + ", " + std::to_string(row) +
                                 " are not film fields of the table");
     }
-    // A row not there yet is staged as an empty one, for a paste that
-    // appends rows.
-    const RowState now = row < RowCount() ? rows_[std::size_t(row - 1)] : SideRecord(0);
+}
+
+FilmTable::RowState FilmTable::StageRow(int row, int col, const std::string_view* fields,
+                                        std::size_t count) {
+    CheckStage(row, col, count);
     Fields row6;
-    if (count < std::size_t(kFieldCount)) RowFields(now, row6);
     std::array<std::string, kFieldCount> cleaned;
-    bool compact = true;
+    const std::size_t first = std::size_t(col - 1);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t f = std::size_t(col - 1) + i;
+        const std::size_t f = first + i;
         row6[f] = fields[i];
-        if (HoldsForbiddenByte(row6[f])) {
-            cleaned[f] = WithoutForbidden(row6[f]);
+        if (table::HoldsForbiddenByte(row6[f])) {
+            cleaned[f] = WithoutForbiddenBytes(row6[f]);
             row6[f] = cleaned[f];
         }
     }
+    return Staged(row, row6, first, count, nullptr);
+}
+
+FilmTable::RowState FilmTable::StageField(int row, int col, std::string&& text) {
+    CheckStage(row, col, 1);
+    // The one look at every byte of an edit on its way into the table.
+    if (table::HoldsForbiddenByte(text)) {
+        throw std::invalid_argument("a film field cannot hold CR, LF or Ctrl+Z");
+    }
+    Fields row6;
+    row6[std::size_t(col - 1)] = text;
+    return Staged(row, row6, std::size_t(col - 1), 1, &text);
+}
+
+FilmTable::RowState FilmTable::Staged(int row, Fields& row6, std::size_t first, std::size_t count,
+                                      std::string* adopt) {
+    // Fields `first` to `first + count - 1` of `row6` are the new ones, free
+    // of CR, LF and Ctrl+Z; `adopt`, when given, holds the one new field's
+    // bytes, to be taken rather than copied. A row not there yet is staged
+    // as an empty one, for a paste that appends rows.
+    const RowState now = row < RowCount() ? rows_[std::size_t(row - 1)] : SideRecord(0);
+    if (count < std::size_t(kFieldCount)) {
+        Fields old;
+        RowFields(now, old);
+        for (std::size_t f = 0; f < old.size(); ++f) {
+            if (f < first || f >= first + count) row6[f] = old[f];
+        }
+    }
+    bool compact = true;
     for (const std::string_view f : row6) compact = compact && f.size() < kLongField;
     if (compact) return WriteRow(row6);
 
@@ -350,12 +344,17 @@ FilmTable::RowState FilmTable::StageRow(int row, int col, const std::string_view
         }
     }
     Grow(side_, side_.size() + 1);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t f = std::size_t(col - 1) + i;
+    for (std::size_t f = first; f < first + count; ++f) {
         const std::string_view text = row6[f];
         spans.size[f] = text.size();
         spans.start[f] = 0;
         if (text.empty()) continue;
+        // A long edit's bytes are taken as they are; a short one's would
+        // cost a block of its own.
+        if (adopt && text.size() >= kLongField) {
+            arena_.Adopt(std::move(*adopt), spans.start[f]);
+            continue;
+        }
         char* out = arena_.Allocate(text.size(), spans.start[f]);
         std::memcpy(out, text.data(), text.size());
     }

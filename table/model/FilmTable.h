@@ -35,8 +35,9 @@ class FilmTable {
     static constexpr int kColCount = 7;
     // Number of film fields a row holds (columns 1 to 6).
     static constexpr int kFieldCount = kColCount - 1;
-    // The lengths of a loaded row's six fields, each followed by CR LF in
-    // the loaded text; each below kLongField.
+    // The lengths of a row's six fields laid out one after another, each
+    // followed by its line end (CR LF, or LF alone in a file written so);
+    // each below kLongField.
     using FieldLengths = std::array<std::uint8_t, kFieldCount>;
     // Where a loaded field's text starts in the loaded text.
     using FieldStarts = std::array<std::uint64_t, kFieldCount>;
@@ -104,7 +105,8 @@ class FilmTable {
     // is unchanged when it throws.
     void ReorderRows(const std::vector<int>& order);
 
-    // Whether `text` holds a byte no cell can: CR, LF or Ctrl+Z.
+    // Whether `text` holds a byte no cell can: CR, LF or Ctrl+Z
+    // (model/CellBytes.h).
     static bool HoldsForbiddenByte(std::string_view text);
 
     // The header text of a column, in Windows-1251.
@@ -137,6 +139,12 @@ class FilmTable {
     // std::out_of_range for a row below 1 or a column that is not a film
     // field's, and std::bad_alloc, with the table as it was.
     RowState StageRow(int row, int col, const std::string_view* fields, std::size_t count);
+    // Data row `row` with film field `col` replaced by `text`, made aside as
+    // StageRow makes it: an edit's commit. A long text's own bytes become
+    // the field, never copied. Throws std::invalid_argument, with nothing
+    // done, when `text` holds CR, LF or Ctrl+Z (an edit is refused, not cut),
+    // and as StageRow.
+    RowState StageField(int row, int col, std::string&& text);
     // A whole row given as a file's six lines (`lines`, each field followed by
     // CR LF, the fields `lengths` long, each below kLongField), made aside as
     // StageRow makes one: the quick road of a pasted film. Throws
@@ -196,6 +204,9 @@ class FilmTable {
     std::string_view Field(const RowState& s, std::size_t f) const noexcept;
     std::size_t RowFields(const RowState& s, Fields& out) const;
     void CheckIndex(int col, int row) const;
+    void CheckStage(int row, int col, std::size_t count) const;
+    RowState Staged(int row, Fields& row6, std::size_t first, std::size_t count,
+                    std::string* adopt);
     void CheckRows(int first, std::size_t count) const;
     void AppendEmptyRows(std::size_t count, bool numbered);
     void AppendRecord(const RowState& s);

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QtTest>
 
+#include "ListWindowTest.h"
 #include "UiTestSupport.h"
 #include "base/CellCodec.h"
 #include "grid/RowFilter.h"
@@ -46,16 +47,13 @@ QAction* MenuItem(TForm2* f, const QString& text) {
 
 }  // namespace
 
-class DeleteRowsTest : public QObject {
+class DeleteRowsTest : public ListWindowTest {
     Q_OBJECT
 
-  private slots:
-    void init() {
-        list_ = std::make_unique<ListInWindows>(FilmFile(kFilms));
-        QVERIFY2(list_->dir.isValid(), "a temporary folder is needed");
-    }
-    void cleanup() { list_.reset(); }
+  public:
+    DeleteRowsTest() : ListWindowTest(FilmFile(kFilms)) {}
 
+  private slots:
     void deleteUndoRedoSave_data() {
         QTest::addColumn<QString>("filter");    // the find box's text, "" for none
         QTest::addColumn<int>("current");       // shown row made current
@@ -125,13 +123,13 @@ class DeleteRowsTest : public QObject {
             redone = GridRows(g);
             f->BitBtn1->click();
         });
-        Form1->openf(list_->path, OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QVERIFY2(menuItem, "the context menu has a visible \"удалить строку\"");
         QCOMPARE(deleted, Numbered(left));
         QVERIFY2(undone == Numbered(kFilms), "one undo puts every row back in its place");
         QCOMPARE(redone, Numbered(left));
-        QCOMPARE(ReadBytes(list_->path), FilmFile(left));
+        QCOMPARE(ReadBytes(ListPath()), FilmFile(left));
     }
 
     // A list open for reading keeps its rows: the key does nothing and the
@@ -150,11 +148,11 @@ class DeleteRowsTest : public QObject {
             QAction* item = MenuItem(f, "удалить строку");
             menuItem = item && item->isVisible();
         });
-        Form1->openf(list_->path, OpenMode::kRead);
+        Form1->openf(ListPath(), OpenMode::kRead);
         QVERIFY_SCRIPT(script);
         QCOMPARE(rows, Numbered(kFilms));
         QVERIFY2(!menuItem, "no \"удалить строку\" open for reading");
-        QCOMPARE(ReadBytes(list_->path), FilmFile(kFilms));
+        QCOMPARE(ReadBytes(ListPath()), FilmFile(kFilms));
     }
 
     // Removed rows keep their place in the history among other steps: an
@@ -173,14 +171,11 @@ class DeleteRowsTest : public QObject {
             QTest::keyClick(g, Qt::Key_Z, Qt::ControlModifier);
             afterSecondUndo = GridRows(g);
         });
-        Form1->openf(list_->path, OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QCOMPARE(afterFirstUndo, Numbered({kFilms[1], kFilms[2], kFilms[3]}));
         QCOMPARE(afterSecondUndo, Numbered(kFilms));
     }
-
-  private:
-    std::unique_ptr<ListInWindows> list_;
 };
 
 QTEST_MAIN(DeleteRowsTest)

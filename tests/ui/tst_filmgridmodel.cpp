@@ -1,6 +1,7 @@
 // The film table seen through the item model: mapping, headers, encoding.
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QUndoStack>
 #include <QtTest>
 
 #include "UiTestSupport.h"
@@ -206,7 +207,128 @@ class FilmGridModelTest : public QObject {
         QCOMPARE(model.Cells(0, 2), "2");
     }
 
+    // Each step of the history, done, undone and redone, with every row
+    // shown or some: the views hear of each change as it is made (the
+    // tester checks every signal against the model), and undoing gives back
+    // the table, and the rows shown, as they were.
+    void everyStepUndoesAndRedoesInTheViews_data() {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("filtered");
+        for (const bool filtered : {false, true}) {
+            const char* rows = filtered ? "some rows shown" : "every row shown";
+            for (const char* step : {"edit", "add row", "paste", "delete rows", "sort"}) {
+                QTest::addRow("%s, %s", step, rows) << QString(step) << filtered;
+            }
+        }
+    }
+    void everyStepUndoesAndRedoesInTheViews() {
+        QFETCH(QString, step);
+        QFETCH(bool, filtered);
+        FilmGridModel model;
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.Initialise();
+        model.Load([](table::FilmTable& t) {
+            std::string films;
+            for (const char* year : {"1972", "1979", "1966", "1983", "1975"}) {
+                films += std::string("Film ") + year + "\r\ndrama\r\n" + year +
+                         "\r\n120\r\nTarkovsky\r\n5\r\n";
+            }
+            table::LoadFilmBytes(films, t);
+            return true;
+        });
+        if (filtered) model.ShowOnly({1, 3, 4});
+        const QStringList tableBefore = TableCells(model);
+        const QStringList shownBefore = ShownCells(model);
+        if (step == "edit") {
+            QVERIFY(model.setData(model.index(1, 0), "Правка"));
+        } else if (step == "add row") {
+            QVERIFY(model.AddRowAsStep());
+        } else if (step == "paste") {
+            PastePlan plan = model.PlanPasteAt(u"a\tb\nc\td\ne\tf\n", 2, 4, true);
+            QCOMPARE(plan.added, 1);
+            model.PasteAsStep(plan.col, plan.row, plan.width, std::move(plan.after), plan.added);
+        } else if (step == "delete rows") {
+            model.DeleteRowsAsStep({2, 4});
+        } else {
+            model.SortAsStep(3, true);
+        }
+        QCOMPARE(model.History()->count(), 1);
+        const QStringList tableAfter = TableCells(model);
+        const QStringList shownAfter = ShownCells(model);
+        QVERIFY2(tableAfter != tableBefore, "the step changed the table");
+        if (step == "sort") {
+            // The films shown stay the ones shown, at their new places.
+            QStringList titles = ShownTitles(model);
+            QStringList titlesBefore = ShownTitlesOf(shownBefore, model.columnCount());
+            titles.sort();
+            titlesBefore.sort();
+            QCOMPARE(titles, titlesBefore);
+        }
+        model.History()->undo();
+        QCOMPARE(TableCells(model), tableBefore);
+        // Rows put back are shown, as added rows are, whatever was shown.
+        if (!filtered || step != "delete rows") QCOMPARE(ShownCells(model), shownBefore);
+        model.History()->redo();
+        QCOMPARE(TableCells(model), tableAfter);
+        if (!filtered || step != "delete rows") QCOMPARE(ShownCells(model), shownAfter);
+    }
+
+    // A list loaded or reset starts a history of its own: the steps before
+    // lead into text that is gone.
+    void loadAndResetEmptyTheHistory() {
+        FilmGridModel model;
+        model.Initialise();
+        for (const bool reset : {false, true}) {
+            QVERIFY(model.setData(model.index(0, 0), "Правка"));
+            QVERIFY(model.AddRowAsStep());
+            QCOMPARE(model.History()->count(), 2);
+            if (reset) {
+                model.Reset();
+            } else {
+                model.Load([](table::FilmTable& t) {
+                    table::LoadFilmBytes(kRecord.toStdString(), t);
+                    return true;
+                });
+            }
+            QVERIFY2(!model.History()->canUndo(), reset ? "reset" : "loaded");
+            model.History()->undo();
+            QCOMPARE(model.Cells(1, 1), reset ? "" : "Фильм");
+        }
+    }
+
   private:
+    // Every cell of the table, row by row.
+    static QStringList TableCells(const FilmGridModel& model) {
+        QStringList cells;
+        for (int r = 0; r < model.RowCount(); ++r) {
+            for (int c = 0; c < model.ColCount(); ++c) cells << model.Cells(c, r);
+        }
+        return cells;
+    }
+    // What the views show: the number heading and the fields of each row.
+    static QStringList ShownCells(const FilmGridModel& model) {
+        QStringList cells;
+        for (int r = 0; r < model.rowCount(); ++r) {
+            cells << model.headerData(r, Qt::Vertical).toString();
+            for (int c = 0; c < model.columnCount(); ++c) {
+                cells << model.data(model.index(r, c)).toString();
+            }
+        }
+        return cells;
+    }
+
+    // The titles of the rows shown.
+    static QStringList ShownTitles(const FilmGridModel& model) {
+        return ShownTitlesOf(ShownCells(model), model.columnCount());
+    }
+    // The titles in what ShownCells gave for a model of `columns` columns.
+    static QStringList ShownTitlesOf(const QStringList& shown, int columns) {
+        QStringList titles;
+        for (qsizetype i = 1; i < shown.size(); i += columns + 1) titles << shown[i];
+        return titles;
+    }
+
     std::unique_ptr<QTemporaryDir> dir_;
 };
 

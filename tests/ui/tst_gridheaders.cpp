@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QtTest>
 
+#include "ListWindowTest.h"
 #include "UiTestSupport.h"
 
 namespace {
@@ -16,16 +17,13 @@ QString FirstName(const QList<QAccessibleInterface*>& cells) {
 
 }  // namespace
 
-class GridHeadersTest : public QObject {
+class GridHeadersTest : public ListWindowTest {
     Q_OBJECT
 
-  private slots:
-    void init() {
-        fixture_ = std::make_unique<ListInWindows>(kTwoFilms);
-        QVERIFY2(fixture_->dir.isValid(), "a temporary folder is needed");
-    }
-    void cleanup() { fixture_.reset(); }
+  public:
+    GridHeadersTest() : ListWindowTest(kTwoFilms) {}
 
+  private slots:
     // Each cell of the table: its text, the header of its column and the
     // header of its row, as the cell gives them and as a reader over AT-SPI
     // gets them (the column's header through the cell at row 0 of that
@@ -82,7 +80,7 @@ class GridHeadersTest : public QObject {
             heard << FirstName(top->tableCellInterface()->columnHeaderCells())
                   << FirstName(left->tableCellInterface()->rowHeaderCells());
         });
-        Form1->openf(fixture_->path, OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QCOMPARE(heard, (QStringList{text, columnHeader, rowHeader, columnHeader, rowHeader}));
     }
@@ -114,13 +112,10 @@ class GridHeadersTest : public QObject {
                   << (columns.first()->role() == QAccessible::ColumnHeader ? "column header"
                                                                            : "other role");
         });
-        Form1->openf(fixture_->path, OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QCOMPARE(heard, (QStringList{"3", "21", "Режиссер", "5", "column header"}));
     }
-
-  private:
-    std::unique_ptr<ListInWindows> fixture_;
 };
 
 QTEST_MAIN(GridHeadersTest)

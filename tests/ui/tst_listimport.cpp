@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "FilmListGenerator.h"
+#include "ListWindowTest.h"
 #include "UiTestSupport.h"
 #include "grid/FilmGridModel.h"
 #include "windows/ListImport.h"
@@ -68,16 +69,13 @@ QByteArray AwkwardList() {
 
 }  // namespace
 
-class ListImportTest : public QObject {
+class ListImportTest : public ListWindowTest {
     Q_OBJECT
 
-  private slots:
-    void init() {
-        fixture_ = std::make_unique<ListInWindows>(kTwoFilms);
-        QVERIFY2(fixture_->dir.isValid(), "a temporary folder is needed");
-    }
-    void cleanup() { fixture_.reset(); }
+  public:
+    ListImportTest() : ListWindowTest(kTwoFilms) {}
 
+  private slots:
     // A list exported in each CSV form, imported into a new list and saved:
     // the same bytes as the list's own file.
     void anExportImportsBackToTheSameList_data() {
@@ -90,13 +88,13 @@ class ListImportTest : public QObject {
     void anExportImportsBackToTheSameList() {
         QFETCH(QString, filter);
         const QByteArray list = AwkwardList();
-        WriteBytes(fixture_->path, list);
-        const QString csv = fixture_->dir.filePath("films.csv");
-        const QString again = fixture_->dir.filePath("again.fff");
+        WriteBytes(ListPath(), list);
+        const QString csv = Dir().filePath("films.csv");
+        const QString again = Dir().filePath("again.fff");
         ModalScript script;
         InTableWindow(script, [&](TForm2* f) { Choose(f, "Экспорт…"); });
         PickFile(script, "export dialog", filter, csv);
-        Form1->openf(fixture_->path, OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QVERIFY2(QFile::exists(csv), "the export is written");
 
@@ -166,7 +164,7 @@ class ListImportTest : public QObject {
         QFETCH(QByteArray, file);
         QFETCH(QStringList, rows);
         QFETCH(QStringList, noted);
-        const QString path = fixture_->dir.filePath("films.csv");
+        const QString path = Dir().filePath("films.csv");
         WriteBytes(path, file);
         ModalScript script;
         QStringList before, after, undone;
@@ -181,8 +179,7 @@ class ListImportTest : public QObject {
             f->StringGrid1->History()->undo();
             undone = GridRows(f->StringGrid1);
         });
-        Form1->openf(fresh ? QString() : fixture_->path,
-                     fresh ? OpenMode::kCreate : OpenMode::kEdit);
+        Form1->openf(fresh ? QString() : ListPath(), fresh ? OpenMode::kCreate : OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QCOMPARE(after, rows);
         for (const QString& n : noted) QVERIFY2(note.contains(n), qPrintable(note));
@@ -193,7 +190,7 @@ class ListImportTest : public QObject {
 
     // Only matching rows shown: nothing is imported, and the note says why.
     void notWhileOnlyMatchingRowsAreShown() {
-        const QString path = fixture_->dir.filePath("films.csv");
+        const QString path = Dir().filePath("films.csv");
         WriteBytes(path, "Зеркало;Драма;1974\r\n");
         ModalScript script;
         QString note;
@@ -204,7 +201,7 @@ class ListImportTest : public QObject {
             f->StringGrid1->FilmModel()->ShowAll();
             rows = f->StringGrid1->RowCount();
         });
-        Form1->openf(fixture_->path, OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QCOMPARE(note, "Импорт недоступен, пока показаны только совпадающие строки.");
         QCOMPARE(rows, 3);
@@ -214,7 +211,7 @@ class ListImportTest : public QObject {
     // once the import is done, and a tooltip goes at either: the note is
     // there after both.
     void theNoteOutlastsTheWindowComingBack() {
-        const QString path = fixture_->dir.filePath("films.csv");
+        const QString path = Dir().filePath("films.csv");
         WriteBytes(path, "\"Москва\r\nслезам не верит\";Драма;1979\r\n");
         ModalScript script;
         QString shown = "not imported";
@@ -229,7 +226,7 @@ class ListImportTest : public QObject {
             while (!QToolTip::isVisible() && waited.elapsed() < 1500) QTest::qWait(10);
             shown = QToolTip::isVisible() ? QToolTip::text() : "no note";
         });
-        Form1->openf(fixture_->path, OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QCOMPARE(shown, "Часть текста изменена: переводы строк заменены пробелами.");
     }
@@ -238,7 +235,7 @@ class ListImportTest : public QObject {
     // A file that cannot be read, here a FIFO nobody writes to, is refused
     // with the message at once rather than waited on.
     void anUnreadableFileIsReported() {
-        const QString fifo = fixture_->dir.filePath("pipe.csv");
+        const QString fifo = Dir().filePath("pipe.csv");
         QVERIFY2(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0, "a FIFO is made");
         ModalScript script;
         SeenMessage seen;
@@ -249,7 +246,7 @@ class ListImportTest : public QObject {
         });
         PickFile(script, "import dialog", "", fifo);
         script.ConfirmMessage(&seen);
-        Form1->openf(fixture_->path, OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QCOMPARE(seen.text, "Ошибка импорта из файла");
         QCOMPARE(rows, kTwoFilmRows);
@@ -265,8 +262,6 @@ class ListImportTest : public QObject {
         if (!dialog.Clean()) return "the dialog did not run";
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     }
-
-    std::unique_ptr<ListInWindows> fixture_;
 };
 
 QTEST_MAIN(ListImportTest)

@@ -286,7 +286,6 @@ class LongCellEditorTest : public QObject {
         const std::string before = LongTitle();
         OpenLongCell open(Film(before));
         QVERIFY2(open.editor, "a long title opens in the long cell editor");
-        QSignalSpy edited(open.grid.FilmModel(), &FilmGridModel::cellEdited);
         open.editor->SetCursorPosition(at < 0 ? open.editor->Size() : at);
         Type(open.editor, typed);
         if (key) Press(open.editor, {key, modifiers});
@@ -297,10 +296,14 @@ class LongCellEditorTest : public QObject {
                  qPrintable("the cell starts with \"" + QString::fromLatin1(open.Title().left(40)) +
                             "\" and holds " + QString::number(open.Title().size()) + " bytes"));
         const bool changed = expected != Bytes(before);
-        QVERIFY2(edited.count() == (changed ? 1 : 0), "the model tells of a change once");
+        QUndoStack* history = open.grid.History();
+        QVERIFY2(history->count() == (changed ? 1 : 0), "the model records a change once");
         if (changed) {
-            QCOMPARE(edited.at(0).at(2).value<std::string>(), before);
-            QCOMPARE(Bytes(edited.at(0).at(3).value<std::string>()), expected);
+            // The step goes from the text before to the text after.
+            history->undo();
+            QCOMPARE(open.Title(), Bytes(before));
+            history->redo();
+            QCOMPARE(open.Title(), expected);
         }
     }
 
@@ -1006,7 +1009,6 @@ class LongCellEditorTest : public QObject {
         LongCellEditor* e = open.editor;
         QVERIFY(e);
         const char* const where = open.grid.Table().Cells(1, 1).data();
-        QSignalSpy edited(open.grid.FilmModel(), &FilmGridModel::cellEdited);
         // Moves and selections alone change nothing.
         QTest::keyClick(e, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClick(e, Qt::Key_Home, Qt::ControlModifier);
@@ -1019,10 +1021,9 @@ class LongCellEditorTest : public QObject {
         }
         QTest::keyClick(e, Qt::Key(key));
         QVERIFY(open.Closed());
-        QVERIFY2(edited.isEmpty(), "no edit is told");
+        QVERIFY2(open.grid.History()->count() == 0, "no edit is told: nothing to undo in the grid");
         QVERIFY2(open.grid.Table().Cells(1, 1).data() == where, "the cell's bytes were not moved");
         QCOMPARE(open.Title(), Bytes(before));
-        QVERIFY2(open.grid.History()->count() == 0, "nothing to undo in the grid");
     }
 
     // The editor shows the table's own bytes; when rows are removed, which

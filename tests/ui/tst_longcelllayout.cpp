@@ -1,13 +1,13 @@
-// The long-cell editor's geometry on its own: paragraphs, lines, positions
-// and scrolling, from the text and the view's size, with no widget and no
-// events.
+// The long-cell editor's geometry on its own: paragraphs and lines, from the
+// text and the width, with no widget and no events.
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QRandomGenerator>
 #include <QtTest>
+#include <functional>
 #include <string>
 
-#include "longcell/LongCellLayout.h"
-#include "text/EditText.h"
+#include "LongCellParts.h"
 
 namespace {
 
@@ -29,17 +29,68 @@ std::string Words(std::size_t n) {
     return s;
 }
 
-// A text and its layout in a view `width` by `height` pixels. The text
-// edits the bytes where they lie, so they are kept here.
-struct Laid {
-    Laid(std::string bytes, int width, qreal height) : bytes(std::move(bytes)) {
-        text.Reset(this->bytes);
-        layout.SetView(QGuiApplication::font(), width, height);
+using Laid = LongCellParts;
+
+// Bytes of `n` letters with a space every 713 of them, but for the half
+// segment before the bound of `noSpaceBefore` segments.
+std::string SparseWords(std::size_t n, std::size_t noSpaceBefore) {
+    std::string s(n, 'x');
+    const std::size_t bound = noSpaceBefore * std::size_t(kSeg);
+    for (std::size_t at = 713; at < n; at += 713) {
+        if (at + std::size_t(kSeg) / 2 < bound || at >= bound) s[at] = ' ';
     }
-    const std::string bytes;
-    table::EditText text;
-    LongCellLayout layout{text};
-};
+    return s;
+}
+
+// Applies one edit of a table to the control: "+POS TEXT" types TEXT at POS
+// ('_' a space; POS "end" the end), "-POS N" deletes N characters from POS,
+// "undo", "redo", "new" puts `other` in place of the text, "random N" makes
+// N edits of these kinds with a fixed seed. `check` runs after each.
+void ApplyEdit(LongCellParts& laid, const std::string& other, const QString& edit,
+               const std::function<void(const QString&)>& check) {
+    LongCellControl& c = laid.control;
+    const QStringList words = edit.split(u' ');
+    const QString op = words.front();
+    const auto pos = [&](const QString& at) { return at == "end" ? c.Size() : at.toLongLong(); };
+    if (op == "undo") {
+        c.Undo();
+    } else if (op == "redo") {
+        c.Redo();
+    } else if (op == "new") {
+        laid.text.Reset(other);
+        c.Reset();
+    } else if (op == "random") {
+        QRandomGenerator random(32);
+        for (int i = 0, n = words.at(1).toInt(); i < n; ++i) {
+            const Pos at = Pos(random.bounded(quint64(c.Size() + 1)));
+            QString next;
+            switch (random.bounded(5)) {
+                case 0:
+                    next = QString("-%1 %2").arg(at).arg(random.bounded(3000));
+                    break;
+                case 1:
+                    next = "undo";
+                    break;
+                case 2:
+                    next = "redo";
+                    break;
+                default:
+                    next = QString("+%1 %2").arg(at).arg(QString(random.bounded(1, 40), u'_'));
+                    next[next.size() - 1] = u'y';
+                    break;
+            }
+            ApplyEdit(laid, other, next, check);
+        }
+        return;
+    } else if (op.startsWith(u'+')) {
+        c.MoveTo(pos(op.mid(1)));
+        c.InsertText(QString(words.at(1)).replace(u'_', u' '));
+    } else {
+        const Pos at = pos(op.mid(1));
+        c.RemoveRange(at, at + words.at(1).toLongLong());
+    }
+    check(edit);
+}
 
 }  // namespace
 
@@ -145,90 +196,67 @@ class LongCellLayoutTest : public QObject {
         QCOMPARE(laid.layout.VerticalMove(laid.layout.Size() - 2, 1, wantedX), laid.layout.Size());
     }
 
-    // A position's rectangle leads back to it; one scrolled out of view has
-    // none, and scrolling to it brings it in with the least move.
-    void positionsAndRectanglesAgree_data() {
-        QTest::addColumn<qint64>("pos");
-        QTest::newRow("first character") << qint64(0);
-        QTest::newRow("in the first line") << qint64(7);
-        QTest::newRow("a later line") << qint64(52);
-        QTest::newRow("second paragraph") << qint64(kSeg + 12);
-        QTest::newRow("last letter") << qint64(3 * kSeg - 2);
+    // Paragraph starts kept from before an edit agree with those found in
+    // the text after it, edit after edit, wherever the edit falls.
+    void keptStartsFollowEdits_data() {
+        QTest::addColumn<QStringList>("edits");
+        const auto at = [](Pos pos, const QString& rest) {
+            return QString("%1 %2").arg(pos).arg(rest);
+        };
+        QTest::newRow("a space typed in the half segment before a bound")
+            << QStringList{"+" + at(2 * kSeg - 10, "_")};
+        QTest::newRow("a space typed where there was none near a bound")
+            << QStringList{"+" + at(5 * kSeg - 500, "_")};
+        QTest::newRow("a space typed right at a bound") << QStringList{"+" + at(2 * kSeg, "_")};
+        QTest::newRow("letters push a space past a bound")
+            << QStringList{"+" + at(3 * kSeg - 300, QString(400, u'y'))};
+        QTest::newRow("the last space before a bound deleted")
+            << QStringList{"-" + at(713 * 11, "1")};
+        QTest::newRow("spaces typed at the start") << QStringList{"+0 ____"};
+        QTest::newRow("the text cut short below a bound")
+            << QStringList{"-" + at(2 * kSeg + 500, "100000")};
+        QTest::newRow("the text grown past a bound at its end")
+            << QStringList{"+end " + QString(int(kSeg), u'y'), "+end _y", "-end 1"};
+        QTest::newRow("undo and redo of a long deletion")
+            << QStringList{"-3000 20000", "undo", "redo", "undo"};
+        QTest::newRow("a new text") << QStringList{"new"};
+        QTest::newRow("many edits") << QStringList{"random 300"};
     }
-    void positionsAndRectanglesAgree() {
-        QFETCH(qint64, pos);
-        const QFontMetrics metrics(QGuiApplication::font());
-        const qreal height = 5 * metrics.lineSpacing();
-        Laid laid(Words(3 * kSeg), metrics.horizontalAdvance("abcd abcd abcd ") + 2, height);
+    void keptStartsFollowEdits() {
+        QFETCH(QStringList, edits);
+        Laid laid(SparseWords(8 * kSeg + 123, 5), 400, 300);
+        std::string other = SparseWords(7 * kSeg, 3);
+        for (std::size_t i = 0; i < other.size(); i += 997) other[i] = ' ';
         LongCellLayout& l = laid.layout;
-        const bool startsInView = pos < 60;
-        QCOMPARE(l.CharacterRect(pos).isEmpty(), !startsInView);
-        l.ScrollTo(pos);
-        const QRect r = l.CharacterRect(pos);
-        QVERIFY2(!r.isEmpty(), "in view after ScrollTo");
-        QVERIFY2(r.top() >= 0 && r.bottom() < height, "inside the view's height");
-        QCOMPARE(l.PositionAt(QPoint(r.left() + 1, r.center().y())), Pos(pos));
-        // The least move: a position below the view comes in at the bottom.
-        if (!startsInView) {
-            QVERIFY2(r.bottom() + metrics.lineSpacing() >= height,
-                     qPrintable(QString("line at %1 of %2").arg(r.top()).arg(height)));
+        QVERIFY2(l.ParagraphStart(5) == 5 * kSeg, "no space before the fifth bound");
+        QVERIFY2(l.ParagraphStart(2) == 713 * 11 + 1, "the second starts after a space");
+        const auto startsOf = [&] {
+            QList<Pos> starts;
+            for (Pos k = 0; k < l.ParagraphCount() + 2; ++k) starts << l.ParagraphStart(k);
+            return starts;
+        };
+        (void)startsOf();  // every start found and kept
+        QString fault;
+        for (const QString& edit : edits) {
+            ApplyEdit(laid, other, edit, [&](const QString& done) {
+                if (!fault.isEmpty()) return;
+                QList<Pos> found;
+                for (Pos k = 0; k < l.ParagraphCount() + 2; ++k) {
+                    found << LongCellLayout::FindParagraphStart(laid.text, k);
+                }
+                const QList<Pos> kept = startsOf();
+                for (int k = 0; k < found.size() && fault.isEmpty(); ++k) {
+                    if (kept[k] != found[k]) {
+                        fault = QString("after «%1», paragraph %2 is kept at %3, found at %4")
+                                    .arg(done.left(40))
+                                    .arg(k)
+                                    .arg(kept[k])
+                                    .arg(found[k]);
+                    }
+                }
+            });
         }
-        // The shown lines start with the top line and hold the position.
-        const QList<LongCellLayout::ShownLine> lines = l.ShownLines();
-        QVERIFY2(!lines.isEmpty(), "lines in view");
-        bool holds = false;
-        for (const LongCellLayout::ShownLine& line : lines) {
-            holds = holds || (pos >= line.start && pos < line.start + line.text.size());
-        }
-        QVERIFY2(holds, "the position's line is among the shown lines");
-    }
-
-    // Scrolling stops with the end of the text at the bottom of the view.
-    void scrollingStopsAtTheEnd() {
-        const QFontMetrics metrics(QGuiApplication::font());
-        const qreal height = 4 * metrics.lineSpacing();
-        Laid laid(Words(2 * kSeg), metrics.horizontalAdvance("abcd abcd ") + 2, height);
-        LongCellLayout& l = laid.layout;
-        l.LineStep(1 << 20);
-        const LongCellLayout::Top clampedTo = l.ClampTop();
-        QCOMPARE(l.TopOfView(), clampedTo);
-        QVERIFY2(!l.CharacterRect(l.Size() - 1).isEmpty(), "the last character is in view");
-        QVERIFY2(l.CharacterRect(l.Size() - 6 * 10 - 1).isEmpty(),
-                 "a line well above the end is not");
-        l.LineStep(-(1 << 20));
-        QCOMPARE(l.TopOfView(), LongCellLayout::Top(0, 0));
-    }
-
-    // Word moves skip what is not a word, Windows-1251 letters being word
-    // characters; a double click takes the word or the one character.
-    void wordsAreLettersDigitsAndUnderscores_data() {
-        QTest::addColumn<qint64>("pos");
-        QTest::addColumn<qint64>("wordStart");
-        QTest::addColumn<qint64>("wordEnd");
-        QTest::addColumn<qint64>("atFrom");
-        QTest::addColumn<qint64>("atTo");
-        // "ab_1, \xC7\xE5\xF0 cd" ("ab_1, Зер cd"): words at 0-4, 6-9, 10-12.
-        QTest::newRow("inside the first word")
-            << qint64(2) << qint64(0) << qint64(6) << qint64(0) << qint64(4);
-        QTest::newRow("on the comma")
-            << qint64(4) << qint64(0) << qint64(6) << qint64(4) << qint64(5);
-        QTest::newRow("start of the Cyrillic word")
-            << qint64(6) << qint64(0) << qint64(10) << qint64(6) << qint64(9);
-        QTest::newRow("inside the Cyrillic word")
-            << qint64(8) << qint64(6) << qint64(10) << qint64(6) << qint64(9);
-        QTest::newRow("the end") << qint64(12) << qint64(10) << qint64(12) << qint64(12)
-                                 << qint64(12);
-    }
-    void wordsAreLettersDigitsAndUnderscores() {
-        QFETCH(qint64, pos);
-        QFETCH(qint64, wordStart);
-        QFETCH(qint64, wordEnd);
-        QFETCH(qint64, atFrom);
-        QFETCH(qint64, atTo);
-        Laid laid("ab_1, \xC7\xE5\xF0 cd", 400, 300);
-        QCOMPARE(laid.layout.WordStart(pos), Pos(wordStart));
-        QCOMPARE(laid.layout.WordEnd(pos), Pos(wordEnd));
-        QCOMPARE(laid.layout.WordAt(pos), std::make_pair(Pos(atFrom), Pos(atTo)));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     // Only what is asked for is laid out, and a change forgets the
@@ -237,7 +265,7 @@ class LongCellLayoutTest : public QObject {
         Laid laid(Words(10 * kSeg), 400, 100);
         LongCellLayout& l = laid.layout;
         QCOMPARE(l.LaidOutCount(), 0);
-        (void)l.CharacterRect(0);
+        (void)laid.viewport.CharacterRect(0);
         const int first = l.LaidOutCount();
         QVERIFY2(first >= 1 && first <= 2, qPrintable(QString::number(first)));
         (void)l.LaidOut(7);

@@ -96,6 +96,13 @@ class PastePlanTest : public QObject {
             << "Часть текста изменена: знаки заменены простыми, «é» → «e», «ß» → «ss». "
                "Изменено ячеек: 2.\n"
                "Столбцы правее последнего не вставлены.";
+        // The code page's other Cyrillic letters, whose bytes are not "А"'s
+        // plus their distance from it in Unicode.
+        QTest::newRow("Cyrillic letters outside А–я kept")
+            << "Ёё Ђђ Єє Іі Її Ўў Џџ Ґґ Аа Яя\n"
+            << 1 << 1 << true << 100 << 1 << 1 << 0 << "1,1"
+            << "Ёё Ђђ Єє Іі Її Ўў Џџ Ґґ Аа Яя"
+            << "";
     }
     void plansTheBlock() {
         QFETCH(QString, clipboard);
@@ -120,6 +127,21 @@ class PastePlanTest : public QObject {
         QTEST(BlockText(t, col, row, plan.width, plan.count), "after");
         QTEST(plan.note, "note");
         QVERIFY2(plan.WritesAny(), "every case writes something");
+        // The same block from the clipboard's UTF-8 bytes, as the grid
+        // pastes it.
+        const QByteArray utf8 = clipboard.toUtf8();
+        table::FilmTable fromBytes = NumberedTable(2, rowLimit);
+        const PastePlan bytesPlan =
+            PlanPasteUtf8(fromBytes, std::string_view(utf8.constData(), std::size_t(utf8.size())),
+                          col, row, rowsAddable);
+        QTEST(bytesPlan.count, "count");
+        QTEST(bytesPlan.width, "width");
+        QTEST(bytesPlan.added, "added");
+        QCOMPARE(int(bytesPlan.after.size()), bytesPlan.count);
+        for (int i = 0; i < bytesPlan.added; ++i) fromBytes.AddRow();
+        fromBytes.PutRows(row, bytesPlan.after);
+        QTEST(BlockText(fromBytes, col, row, bytesPlan.width, bytesPlan.count), "after");
+        QTEST(bytesPlan.note, "note");
     }
 
     // The clipboard's UTF-8 bytes read a block of rows at a time give the

@@ -10,6 +10,7 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include "ListWindowTest.h"
 #include "UiTestSupport.h"
 #include "text/Cp1251.h"
 #include "windows/FindBox.h"
@@ -46,16 +47,13 @@ QString RowFields(const TStringGrid& grid, int row) {
 
 }  // namespace
 
-class TableBlocksTest : public QObject {
+class TableBlocksTest : public ListWindowTest {
     Q_OBJECT
 
-  private slots:
-    void init() {
-        list_ = std::make_unique<ListInWindows>(kTwoFilms);
-        QVERIFY2(list_->dir.isValid(), "a temporary folder is needed");
-    }
-    void cleanup() { list_.reset(); }
+  public:
+    TableBlocksTest() : ListWindowTest(kTwoFilms) {}
 
+  private slots:
     // Ctrl+C of a selected block, of one cell, and of Ctrl+A's every field:
     // the film fields only, quoted where a spreadsheet needs it.
     void copyAsTabSeparatedUtf8_data() {
@@ -98,10 +96,10 @@ class TableBlocksTest : public QObject {
             QTest::keyClick(g, Qt::Key_C, Qt::ControlModifier);
             copied = QGuiApplication::clipboard()->text();
         });
-        Form1->openf(list_->path, OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QCOMPARE(copied.toUtf8(), utf8);
-        if (what != "all") QCOMPARE(ReadBytes(list_->path), kTwoFilms);
+        if (what != "all") QCOMPARE(ReadBytes(ListPath()), kTwoFilms);
     }
 
     // A spreadsheet's block with CR LF line ends and one at the very end,
@@ -137,8 +135,7 @@ class TableBlocksTest : public QObject {
         QFETCH(QStringList, rows);
         QFETCH(QByteArray, saved);
         QFETCH(QStringList, notes);
-        const QString path =
-            mode == OpenMode::kCreate ? list_->dir.filePath("new.fff") : list_->path;
+        const QString path = mode == OpenMode::kCreate ? Dir().filePath("new.fff") : ListPath();
         ModalScript script;
         QStringList shown;
         QString note;
@@ -302,7 +299,7 @@ class TableBlocksTest : public QObject {
         QFETCH(QString, html);
         QFETCH(QStringList, rows);
         QFETCH(QString, note);
-        const QString path = list_->dir.filePath("html.fff");
+        const QString path = Dir().filePath("html.fff");
         ModalScript script;
         QStringList shown;
         QString told;
@@ -385,9 +382,6 @@ class TableBlocksTest : public QObject {
         QCOMPARE(rowCount, 4);
         QVERIFY2(note.contains("Строки сверх предела таблицы не вставлены."), qPrintable(note));
     }
-
-  private:
-    std::unique_ptr<ListInWindows> list_;
 };
 
 QTEST_MAIN(TableBlocksTest)

@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "FilmListGenerator.h"
+#include "ListWindowTest.h"
 #include "UiTestSupport.h"
 #include "windows/FindBox.h"
 #include "windows/ListPrint.h"
@@ -145,16 +146,13 @@ QString Arrow(const TStringGrid* g) {
 
 }  // namespace
 
-class TableCatalogueTest : public QObject {
+class TableCatalogueTest : public ListWindowTest {
     Q_OBJECT
 
-  private slots:
-    void init() {
-        list_ = std::make_unique<ListInWindows>(kSolaris + kStalker + kHedgehog);
-        QVERIFY2(list_->dir.isValid(), "a temporary folder is needed");
-    }
-    void cleanup() { list_.reset(); }
+  public:
+    TableCatalogueTest() : ListWindowTest(kSolaris + kStalker + kHedgehog) {}
 
+  private slots:
     // A heading click sorts ascending, a second one descending, each one
     // step of the history; the numbers stay places, and Save writes the rows
     // in the order shown.
@@ -182,9 +180,9 @@ class TableCatalogueTest : public QObject {
             ClickHeading(g, 3);  // "Год": numbers
             look();
             f->BitBtn1->click();
-            saved = ReadBytes(list_->path);
+            saved = ReadBytes(ListPath());
         });
-        Form1->openf(list_->path, OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QCOMPARE(seen, (QStringList{
                            "none: 1 Солярис|2 Сталкер|3 Ёжик в тумане",
@@ -207,10 +205,10 @@ class TableCatalogueTest : public QObject {
             ClickHeading(f->StringGrid1, 6);  // "Оценка": the sign of "№1" first, then 5, 5
             titles = Titles(f->StringGrid1);
         });
-        Form1->openf(list_->path, OpenMode::kRead);
+        Form1->openf(ListPath(), OpenMode::kRead);
         QVERIFY_SCRIPT(script);
         QCOMPARE(titles, "1 Сталкер|2 Солярис|3 Ёжик в тумане");
-        QCOMPARE(ReadBytes(list_->path), kSolaris + kStalker + kHedgehog);
+        QCOMPARE(ReadBytes(ListPath()), kSolaris + kStalker + kHedgehog);
     }
 
     // Numbers inside text sort as numbers in any column: running times by
@@ -245,8 +243,8 @@ class TableCatalogueTest : public QObject {
         QString arrow;
         InTableWindow(script, [&](TForm2* f) { ClickHeading(f->StringGrid1, 2); });
         InTableWindow(script, [&](TForm2* f) { arrow = Arrow(f->StringGrid1); });
-        Form1->openf(list_->path, OpenMode::kEdit);
-        Form1->openf(list_->path, OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QCOMPARE(arrow, "none");
     }
@@ -276,21 +274,21 @@ class TableCatalogueTest : public QObject {
         QFETCH(QString, name);
         QFETCH(QByteArray, start);
         QFETCH(QByteArray, holds);
-        const QString path = list_->dir.filePath(name);
+        const QString path = Dir().filePath(name);
         ModalScript script;
         InTableWindow(script, [&](TForm2* f) {
             ClickHeading(f->StringGrid1, 1);
             f->ExportClick();
         });
         ExportTo(script, filter, path);
-        Form1->openf(list_->path, OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         const QString written = name == "page" ? path + ".html" : path;
         QVERIFY2(QFile::exists(written), qPrintable(written + " is written"));
         const QByteArray bytes = ReadBytes(written);
         QVERIFY2(bytes.startsWith(start), bytes.left(60).constData());
         QVERIFY2(bytes.contains(holds), bytes.constData());
-        QCOMPARE(ReadBytes(list_->path), kSolaris + kStalker + kHedgehog);
+        QCOMPARE(ReadBytes(ListPath()), kSolaris + kStalker + kHedgehog);
     }
 
     // The list's own file is never an export's target.
@@ -298,15 +296,15 @@ class TableCatalogueTest : public QObject {
         ModalScript script;
         SeenMessage seen;
         InTableWindow(script, [&](TForm2* f) { f->ExportClick(); });
-        ExportTo(script, "CSV, UTF-8, запятая (*.csv)", list_->path);
+        ExportTo(script, "CSV, UTF-8, запятая (*.csv)", ListPath());
         script.Then<QMessageBox>("overwrite question", [](QMessageBox* box) {
             box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : box->accept();
         });
         script.ConfirmMessage(&seen);
-        Form1->openf(list_->path, OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QCOMPARE(seen.text, "Экспорт в файл самого списка невозможен");
-        QCOMPARE(ReadBytes(list_->path), kSolaris + kStalker + kHedgehog);
+        QCOMPARE(ReadBytes(ListPath()), kSolaris + kStalker + kHedgehog);
     }
 
     // "Печать…" through the print dialog to a PDF file: every row, and a
@@ -318,12 +316,12 @@ class TableCatalogueTest : public QObject {
             "printListToAPdfWriter prints the same way without it");
 #endif
         try {
-            testsupport::WriteGeneratedFilmList(FsPath(list_->path), 300);
+            testsupport::WriteGeneratedFilmList(FsPath(ListPath()), 300);
         } catch (const std::exception& e) {
             QFAIL(e.what());
         }
-        const QString plain = list_->dir.filePath("plain.pdf");
-        const QString withLong = list_->dir.filePath("long.pdf");
+        const QString plain = Dir().filePath("plain.pdf");
+        const QString withLong = Dir().filePath("long.pdf");
         ModalScript script;
         InTableWindow(script, [&](TForm2* f) {
             FocusGrid(f);
@@ -334,7 +332,7 @@ class TableCatalogueTest : public QObject {
             QTest::keyClick(f->StringGrid1, Qt::Key_P, Qt::ControlModifier);
         });
         for (const QString& pdf : {plain, withLong}) PrintToPdf(script, pdf);
-        Form1->openf(list_->path, OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         const QByteArray first = ReadBytes(plain), second = ReadBytes(withLong);
         QVERIFY2(first.startsWith("%PDF") && second.startsWith("%PDF"), "PDF files");
@@ -367,12 +365,12 @@ class TableCatalogueTest : public QObject {
         // Enough films for a print of many seconds, so that it is stopped
         // well before its end.
         try {
-            testsupport::WriteGeneratedFilmList(FsPath(list_->path), 50000);
+            testsupport::WriteGeneratedFilmList(FsPath(ListPath()), 50000);
         } catch (const std::exception& e) {
             QFAIL(e.what());
         }
-        const QByteArray listBytes = ReadBytes(list_->path);
-        const QString pdf = list_->dir.filePath("films.pdf");
+        const QByteArray listBytes = ReadBytes(ListPath());
+        const QString pdf = Dir().filePath("films.pdf");
         WriteBytes(pdf, "an earlier print");
         ModalScript script;
         QString label, firstTitle, edited;
@@ -403,13 +401,13 @@ class TableCatalogueTest : public QObject {
                 cancel->click();
             }
         });
-        Form1->openf(list_->path, OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QVERIFY2(label.startsWith("Печать…"), qPrintable("the progress window said " + label));
         QCOMPARE(ReadBytes(pdf), QByteArray("an earlier print"));
-        QCOMPARE(QDir(list_->dir.path()).entryList(QDir::Files | QDir::Hidden),
+        QCOMPARE(QDir(Dir().path()).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{"films.fff", "films.pdf"}));
-        QCOMPARE(ReadBytes(list_->path), listBytes);
+        QCOMPARE(ReadBytes(ListPath()), listBytes);
         QVERIFY2(stopped, "the table window modal again after the print");
         // F2 selects the cell's text, which the letter typed replaces.
         QVERIFY2(!firstTitle.isEmpty() && edited == "X",
@@ -441,11 +439,11 @@ class TableCatalogueTest : public QObject {
         QFETCH(int, fewest);
         QFETCH(int, most);
         try {
-            testsupport::WriteGeneratedFilmList(FsPath(list_->path), 300);
+            testsupport::WriteGeneratedFilmList(FsPath(ListPath()), 300);
         } catch (const std::exception& e) {
             QFAIL(e.what());
         }
-        const QString pdf = list_->dir.filePath("films.pdf");
+        const QString pdf = Dir().filePath("films.pdf");
         ModalScript script;
         InTableWindow(script, [&](TForm2* f) {
             TStringGrid* g = f->StringGrid1;
@@ -459,7 +457,7 @@ class TableCatalogueTest : public QObject {
             QTest::keyClick(g, Qt::Key_P, Qt::ControlModifier);
         });
         PrintToPdf(script, pdf, selection);
-        Form1->openf(list_->path, OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         const int pages = PdfPages(ReadBytes(pdf));
         QVERIFY2(pages >= fewest && pages <= most,
@@ -480,10 +478,10 @@ class TableCatalogueTest : public QObject {
             pdf.setPageSize(QPageSize(QPageSize::A4));
             return PrintList(pdf, films, rows, "films.fff");
         };
-        const int pages = print(list_->dir.filePath("plain.pdf"));
+        const int pages = print(Dir().filePath("plain.pdf"));
         films.SetCells(2, 7, std::string(3000, 'W'));
-        const int longer = print(list_->dir.filePath("long.pdf"));
-        QCOMPARE(PdfPages(ReadBytes(list_->dir.filePath("plain.pdf"))), pages);
+        const int longer = print(Dir().filePath("long.pdf"));
+        QCOMPARE(PdfPages(ReadBytes(Dir().filePath("plain.pdf"))), pages);
         QVERIFY2(pages >= 300 / 80, qPrintable(QString("300 rows on %1 pages").arg(pages)));
         QVERIFY2(
             longer >= pages + 1,
@@ -540,11 +538,35 @@ class TableCatalogueTest : public QObject {
     // "только совпадающие строки": only the rows holding the text are shown,
     // numbered by their places; editing, adding a row, find, sort and copy
     // go on in them; Save writes every row; unticking or closing the box
-    // shows all again, and so does the next showing.
+    // shows all again, and so does the next showing. The heading clicked
+    // sorts one shown film against the added empty row, or two shown films
+    // that change places: the rows shown follow them to their new order.
+    void onlyMatchingRowsAreShown_data() {
+        QTest::addColumn<QString>("text");       // the find box's text at the click
+        QTest::addColumn<int>("heading");        // the film field column clicked
+        QTest::addColumn<QString>("foundAt");    // the shown row F3 went to
+        QTest::addColumn<QString>("sorted");     // the rows shown after the click
+        QTest::addColumn<QString>("matching");   // those shown when ticked again
+        QTest::addColumn<QStringList>("order");  // every title in the sorted order
+        QTest::newRow("a film and the added row, by title")
+            << "сталкер" << 1 << "0"
+            << "3 Сталкер|4 "
+            << "3 Сталкер" << QStringList{"Ёжик в тумане", "Солярис", "Сталкер", ""};
+        QTest::newRow("two films changing places, by genre")
+            << "с" << 2 << "0"
+            << "1 Сталкер|2 Солярис"
+            << "1 Сталкер|2 Солярис" << QStringList{"Сталкер", "Солярис", "Ёжик в тумане", ""};
+    }
     void onlyMatchingRowsAreShown() {
+        QFETCH(QString, text);
+        QFETCH(int, heading);
+        QFETCH(QString, foundAt);
+        QFETCH(QString, sorted);
+        QFETCH(QString, matching);
+        QFETCH(QStringList, order);
         ModalScript script;
         QStringList seen;
-        QString copied, foundAt, pasteNote;
+        QString copied, foundRow, pasteNote;
         InTableWindow(script, [&](TForm2* f) {
             TStringGrid* g = f->StringGrid1;
             auto look = [&](const QString& what) {
@@ -577,11 +599,11 @@ class TableCatalogueTest : public QObject {
             QGuiApplication::clipboard()->setText("x\ty\n");
             pasteNote = g->PasteBlock();
             g->setCurrentIndex(g->model()->index(1, 0));
-            f->Finder()->TextField()->setText("сталкер");
+            f->Finder()->TextField()->setText(text);
             FocusGrid(f);
             QTest::keyClick(g, Qt::Key_F3);
-            foundAt = QString::number(g->currentIndex().row());
-            ClickHeading(g, 1);  // the shown rows stay the same films
+            foundRow = QString::number(g->currentIndex().row());
+            ClickHeading(g, heading);  // the shown rows stay the same films
             look("sorted");
             f->BitBtn1->click();
             f->Finder()->OnlyMatchesBox()->setChecked(false);
@@ -599,32 +621,36 @@ class TableCatalogueTest : public QObject {
             seen << "next showing: " + rows.join('|') +
                         (f->Finder()->OnlyMatchesBox()->isChecked() ? " (ticked)" : "");
         });
-        Form1->openf(list_->path, OpenMode::kEdit);
-        Form1->openf(list_->path, OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
+        QStringList all;
+        for (int i = 0; i < order.size(); ++i) all << QString::number(i + 1) + " " + order[i];
         QCOMPARE(seen, (QStringList{
                            "ticked: 1 Солярис|2 Сталкер",
                            "typed on: 2 Сталкер",
                            "row added: 2 Сталкер|4 ",
-                           "sorted: 3 Сталкер|4 ",
-                           "unticked: 1 Ёжик в тумане|2 Солярис|3 Сталкер|4 ",
-                           "ticked again: 3 Сталкер",
-                           "box closed: 1 Ёжик в тумане|2 Солярис|3 Сталкер|4 ",
-                           "next showing: Ёжик в тумане|Солярис|Сталкер|",
+                           "sorted: " + sorted,
+                           "unticked: " + all.join('|'),
+                           "ticked again: " + matching,
+                           "box closed: " + all.join('|'),
+                           "next showing: " + order.join('|'),
                        }));
         QCOMPARE(copied.trimmed(), "Сталкер");
         QCOMPARE(pasteNote, "Вставка блока недоступна, пока показаны только совпадающие строки.");
-        QCOMPARE(foundAt, "0");
+        QCOMPARE(foundRow, foundAt);
         // Save wrote every row, the hidden ones too, in the order of the sort,
         // with the edit made in a shown row.
-        const QByteArray saved = ReadBytes(list_->path);
         QByteArray stalker = kStalker;
         stalker.replace("\r\n\r\n1979", "\r\n\xC4\xF0\xE0\xEC\xE0\r\n1979");  // "Драма"
-        QCOMPARE(saved, kHedgehog + kSolaris + stalker + "\r\n\r\n\r\n\r\n\r\n\r\n");
+        const QMap<QString, QByteArray> films = {{"Солярис", kSolaris},
+                                                 {"Сталкер", stalker},
+                                                 {"Ёжик в тумане", kHedgehog},
+                                                 {"", "\r\n\r\n\r\n\r\n\r\n\r\n"}};
+        QByteArray expected;
+        for (const QString& title : order) expected += films.value(title);
+        QCOMPARE(ReadBytes(ListPath()), expected);
     }
-
-  private:
-    std::unique_ptr<ListInWindows> list_;
 };
 
 QTEST_MAIN(TableCatalogueTest)

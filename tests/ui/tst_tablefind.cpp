@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "FilmListGenerator.h"
+#include "ListWindowTest.h"
 #include "UiTestSupport.h"
 #include "grid/RowFilter.h"
 #include "windows/FindBox.h"
@@ -26,16 +27,13 @@ QString Current(const TStringGrid* g) {
 
 }  // namespace
 
-class TableFindTest : public QObject {
+class TableFindTest : public ListWindowTest {
     Q_OBJECT
 
-  private slots:
-    void init() {
-        list_ = std::make_unique<ListInWindows>(kThreeFilms);
-        QVERIFY2(list_->dir.isValid(), "a temporary folder is needed");
-    }
-    void cleanup() { list_.reset(); }
+  public:
+    TableFindTest() : ListWindowTest(kThreeFilms) {}
 
+  private slots:
     // "только совпадающие строки" over a list searched in many slices, its
     // keys typed faster than a search ends (each arrives while one runs):
     // once the searches end, the rows shown are exactly those with a field
@@ -62,7 +60,7 @@ class TableFindTest : public QObject {
         QFETCH(QString, then);
         QFETCH(bool, editWhileSearching);
         try {
-            testsupport::WriteGeneratedFilmList(FsPath(list_->path), 5000);
+            testsupport::WriteGeneratedFilmList(FsPath(ListPath()), 5000);
         } catch (const std::exception& e) {
             QFAIL(e.what());
         }
@@ -117,7 +115,7 @@ class TableFindTest : public QObject {
             current =
                 g->currentIndex().isValid() ? QString::number(g->currentIndex().row()) : "none";
         });
-        Form1->openf(list_->path, OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QVERIFY2(searchedWhileTyping, "the keys came while a search ran");
         QVERIFY2(wrong.isEmpty(), qPrintable(typed + ": " + wrong.join(", ")));
@@ -164,13 +162,13 @@ class TableFindTest : public QObject {
             boxClosed = !box->isVisible();
             windowOpen = f->isVisible();
         });
-        Form1->openf(list_->path, OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QVERIFY2(boxOpened, "Ctrl+F opens the find box");
         QCOMPARE(steps, (QStringList{"2,1 ", "1,2 ", "2,1 поиск продолжен с начала",
                                      "1,2 поиск продолжен с конца", "2,1 ", "1,2 ", "2,1 "}));
         QVERIFY2(boxClosed && windowOpen, "Escape closes the box, not the window");
-        QCOMPARE(ReadBytes(list_->path), kThreeFilms);
+        QCOMPARE(ReadBytes(ListPath()), kThreeFilms);
     }
 
     // Each pair differs in case only: found without "с учётом регистра",
@@ -291,7 +289,7 @@ class TableFindTest : public QObject {
             at = Current(g);
             note = f->Finder()->Note();
         });
-        Form1->openf(list_->path, OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QCOMPARE(at, "3,2");
         QCOMPARE(note, "не найдено");
@@ -323,8 +321,8 @@ class TableFindTest : public QObject {
             f->Finder()->NextButton()->click();
             found = Current(g) + " " + f->Finder()->Note();
         });
-        Form1->openf(list_->path, OpenMode::kEdit);
-        Form1->openf(list_->path, OpenMode::kRead);
+        Form1->openf(ListPath(), OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kRead);
         QVERIFY_SCRIPT(script);
         QCOMPARE(text, QString());
         QCOMPARE(note, QString());
@@ -349,16 +347,13 @@ class TableFindTest : public QObject {
             steps << Current(g) + " " + f->Finder()->Note();
             rows = GridRows(g);
         });
-        Form1->openf(list_->path, OpenMode::kRead);
+        Form1->openf(ListPath(), OpenMode::kRead);
         QVERIFY_SCRIPT(script);
         QCOMPARE(steps, (QStringList{"1,3 ", "1,3 поиск продолжен с конца"}));
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.mid(0, 2), kTwoFilmRows);
-        QCOMPARE(ReadBytes(list_->path), kThreeFilms);
+        QCOMPARE(ReadBytes(ListPath()), kThreeFilms);
     }
-
-  private:
-    std::unique_ptr<ListInWindows> list_;
 };
 
 QTEST_MAIN(TableFindTest)

@@ -6,6 +6,7 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include "ListWindowTest.h"
 #include "UiTestSupport.h"
 
 namespace {
@@ -29,16 +30,13 @@ void RedoY(TStringGrid* g) { QTest::keyClick(g, Qt::Key_Y, Qt::ControlModifier);
 
 }  // namespace
 
-class TableHistoryTest : public QObject {
+class TableHistoryTest : public ListWindowTest {
     Q_OBJECT
 
-  private slots:
-    void init() {
-        list_ = std::make_unique<ListInWindows>(kTwoFilms);
-        QVERIFY2(list_->dir.isValid(), "a temporary folder is needed");
-    }
-    void cleanup() { list_.reset(); }
+  public:
+    TableHistoryTest() : ListWindowTest(kTwoFilms) {}
 
+  private slots:
     // A typed edit, an added row and a paste, undone one step at a time
     // back to the loaded list and redone with both redo keys; saving in
     // between keeps the history.
@@ -53,7 +51,7 @@ class TableHistoryTest : public QObject {
             TypeIntoCell(g, "Драма");
             seen << GridRows(g);
             f->BitBtn1->click();
-            savedAfterEdit = ReadBytes(list_->path);
+            savedAfterEdit = ReadBytes(ListPath());
             FocusGrid(f);
             f->Button1->click();
             seen << GridRows(g);
@@ -75,7 +73,7 @@ class TableHistoryTest : public QObject {
             RedoShiftZ(g);
             seen << GridRows(g);
         });
-        Form1->openf(list_->path, OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         const QStringList edited = {kTwoFilmRows[0], "2|Сталкер|Драма|1979|163||№1"};
         const QStringList added = edited + QStringList{"3||||||"};
@@ -110,7 +108,7 @@ class TableHistoryTest : public QObject {
             rowsAgain = GridRows(g);
         });
         Form1->openf("", OpenMode::kCreate);
-        Form1->openf(list_->path, OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QVERIFY2(canUndoFirst, "the edit and the row were steps");
         QVERIFY2(!canUndoAgain, "a new showing starts with no history");
@@ -140,7 +138,7 @@ class TableHistoryTest : public QObject {
             rows = GridRows(g);
             steps = g->History()->count();
         });
-        Form1->openf(list_->path, OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QCOMPARE(editorText, "Сталкер");
         QCOMPARE(rows,
@@ -164,15 +162,12 @@ class TableHistoryTest : public QObject {
             RedoY(g);
             seen << GridRows(g);
         });
-        Form1->openf(list_->path, OpenMode::kRead);
+        Form1->openf(ListPath(), OpenMode::kRead);
         QVERIFY_SCRIPT(script);
         const QStringList edited = {"1|Солярис|Фантастика|1972|166|Тарковский|4", kTwoFilmRows[1]};
         QCOMPARE(seen, (QList<QStringList>{edited, kTwoFilmRows, edited}));
-        QCOMPARE(ReadBytes(list_->path), kTwoFilms);
+        QCOMPARE(ReadBytes(ListPath()), kTwoFilms);
     }
-
-  private:
-    std::unique_ptr<ListInWindows> list_;
 };
 
 QTEST_MAIN(TableHistoryTest)

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "FilmListGenerator.h"
+#include "ListWindowTest.h"
 #include "UiTestSupport.h"
 #include "windows/FindBox.h"
 
@@ -42,16 +43,13 @@ const QDateTime kOldTime(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
 
 }  // namespace
 
-class TableKeyboardTest : public QObject {
+class TableKeyboardTest : public ListWindowTest {
     Q_OBJECT
 
-  private slots:
-    void init() {
-        list_ = std::make_unique<ListInWindows>(kTwoFilms);
-        QVERIFY2(list_->dir.isValid(), "a temporary folder is needed");
-    }
-    void cleanup() { list_.reset(); }
+  public:
+    TableKeyboardTest() : ListWindowTest(kTwoFilms) {}
 
+  private slots:
     // The window is shown after the keyboard was on "Сохранить" in its last
     // showing: typing and Enter edit the table, and nothing is saved.
     void reopenedWindowHasTheKeyboardInTheTable_data() {
@@ -71,11 +69,11 @@ class TableKeyboardTest : public QObject {
             FocusGrid(f);
             ReachSaveButton(f, how);
         });
-        Form1->openf(list_->path, OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
         QVERIFY_SCRIPT(first);
-        const QByteArray bytes = ReadBytes(list_->path);
+        const QByteArray bytes = ReadBytes(ListPath());
         {
-            QFile file(list_->path);
+            QFile file(ListPath());
             QVERIFY2(file.open(QIODevice::ReadWrite) &&
                          file.setFileTime(kOldTime, QFileDevice::FileModificationTime),
                      "the list's time is set back");
@@ -93,15 +91,15 @@ class TableKeyboardTest : public QObject {
             TypeThenEnter("abc");
             title = f->StringGrid1->Cells(1, 1);
         });
-        const QString name = mode == OpenMode::kCreate ? QString() : list_->path;
+        const QString name = mode == OpenMode::kCreate ? QString() : ListPath();
         Form1->openf(name, quint8(mode));
         QVERIFY_SCRIPT(second);
         QVERIFY2(focus == Form2->StringGrid1,
                  qPrintable("the keyboard is in " + (focus ? focus->objectName() : "nothing")));
         QCOMPARE(current, Form2->StringGrid1->model()->index(0, 0));
         QCOMPARE(title, "abc");
-        QCOMPARE(ReadBytes(list_->path), bytes);
-        QCOMPARE(QFileInfo(list_->path).lastModified().toUTC(), kOldTime);
+        QCOMPARE(ReadBytes(ListPath()), bytes);
+        QCOMPARE(QFileInfo(ListPath()).lastModified().toUTC(), kOldTime);
     }
 
     // Every table command answers while a button has the keyboard, and a
@@ -145,7 +143,7 @@ class TableKeyboardTest : public QObject {
             findShown = f->Finder()->isVisible();
             f->Finder()->hide();
         });
-        Form1->openf(list_->path, OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QCOMPARE(focusName, how == "click" ? "StringGrid1" : "BitBtn1");
         if (command == "Ctrl+Z") QCOMPARE(title, "Солярис");
@@ -167,7 +165,7 @@ class TableKeyboardTest : public QObject {
             shown = f->StringGrid1->RedoAction()->shortcut();
             keys = f->StringGrid1->RedoAction()->shortcuts();
         });
-        Form1->openf(list_->path, OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
 #ifdef _WIN32
         QCOMPARE(shown, QKeySequence(Qt::CTRL | Qt::Key_Y));
@@ -192,7 +190,7 @@ class TableKeyboardTest : public QObject {
         QFETCH(int, row);
         QFETCH(QString, scroll);
         try {
-            testsupport::WriteGeneratedFilmList(FsPath(list_->path), 500);
+            testsupport::WriteGeneratedFilmList(FsPath(ListPath()), 500);
         } catch (const std::exception& e) {
             QFAIL(e.what());
         }
@@ -218,7 +216,7 @@ class TableKeyboardTest : public QObject {
             at = menu->pos();
             menu->close();
         });
-        Form1->openf(list_->path, OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QVERIFY2(
             window.contains(at),
@@ -248,7 +246,7 @@ class TableKeyboardTest : public QObject {
         QFETCH(int, films);
         QFETCH(int, added);
         try {
-            testsupport::WriteGeneratedFilmList(FsPath(list_->path), std::size_t(films));
+            testsupport::WriteGeneratedFilmList(FsPath(ListPath()), std::size_t(films));
         } catch (const std::exception& e) {
             QFAIL(e.what());
         }
@@ -288,13 +286,10 @@ class TableKeyboardTest : public QObject {
                                           : QString("last row whole at the bottom"));
             }
         });
-        Form1->openf(list_->path, OpenMode::kEdit);
+        Form1->openf(ListPath(), OpenMode::kEdit);
         QVERIFY_SCRIPT(script);
         QCOMPARE(seen, expected);
     }
-
-  private:
-    std::unique_ptr<ListInWindows> list_;
 };
 
 QTEST_MAIN(TableKeyboardTest)

@@ -11,20 +11,15 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include "ListWindowTest.h"
 #include "UiTestSupport.h"
 #include "file/FilmFile.h"
 #include "windows/FindBox.h"
 
-class TableWindowTest : public QObject {
+class TableWindowTest : public ListWindowTest {
     Q_OBJECT
 
   private slots:
-    void init() {
-        fixture_ = std::make_unique<WindowsInFolder>();
-        QVERIFY2(fixture_->dir.isValid(), "a temporary folder is needed");
-    }
-    void cleanup() { fixture_.reset(); }
-
     void looksAsLaidOut() {
         ModalScript script;
         InTableWindow(script, [](TForm2* f) {
@@ -84,11 +79,11 @@ class TableWindowTest : public QObject {
         Form1->openf("", OpenMode::kCreate);
         QVERIFY_SCRIPT(script);  // a message box would be unexpected
         QCOMPARE(caption, "");
-        QVERIFY2(QDir(fixture_->dir.path()).isEmpty(), "no file written");
+        QVERIFY2(QDir(Dir().path()).isEmpty(), "no file written");
     }
 
     void newNameGetsExtensionAndLaterSavesAreSilent() {
-        const QString typed = fixture_->dir.filePath("новый");
+        const QString typed = Dir().filePath("новый");
         const QString saved = typed + ".fff";
         ModalScript script;
         QString caption;
@@ -109,11 +104,11 @@ class TableWindowTest : public QObject {
         QCOMPARE(caption, AsShown(saved));
         QCOMPARE(first, QByteArray("\xCF\xE5\xF0\xE2\xFB\xE9\r\n\r\n\r\n\r\n\r\n\r\n"));
         QCOMPARE(second, first + "\xC2\xF2\xEE\xF0\xEE\xE9\r\n\r\n\r\n\r\n\r\n\r\n");
-        QCOMPARE(QDir(fixture_->dir.path()).entryList(QDir::Files), QStringList{"новый.fff"});
+        QCOMPARE(QDir(Dir().path()).entryList(QDir::Files), QStringList{"новый.fff"});
     }
 
     void existingFileIsOverwrittenWithoutPrompt() {
-        const QString path = fixture_->dir.filePath("old.fff");
+        const QString path = Dir().filePath("old.fff");
         WriteBytes(path, QByteArray(5000, 'x'));
         ModalScript script;
         InTableWindow(script, [](TForm2* f) {
@@ -127,7 +122,7 @@ class TableWindowTest : public QObject {
     }
 
     void failingSaveShowsMessageAndKeepsName() {
-        const QString path = fixture_->dir.filePath("no/such/folder/list.fff");
+        const QString path = Dir().filePath("no/such/folder/list.fff");
         ModalScript script;
         SeenMessage first, second;
         QString caption;
@@ -216,7 +211,7 @@ class TableWindowTest : public QObject {
     }
 
     void cellBeingEditedCountsOnSave() {
-        const QString path = fixture_->dir.filePath("edit.fff");
+        const QString path = Dir().filePath("edit.fff");
         WriteBytes(path, "\r\n\r\n\r\n\r\n\r\n\r\n");
         ModalScript script;
         InTableWindow(script, [](TForm2* f) {
@@ -246,7 +241,7 @@ class TableWindowTest : public QObject {
         const QByteArray film =
             all + "\r\n\xC6\xE0\xED\xF0\r\n1975\r\n\x98\r\n" + all.mid(56) + "\r\n\xB9\r\n";
         const QByteArray before = film + film + film;
-        const QString path = fixture_->dir.filePath("все.fff");
+        const QString path = Dir().filePath("все.fff");
         WriteBytes(path, before);
         ModalScript script;
         QString shown;
@@ -267,7 +262,7 @@ class TableWindowTest : public QObject {
 
     void longPathNeverSizesTheWindow() {
         // 175 characters, as a deep folder gives.
-        QString path = fixture_->dir.path() + "/";
+        QString path = Dir().path() + "/";
         while (path.size() < 175 - 9) path += "папка-с-длинным-именем/";
         path = path.left(175 - 9);
         if (path.endsWith('/')) path.chop(1);
@@ -341,7 +336,7 @@ class TableWindowTest : public QObject {
     }
 
     void shortPathShownWholeWithoutTooltip() {
-        const QString path = fixture_->dir.filePath("films.fff");
+        const QString path = Dir().filePath("films.fff");
         WriteBytes(path, kTwoFilms);
         ModalScript script;
         QString shown, tip = "not asked";
@@ -364,7 +359,7 @@ class TableWindowTest : public QObject {
     }
     void tabLeavesTheGrid() {
         QFETCH(bool, editing);
-        const QString path = fixture_->dir.filePath("films.fff");
+        const QString path = Dir().filePath("films.fff");
         WriteBytes(path, kTwoFilms);
         ModalScript script;
         QStringList order;
@@ -413,7 +408,7 @@ class TableWindowTest : public QObject {
     }
 
     void arrowsMoveAndEnterStartsEditing() {
-        const QString path = fixture_->dir.filePath("films.fff");
+        const QString path = Dir().filePath("films.fff");
         WriteBytes(path, kTwoFilms);
         ModalScript script;
         QPoint moved;
@@ -546,7 +541,7 @@ class TableWindowTest : public QObject {
         QFETCH(QString, part);
         QFETCH(QString, name);
         QFETCH(QAccessible::Role, role);
-        const QString path = fixture_->dir.filePath("films.fff");
+        const QString path = Dir().filePath("films.fff");
         WriteBytes(path, kTwoFilms);
         ModalScript script;
         QString seenName, description, value;
@@ -586,7 +581,7 @@ class TableWindowTest : public QObject {
     }
     void screenReadersHearTheFile() {
         QFETCH(bool, fresh);
-        const QString path = fixture_->dir.filePath("films.fff");
+        const QString path = Dir().filePath("films.fff");
         if (!fresh) WriteBytes(path, kTwoFilms);
         ModalScript script;
         QStringList texts, values, descriptions;
@@ -639,7 +634,7 @@ class TableWindowTest : public QObject {
     }
 
     void screenReadersReadTheWholeTable() {
-        const QString path = fixture_->dir.filePath("films.fff");
+        const QString path = Dir().filePath("films.fff");
         WriteBytes(path, kTwoFilms);
         ModalScript script;
         QStringList seen;
@@ -714,9 +709,6 @@ class TableWindowTest : public QObject {
         QVERIFY(d->testOption(QFileDialog::DontUseNativeDialog));
 #endif
     }
-
-  private:
-    std::unique_ptr<WindowsInFolder> fixture_;
 };
 
 QTEST_MAIN(TableWindowTest)

@@ -8,6 +8,8 @@
 #include "base/Messages.h"
 #include "file/FilmFile.h"
 #include "grid/GridUndo.h"
+#include "model/TableHistory.h"
+#include "text/Cp1251.h"
 
 namespace {
 
@@ -37,32 +39,22 @@ QString ToolTipText(std::string_view bytes) {
     return out;
 }
 
-// The order putting the data rows but `rows` first, as they are, and then
-// `rows`, ascending: what removing `rows` from the end leaves is the list
-// without them.
-std::vector<int> RowsToEnd(int dataRows, const std::vector<int>& rows) {
-    std::vector<int> order;
-    order.reserve(std::size_t(dataRows));
-    std::size_t next = 0;
-    for (int r = 1; r <= dataRows; ++r) {
-        if (next < rows.size() && rows[next] == r) {
-            ++next;
-        } else {
-            order.push_back(r);
-        }
-    }
-    order.insert(order.end(), rows.begin(), rows.end());
-    return order;
-}
-
 }  // namespace
 
 FilmGridModel::FilmGridModel(QObject* parent)
     : QAbstractTableModel(parent), history_(new QUndoStack(this)) {}
 
+void FilmGridModel::DoAsStep(std::unique_ptr<table::TableStep> step) {
+    // Made first, so that nothing changes when there is no memory for it.
+    auto command = std::make_unique<GridStep>(std::move(step), table_, Views());
+    command->Do();
+    history_->push(command.release());
+}
+
 bool FilmGridModel::AddRowAsStep() {
-    if (AddRows(1) == 0) return false;
-    history_->push(new AddRowStep(this));
+    auto step = std::make_unique<table::AddRowsStep>(table_, 1);
+    if (step->Count() == 0) return false;
+    DoAsStep(std::move(step));
     return true;
 }
 
@@ -77,83 +69,109 @@ PastePlan FilmGridModel::PlanPasteUtf8At(std::string_view utf8, int col, int row
 
 void FilmGridModel::PasteAsStep(int col, int row, int width,
                                 std::vector<table::FilmTable::RowState> after, int added) {
-    // What the rows there hold is kept as their states: a few bytes a row,
-    // since the table never drops the text they lead to.
-    const int there = std::clamp(table_.RowCount() - row, 0, int(after.size()));
-    std::vector<table::FilmTable::RowState> before = table_.RowStates(row, there);
-    auto step = std::make_unique<PasteStep>(this, col, row, width, std::move(before), added);
-    AddRows(added);
-    PutRowStates(col, row, width, after);
-    step->SetAfter(std::move(after));
-    history_->push(step.release());
+    DoAsStep(std::make_unique<table::PasteStep>(table_, col, row, width, std::move(after), added));
 }
 
 void FilmGridModel::SortAsStep(int col, bool descending) {
-    std::vector<int> order = table::SortedRowOrder(table_, col, descending);
-    const int beforeCol = sortColumn_;
-    const bool beforeDescending = sortDescending_;
-    ReorderRows(order);
-    SetSorted(col, descending);
-    history_->push(
-        new SortStep(this, std::move(order), beforeCol, beforeDescending, col, descending));
+    DoAsStep(std::make_unique<table::SortStep>(table::SortedRowOrder(table_, col, descending),
+                                               table::SortStep::Key{sortColumn_, sortDescending_},
+                                               table::SortStep::Key{col, descending}));
 }
 
 void FilmGridModel::DeleteRowsAsStep(std::vector<int> rows) {
     if (rows.empty()) return;
-    const int dataRows = table_.RowCount() - 1;
-    // The rows' fields are kept as their states, a few bytes a row: the
-    // table keeps the text they lead to until it is loaded or reset.
-    std::vector<table::FilmTable::RowState> states;
-    states.reserve(rows.size());
-    for (const int r : rows) states.push_back(table_.RowStates(r, 1).front());
-    auto step = std::make_unique<DeleteRowsStep>(this, rows, dataRows, std::move(states));
-    DropRows(rows, dataRows);
-    history_->push(step.release());
+    DoAsStep(std::make_unique<table::DeleteRowsStep>(table_, std::move(rows)));
 }
 
-void FilmGridModel::DropRows(const std::vector<int>& rows, int dataRows) {
-    const int kept = dataRows - int(rows.size());
-    if (kept == 0) {
-        // The one row left becomes empty, as a new list's is.
-        const std::string_view none[table::FilmTable::kFieldCount] = {};
-        const std::vector<table::FilmTable::RowState> empty = {
-            table_.StageRow(1, 1, none, table::FilmTable::kFieldCount)};
-        DropLastRows(dataRows - 1);
-        PutRowStates(1, 1, table::FilmTable::kFieldCount, empty);
-        return;
+int FilmGridModel::ShownFrom(int row) const {
+    if (!filtered_) return row - 1;
+    return int(std::lower_bound(shown_.begin(), shown_.end(), row) - shown_.begin());
+}
+
+void FilmGridModel::Changing(const table::TableChange& change) {
+    using Kind = table::TableChange::Kind;
+    switch (change.kind) {
+        case Kind::RowsAdded:
+            // An added row is shown, whatever the find box keeps; room
+            // first, so that it cannot fail once the views are told.
+            if (filtered_) shown_.reserve(shown_.size() + std::size_t(change.count));
+            beginInsertRows({}, rowCount(), rowCount() + change.count - 1);
+            return;
+        case Kind::RowsDropped:
+            // The shown rows among those dropped are the last ones shown.
+            if (const int first = ShownFrom(change.row); first < rowCount()) {
+                beginRemoveRows({}, first, rowCount() - 1);
+            }
+            return;
+        case Kind::Reordered:
+            // The rows shown stay the same films, at their new places.
+            reordered_.clear();
+            if (filtered_) {
+                const std::vector<int> place = table::InvertedOrder(*change.order);
+                reordered_.reserve(shown_.size());
+                for (const int r : shown_) reordered_.push_back(place[std::size_t(r - 1)]);
+                std::sort(reordered_.begin(), reordered_.end());
+            }
+            // The places stay: a current cell or a selection stays where it
+            // was on screen, as a spreadsheet's does, over other films now.
+            emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+            return;
+        case Kind::Fields:
+        case Kind::Sorted:
+            return;
     }
-    ReorderRows(RowsToEnd(dataRows, rows));
-    DropLastRows(int(rows.size()));
 }
 
-void FilmGridModel::RestoreRows(const std::vector<int>& rows, int dataRows,
-                                const std::vector<table::FilmTable::RowState>& states) {
-    const int kept = dataRows - int(rows.size());
-    AddRows(dataRows - (table_.RowCount() - 1));
-    PutRowStates(1, kept + 1, table::FilmTable::kFieldCount, states);
-    if (kept > 0) ReorderRows(table::InvertedOrder(RowsToEnd(dataRows, rows)));
-}
-
-void FilmGridModel::ReorderRows(const std::vector<int>& order) {
-    // The places stay: a current cell or a selection stays where it was on
-    // screen, as a spreadsheet's does, over other films now.
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    try {
-        // The rows shown stay the same films, at their new places.
-        std::vector<int> shown;
-        if (filtered_) {
-            const std::vector<int> place = table::InvertedOrder(order);
-            shown.reserve(shown_.size());
-            for (const int r : shown_) shown.push_back(place[std::size_t(r - 1)]);
-            std::sort(shown.begin(), shown.end());
+void FilmGridModel::Changed(const table::TableChange& change) {
+    using Kind = table::TableChange::Kind;
+    switch (change.kind) {
+        case Kind::Fields: {
+            if (change.width <= 0) return;
+            // One signal for the block: a paste of thousands of rows would
+            // otherwise have the views repaint and re-ask for each cell.
+            // Only its rows shown are on screen.
+            const int first = ShownFrom(change.row);
+            const int last = ShownFrom(change.row + change.count) - 1;
+            if (last < first) return;
+            emit dataChanged(index(first, change.col - 1),
+                             index(last, change.col - 1 + change.width - 1),
+                             {Qt::DisplayRole, Qt::EditRole});
+            return;
         }
-        table_.ReorderRows(order);
-        if (filtered_) shown_.swap(shown);
-    } catch (...) {
-        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-        throw;
+        case Kind::RowsAdded:
+            if (filtered_) {
+                for (int i = 0; i < change.count; ++i) shown_.push_back(change.row + i);
+            }
+            endInsertRows();
+            return;
+        case Kind::RowsDropped: {
+            if (!filtered_) {
+                endRemoveRows();
+                return;
+            }
+            const std::size_t kept = std::size_t(ShownFrom(change.row));
+            const bool gone = kept < shown_.size();
+            shown_.resize(kept);
+            if (gone) endRemoveRows();
+            return;
+        }
+        case Kind::Reordered:
+            if (filtered_) shown_.swap(reordered_);
+            reordered_ = {};
+            emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+            return;
+        case Kind::Sorted:
+            SetSorted(change.col, change.descending);
+            return;
     }
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void FilmGridModel::Failed(const table::TableChange& change) {
+    // Only a reorder can fail once begun; the table is as it was.
+    if (change.kind == table::TableChange::Kind::Reordered) {
+        reordered_ = {};
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
 }
 
 void FilmGridModel::SetSorted(int col, bool descending) {
@@ -212,25 +230,6 @@ void FilmGridModel::ShowAll() {
     endResetModel();
 }
 
-void FilmGridModel::PutRowStates(int col, int row, int width,
-                                 const std::vector<table::FilmTable::RowState>& states) {
-    if (states.empty()) return;
-    table_.PutRows(row, states);
-    if (width <= 0) return;
-    // One signal for the block: a paste of thousands of rows would otherwise
-    // have the views repaint and re-ask for each cell. Only its rows shown
-    // are on screen.
-    int first = row - 1, last = row - 1 + int(states.size()) - 1;
-    if (filtered_) {
-        const int end = row + int(states.size());
-        first = int(std::lower_bound(shown_.begin(), shown_.end(), row) - shown_.begin());
-        last = int(std::lower_bound(shown_.begin(), shown_.end(), end) - shown_.begin()) - 1;
-        if (last < first) return;
-    }
-    emit dataChanged(index(first, col - 1), index(last, col - 1 + width - 1),
-                     {Qt::DisplayRole, Qt::EditRole});
-}
-
 int FilmGridModel::AddRows(int count) {
     const int room = table_.MaxDataRows() - (table_.RowCount() - 1);
     count = std::clamp(count, 0, room);
@@ -238,16 +237,8 @@ int FilmGridModel::AddRows(int count) {
     // Room first, so that adding the rows cannot fail once the views are
     // told they are coming.
     table_.ReserveRows(std::size_t(count));
-    // An added row is shown, whatever the find box keeps.
-    if (filtered_) shown_.reserve(shown_.size() + std::size_t(count));
-    const int first = rowCount();
-    const int tableFirst = table_.RowCount();
-    beginInsertRows({}, first, first + count - 1);
-    table_.AddRows(count);
-    if (filtered_) {
-        for (int i = 0; i < count; ++i) shown_.push_back(tableFirst + i);
-    }
-    endInsertRows();
+    const table::TableChange added{table::TableChange::Kind::RowsAdded, table_.RowCount(), count};
+    table::ChangeTold(Views(), added, [&] { table_.AddRows(count); });
     return count;
 }
 
@@ -255,20 +246,8 @@ void FilmGridModel::DropLastRows(int count) {
     const int now = table_.RowCount();
     count = std::clamp(count, 0, now - 2);  // row 1 always stays
     if (count == 0) return;
-    if (filtered_) {
-        // The shown rows among those dropped are the last ones shown.
-        const int kept =
-            int(std::lower_bound(shown_.begin(), shown_.end(), now - count) - shown_.begin());
-        const int gone = int(shown_.size()) - kept;
-        if (gone > 0) beginRemoveRows({}, kept, kept + gone - 1);
-        table_.SetRowCount(now - count);
-        shown_.resize(std::size_t(kept));
-        if (gone > 0) endRemoveRows();
-        return;
-    }
-    beginRemoveRows({}, now - 1 - count, now - 2);
-    table_.SetRowCount(now - count);
-    endRemoveRows();
+    const table::TableChange dropped{table::TableChange::Kind::RowsDropped, now - count, count};
+    table::ChangeTold(Views(), dropped, [&] { table_.SetRowCount(now - count); });
 }
 
 void FilmGridModel::SetRowCount(int n) {
@@ -314,6 +293,8 @@ void FilmGridModel::AddRow() { AddRows(1); }
 
 void FilmGridModel::Reset() {
     AllowDeferredReport();
+    // The history's records lead into text the reset frees.
+    history_->clear();
     InModelReset([this] {
         table_.Reset();
         shown_ = {};
@@ -324,6 +305,8 @@ void FilmGridModel::Reset() {
 
 bool FilmGridModel::Load(const std::function<bool(table::FilmTable&)>& fill) {
     AllowDeferredReport();
+    // The history's records lead into text the load frees.
+    history_->clear();
     bool ok = false;
     InModelReset([&] {
         shown_ = {};
@@ -384,9 +367,11 @@ bool FilmGridModel::setData(const QModelIndex& index, const QVariant& value, int
     try {
         if (role != Qt::EditRole) return false;
         if (!IsCell(index)) return false;
-        std::string after;
-        if (!EncodeCell(value.toString(), after)) return false;
-        return SetEditedBytes(index, std::move(after));
+        // Encoded alone: the table looks for CR, LF and Ctrl+Z as it takes
+        // the bytes.
+        std::optional<std::string> after = table::EncodeCp1251(Utf16(value.toString()));
+        if (!after) return false;
+        return SetEditedBytes(index, std::move(*after));
     } catch (...) {
         ReportAfterEvent();
         return false;
@@ -395,16 +380,22 @@ bool FilmGridModel::setData(const QModelIndex& index, const QVariant& value, int
 
 bool FilmGridModel::SetEditedBytes(const QModelIndex& index, std::string after) {
     if (!IsCell(index)) return false;
-    if (table::FilmTable::HoldsForbiddenByte(after)) return false;
     const int col = index.column() + 1;
     const int row = TableRow(index.row());
-    std::string before(table_.Cells(col, row));
-    if (before == after) return true;
-    SetCellBytes(col, row, after);
-    emit cellEdited(col, row, before, after);
+    if (table_.Cells(col, row) == after) return true;
+    // The step takes the bytes into the table, kept from now on where they
+    // are, and keeps the row's records before and after.
+    std::unique_ptr<table::CellEditStep> edit;
+    try {
+        edit = std::make_unique<table::CellEditStep>(table_, col, row, std::move(after));
+    } catch (const std::invalid_argument&) {
+        return false;  // CR, LF or Ctrl+Z
+    }
+    auto command = std::make_unique<GridStep>(std::move(edit), table_, Views());
+    command->Do();
     // Called from an editor's commit, where nothing may throw: a step that
     // cannot be recorded is reported once the event is done.
-    RunGuarded([&] { history_->push(new CellEditStep(this, col, row, before, after)); });
+    RunGuarded([&] { history_->push(command.release()); });
     return true;
 }
 

@@ -5,18 +5,26 @@
 #include <QString>
 #include <QUndoStack>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "grid/PastePlan.h"
 #include "model/FilmTable.h"
+#include "model/TableChange.h"
 
-// Owns the one film table. Model row r and column c show table cell
-// (c + 1, r + 1); the header row and the number column are header data.
-// The entry points Qt calls (data, setData, headerData, flags) never throw:
-// a failure gives an empty answer and one error report after the event.
-class FilmGridModel : public QAbstractTableModel {
+namespace table {
+class TableStep;
+}
+
+// Owns the one film table and its history. Model row r and column c show
+// table cell (c + 1, r + 1); the header row and the number column are
+// header data. The entry points Qt calls (data, setData, headerData, flags)
+// never throw: a failure gives an empty answer and one error report after
+// the event. The table's steps (model/TableHistory.h) tell it of each part
+// of their change, which it passes on to the views.
+class FilmGridModel : public QAbstractTableModel, private table::TableListener {
     Q_OBJECT
 
   public:
@@ -49,23 +57,20 @@ class FilmGridModel : public QAbstractTableModel {
     // Appends `count` numbered empty rows in one insertion; fewer when the
     // row limit comes first. Returns how many were added.
     int AddRows(int count);
-    // Drops the last `count` rows in one removal (the undoing of AddRows).
+    // Drops the last `count` rows in one removal; row 1 always stays.
     void DropLastRows(int count);
     // Writes a cell's Windows-1251 bytes as they are (the table drops CR, LF
     // and Ctrl+Z), telling the views as SetCells does.
     void SetCellBytes(int col, int row, std::string_view bytes);
-    // Puts rows' states (FilmTable::RowStates or StageRow) from `row` on,
-    // changing film fields `col` to `col + width - 1`; the views hear of it
-    // once for the whole block. The rows must be there.
-    void PutRowStates(int col, int row, int width,
-                      const std::vector<table::FilmTable::RowState>& states);
     // A view's edit of film field `index` as Windows-1251 bytes, which an
     // editor made fit already: setData without decoding and encoding a
-    // text of megabytes. False outside the film fields or when the bytes
-    // hold CR, LF or Ctrl+Z.
+    // text of megabytes, whose bytes the table then keeps as they are.
+    // False outside the film fields or when the bytes hold CR, LF or Ctrl+Z.
     bool SetEditedBytes(const QModelIndex& index, std::string after);
-    // The history of edits, added rows and pastes (Ctrl+Z, Ctrl+Y): every
-    // view's edit (setData, SetEditedBytes) is recorded in it as it is made.
+    // The history of edits, added rows, pastes, removed rows and sorts
+    // (Ctrl+Z, Ctrl+Y): every view's edit (setData, SetEditedBytes) is
+    // recorded in it as it is made. Loading or resetting the table empties
+    // it.
     QUndoStack* History() const { return history_; }
     // Appends a numbered row as one step of the history; false at the row
     // limit, where nothing is added.
@@ -86,22 +91,10 @@ class FilmGridModel : public QAbstractTableModel {
     // history: the rows below move up and the numbers stay 1, 2, ... A list
     // always has a row, so removing every row leaves one empty row.
     void DeleteRowsAsStep(std::vector<int> rows);
-    // Removes data rows `rows` (ascending, each once) of the `dataRows` there
-    // are: the doing and redoing of DeleteRowsAsStep.
-    void DropRows(const std::vector<int>& rows, int dataRows);
-    // Puts rows `rows` back, with their film fields' `states`, where they
-    // were among `dataRows` rows: the undoing of DropRows.
-    void RestoreRows(const std::vector<int>& rows, int dataRows,
-                     const std::vector<table::FilmTable::RowState>& states);
-    // Puts the film fields of data row order[i] in row i + 1 (a sort, or its
-    // undoing), telling the views of one change of layout.
-    void ReorderRows(const std::vector<int>& order);
     // The column of the last sort (1 to 6) and whether it went down; 0 when
     // the rows are in no sorted order the list knows of.
     int SortColumn() const { return sortColumn_; }
     bool SortDescending() const { return sortDescending_; }
-    // Marks the rows as sorted by `col` (0 for none), for the heading's arrow.
-    void SetSorted(int col, bool descending);
     // Shows only the data rows `rows` (ascending; others hidden), as the
     // find box's "только совпадающие строки" asks; model row r is then
     // table row rows[r]. Every row is still in the table and is saved.
@@ -148,14 +141,24 @@ class FilmGridModel : public QAbstractTableModel {
     void cornerChanged();
     // The rows are now sorted by `col` (1 to 6), or in no known order (0).
     void sortedChanged(int col, bool descending);
-    // A view's edit (setData) changed film field (`col`, `row`) from
-    // `before` to `after`, both Windows-1251 bytes.
-    void cellEdited(int col, int row, const std::string& before, const std::string& after);
 
   private:
+    // What the views are told of each part of a change of the table.
+    void Changing(const table::TableChange& change) override;
+    void Changed(const table::TableChange& change) override;
+    void Failed(const table::TableChange& change) override;
+    // This model as the listener the table's steps tell.
+    table::TableListener& Views() { return *this; }
+
     bool IsCell(const QModelIndex& index) const;
     // Runs `change` on the table inside one model reset.
     void InModelReset(const std::function<void()>& change);
+    // Does `step` and records it in the history.
+    void DoAsStep(std::unique_ptr<table::TableStep> step);
+    // Marks the rows as sorted by `col` (0 for none), for the heading's arrow.
+    void SetSorted(int col, bool descending);
+    // The first model row showing table row `row` or one below it.
+    int ShownFrom(int row) const;
 
     table::FilmTable table_;
     QUndoStack* history_;
@@ -164,4 +167,6 @@ class FilmGridModel : public QAbstractTableModel {
     // The table rows shown, ascending, while only some are.
     std::vector<int> shown_;
     bool filtered_ = false;
+    // The rows shown once the rows being reordered are.
+    std::vector<int> reordered_;
 };

@@ -11,15 +11,10 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTextLine>
 #include <algorithm>
-#include <cmath>
 
 #include "base/CellCodec.h"
-#include "base/CellText.h"
 #include "base/Messages.h"
-#include "longcell/LongCellLayout.h"
-#include "text/Cp1251.h"
 
 namespace {
 
@@ -31,16 +26,14 @@ using Pos = LongCellEditor::Pos;
 constexpr Pos kAccessibleChars = 4096;
 constexpr Pos kSelectionClipboardChars = 1024 * 1024;
 
-// Printable text typed without Ctrl, which goes into the text.
-bool IsTyping(const QKeyEvent* e) {
-    const QString typed = e->text();
-    return !typed.isEmpty() && typed[0].isPrint() && !(e->modifiers() & Qt::ControlModifier);
-}
-
 }  // namespace
 
 LongCellEditor::LongCellEditor(QWidget* parent)
-    : QAbstractScrollArea(parent), layout_(std::make_unique<LongCellLayout>(text_)) {
+    : QAbstractScrollArea(parent),
+      layout_(std::make_unique<LongCellLayout>(text_)),
+      view_(std::make_unique<LongCellViewport>(*layout_)),
+      control_(std::make_unique<LongCellControl>(text_, *layout_, *view_)) {
+    control_->SetListener(this);
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -55,10 +48,8 @@ LongCellEditor::~LongCellEditor() = default;
 
 void LongCellEditor::SetCellBytes(std::string_view bytes) {
     text_.Reset(bytes);
-    cursor_ = anchor_ = 0;
-    wantedX_ = -1;
+    control_->Reset();
     preedit_.clear();
-    layout_->Reset();
     UpdateScrollBar();
     viewport()->update();
     emit cursorPositionChanged();
@@ -81,9 +72,20 @@ QString LongCellEditor::TextRange(Pos from, Pos to) const {
 LongCellLayout& LongCellEditor::Layout() const {
     // The view's size and font as they are now, as the layout always read
     // them; what it laid out before keeps the old ones until forgotten.
-    layout_->SetView(font(), TextWidth(), viewport()->height());
-    layout_->SetPreedit(cursor_, preedit_, preeditCursor_);
+    layout_->SetView(font(), TextWidth());
+    layout_->SetPreedit(preedit_, preeditCursor_);
+    view_->SetView(viewport()->height(), fontMetrics().lineSpacing());
     return *layout_;
+}
+
+LongCellViewport& LongCellEditor::View() const {
+    Layout();
+    return *view_;
+}
+
+LongCellControl& LongCellEditor::Control() const {
+    Layout();
+    return *control_;
 }
 
 int LongCellEditor::LaidOutParagraphs() const { return layout_->LaidOutCount(); }
@@ -93,73 +95,77 @@ int LongCellEditor::TextWidth() const {
 }
 
 void LongCellEditor::UpdateScrollBar() {
-    LongCellLayout& layout = Layout();
-    const LongCellLayout::Top most = layout.ClampTop();
-    layout.SetBarUnit(fontMetrics().averageCharWidth());
+    LongCellViewport& view = View();
+    const LongCellViewport::Top most = view.ClampTop();
+    view.SetBarUnit(fontMetrics().averageCharWidth());
     QScrollBar* bar = verticalScrollBar();
     syncingBar_ = true;
-    bar->setRange(0, layout.BarValue(most));
+    bar->setRange(0, view.BarValue(most));
     bar->setSingleStep(1);
-    bar->setPageStep(std::max(1, viewport()->height() / std::max(1, fontMetrics().lineSpacing())));
-    bar->setValue(layout.BarValue(layout.TopOfView()));
+    bar->setPageStep(view.BarPageStep());
+    bar->setValue(view.BarValue(view.TopOfView()));
     syncingBar_ = false;
 }
 
 void LongCellEditor::scrollContentsBy(int, int) {
     if (syncingBar_) return;
-    Layout().ScrollToBarValue(verticalScrollBar()->value());
+    View().ScrollToBarValue(verticalScrollBar()->value());
     viewport()->update();
 }
 
 void LongCellEditor::LineStep(int lines) {
-    Layout().LineStep(lines);
+    View().LineStep(lines);
     UpdateScrollBar();
     viewport()->update();
 }
 
-void LongCellEditor::ScrollToCursor() { ScrollToPosition(cursor_); }
+void LongCellEditor::ScrollToCursor() { ScrollToPosition(CursorPosition()); }
 
 void LongCellEditor::ScrollToPosition(Pos pos) {
-    Layout().ScrollTo(pos);
+    View().ScrollTo(pos);
     UpdateScrollBar();
     viewport()->update();
 }
 
-QRect LongCellEditor::CharacterRect(Pos pos) const { return Layout().CharacterRect(pos); }
+QRect LongCellEditor::CharacterRect(Pos pos) const { return View().CharacterRect(pos); }
 
-QRect LongCellEditor::CursorRect() const { return Layout().CursorRect(cursor_, CursorWidth()); }
+QRect LongCellEditor::CursorRect() const {
+    return View().CursorRect(CursorPosition(), CursorWidth());
+}
 
 int LongCellEditor::CursorWidth() const {
     return std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this));
 }
 
-Pos LongCellEditor::PositionAt(QPoint point) const { return Layout().PositionAt(point); }
+Pos LongCellEditor::PositionAt(QPoint point) const { return View().PositionAt(point); }
 
-QList<LongCellEditor::ShownLine> LongCellEditor::ShownLines() const {
-    return Layout().ShownLines();
-}
+QList<LongCellEditor::ShownLine> LongCellEditor::ShownLines() const { return View().ShownLines(); }
 
 std::pair<Pos, Pos> LongCellEditor::LineAt(Pos pos) const { return Layout().LineAt(pos); }
 
 // Changing the text and the cursor --------------------------------------------
 
-void LongCellEditor::MoveTo(Pos pos, bool keepAnchor) {
-    pos = std::clamp<Pos>(pos, 0, Size());
-    const bool hadSelection = HasSelection();
-    if (pos != cursor_) text_.EndTyping();
-    cursor_ = pos;
-    if (!keepAnchor) anchor_ = pos;
-    wantedX_ = -1;
-    ScrollToCursor();
-    CursorMoved(hadSelection || HasSelection());
+void LongCellEditor::SetCursorPosition(Pos pos, bool keepAnchor) {
+    Control().MoveTo(pos, keepAnchor);
 }
 
+void LongCellEditor::SetSelection(Pos anchor, Pos cursor) {
+    Control().SetSelection(anchor, cursor);
+}
+
+void LongCellEditor::InsertText(const QString& text, bool typing) {
+    Control().InsertText(text, typing);
+}
+
+void LongCellEditor::RemoveRange(Pos from, Pos to) { Control().RemoveRange(from, to); }
+
 void LongCellEditor::CursorMoved(bool selectionChanged) {
+    UpdateScrollBar();
     RestartBlink();
     viewport()->update();
     emit cursorPositionChanged();
     if (QAccessible::isActive()) {
-        QAccessibleTextCursorEvent moved(this, AccessibleOffset(cursor_));
+        QAccessibleTextCursorEvent moved(this, AccessibleOffset(CursorPosition()));
         QAccessible::updateAccessibility(&moved);
         if (selectionChanged) {
             QAccessibleTextSelectionEvent selected(this, AccessibleOffset(SelectionStart()),
@@ -169,35 +175,23 @@ void LongCellEditor::CursorMoved(bool selectionChanged) {
     }
 }
 
-void LongCellEditor::SetCursorPosition(Pos pos, bool keepAnchor) { MoveTo(pos, keepAnchor); }
-
-void LongCellEditor::SetSelection(Pos anchor, Pos cursor) {
-    anchor_ = std::clamp<Pos>(anchor, 0, Size());
-    MoveTo(cursor, true);
+void LongCellEditor::TextChanging(const table::EditText::Change& change) {
+    removedForReaders_.clear();
+    if (!QAccessible::isActive() || change.removed == 0) return;
+    const Pos from = Pos(change.pos);
+    removedForReaders_ =
+        TextRange(from, from + std::min<Pos>(Pos(change.removed), kAccessibleChars));
 }
 
-void LongCellEditor::Replace(Pos from, Pos to, const std::string& bytes, bool typing) {
-    const QString removed =
-        RemovedByChange({table::EditText::Pos(from), table::EditText::Pos(to - from), 0});
-    const bool hadSelection = HasSelection();
-    const table::EditText::Change change =
-        text_.Replace(table::EditText::Pos(from), table::EditText::Pos(to - from), bytes, typing);
-    cursor_ = anchor_ = Pos(change.pos + change.inserted);
-    UpdateAfterChange(change, removed, hadSelection);
-}
-
-void LongCellEditor::UpdateAfterChange(const table::EditText::Change& change,
-                                       const QString& removed, bool hadSelection) {
+void LongCellEditor::TextChanged(const table::EditText::Change& change) {
+    UpdateScrollBar();
+    viewport()->update();
     const Pos pos = Pos(change.pos);
-    // The layouts the change moved go (see LongCellLayout::TextChanged).
-    Layout().TextChanged(pos);
-    wantedX_ = -1;
-    ScrollToCursor();
     emit contentsChanged(pos, Pos(change.removed), Pos(change.inserted));
     if (QAccessible::isActive()) {
         const int at = AccessibleOffset(pos);
         if (change.removed > 0) {
-            QAccessibleTextRemoveEvent gone(this, at, removed);
+            QAccessibleTextRemoveEvent gone(this, at, removedForReaders_);
             QAccessible::updateAccessibility(&gone);
         }
         if (change.inserted > 0) {
@@ -207,50 +201,29 @@ void LongCellEditor::UpdateAfterChange(const table::EditText::Change& change,
             QAccessible::updateAccessibility(&came);
         }
     }
-    CursorMoved(hadSelection);
+    removedForReaders_.clear();
 }
 
-void LongCellEditor::InsertText(const QString& text, bool typing) {
-    const ::CellText fitted = FitCellText(text);
-    if (!fitted.bytes.empty() || HasSelection()) {
-        Replace(SelectionStart(), SelectionEnd(), fitted.bytes, typing && !HasSelection());
-    }
-    if (!fitted.note.isEmpty()) emit noted(fitted.note);
-}
+void LongCellEditor::Noted(const QString& note) { emit noted(note); }
 
-void LongCellEditor::RemoveRange(Pos from, Pos to) {
-    from = std::clamp<Pos>(from, 0, Size());
-    to = std::clamp<Pos>(to, 0, Size());
-    if (from > to) std::swap(from, to);
-    if (from == to) return;
-    Replace(from, to, std::string(), false);
-}
-
-void LongCellEditor::undo() { TakeStep(false); }
-
-void LongCellEditor::redo() { TakeStep(true); }
-
-void LongCellEditor::TakeStep(bool redo) {
+// The slots are called from menus and shortcuts too, inside Qt's event
+// loop, which nothing may throw through.
+void LongCellEditor::undo() {
     try {
-        if (!(redo ? text_.CanRedo() : text_.CanUndo())) return;
-        const QString removed = RemovedByChange(redo ? text_.NextRedo() : text_.NextUndo());
-        const bool hadSelection = HasSelection();
-        const table::EditText::Change change = redo ? text_.Redo() : text_.Undo();
-        cursor_ = anchor_ = Pos(change.pos + change.inserted);
-        UpdateAfterChange(change, removed, hadSelection);
+        Control().Undo();
     } catch (...) {
         ReportAfterEvent();
     }
 }
 
-QString LongCellEditor::RemovedByChange(const table::EditText::Change& change) const {
-    if (!QAccessible::isActive() || change.removed == 0) return {};
-    const Pos from = Pos(change.pos);
-    return TextRange(from, from + std::min<Pos>(Pos(change.removed), kAccessibleChars));
+void LongCellEditor::redo() {
+    try {
+        Control().Redo();
+    } catch (...) {
+        ReportAfterEvent();
+    }
 }
 
-// The slots are called from menus and shortcuts too, inside Qt's event
-// loop, which nothing may throw through.
 void LongCellEditor::copy() const {
     try {
         if (!HasSelection()) return;
@@ -281,7 +254,7 @@ void LongCellEditor::paste() {
 
 void LongCellEditor::selectAll() {
     try {
-        SetSelection(0, Size());
+        Control().SelectAll();
     } catch (...) {
         ReportAfterEvent();
     }
@@ -296,63 +269,10 @@ void LongCellEditor::CopyToSelectionClipboard() const {
 
 // Events ----------------------------------------------------------------------
 
-namespace {
-
-// The keys the editor acts on itself, before any shortcut of the window.
-bool IsEditingKey(const QKeyEvent* e) {
-    static const QKeySequence::StandardKey kKeys[] = {
-        QKeySequence::Undo,
-        QKeySequence::Redo,
-        QKeySequence::Copy,
-        QKeySequence::Cut,
-        QKeySequence::Paste,
-        QKeySequence::SelectAll,
-        QKeySequence::Delete,
-        QKeySequence::DeleteStartOfWord,
-        QKeySequence::DeleteEndOfWord,
-        QKeySequence::MoveToNextChar,
-        QKeySequence::MoveToPreviousChar,
-        QKeySequence::MoveToNextWord,
-        QKeySequence::MoveToPreviousWord,
-        QKeySequence::MoveToNextLine,
-        QKeySequence::MoveToPreviousLine,
-        QKeySequence::MoveToNextPage,
-        QKeySequence::MoveToPreviousPage,
-        QKeySequence::MoveToStartOfLine,
-        QKeySequence::MoveToEndOfLine,
-        QKeySequence::MoveToStartOfDocument,
-        QKeySequence::MoveToEndOfDocument,
-        QKeySequence::SelectNextChar,
-        QKeySequence::SelectPreviousChar,
-        QKeySequence::SelectNextWord,
-        QKeySequence::SelectPreviousWord,
-        QKeySequence::SelectNextLine,
-        QKeySequence::SelectPreviousLine,
-        QKeySequence::SelectNextPage,
-        QKeySequence::SelectPreviousPage,
-        QKeySequence::SelectStartOfLine,
-        QKeySequence::SelectEndOfLine,
-        QKeySequence::SelectStartOfDocument,
-        QKeySequence::SelectEndOfDocument,
-    };
-    for (const QKeySequence::StandardKey key : kKeys) {
-        if (e->matches(key)) return true;
-    }
-    switch (e->key()) {
-        case Qt::Key_Backspace:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return true;
-        default:
-            break;
-    }
-    return IsTyping(e);
-}
-
-}  // namespace
-
 bool LongCellEditor::event(QEvent* e) {
-    if (e->type() == QEvent::ShortcutOverride && IsEditingKey(static_cast<QKeyEvent*>(e))) {
+    // The editing keys are the editor's, before any shortcut of the window.
+    if (e->type() == QEvent::ShortcutOverride &&
+        LongCellControl::IsEditingKey(*static_cast<QKeyEvent*>(e))) {
         e->accept();
         return true;
     }
@@ -360,95 +280,28 @@ bool LongCellEditor::event(QEvent* e) {
 }
 
 bool LongCellEditor::HandleKey(QKeyEvent* e) {
-    const auto moveOrSelect = [&](QKeySequence::StandardKey move, QKeySequence::StandardKey select,
-                                  const auto& where) {
-        if (e->matches(move) || e->matches(select)) {
-            MoveTo(where(), e->matches(select));
+    using Kind = LongCellControl::Operation::Kind;
+    const LongCellControl::Operation operation = LongCellControl::ForKey(*e);
+    switch (operation.kind) {
+        case Kind::kNone:
+            return false;
+        case Kind::kCopy:
+            copy();
             return true;
-        }
-        return false;
-    };
-    const auto vertical = [&](QKeySequence::StandardKey move, QKeySequence::StandardKey select,
-                              int lines, bool page) {
-        if (!e->matches(move) && !e->matches(select)) return false;
-        const Pos to = Layout().VerticalMove(cursor_, lines, wantedX_);
-        const int keepX = wantedX_;  // Up and Down keep aiming at one column
-        if (page) LineStep(lines);
-        MoveTo(to, e->matches(select));
-        wantedX_ = keepX;
-        return true;
-    };
-    const int pageLines =
-        std::max(1, viewport()->height() / std::max(1, fontMetrics().lineSpacing()) - 1);
-
-    // Enter ends the edit: the view's delegate takes the text in and closes
-    // the editor; a cell holds no line break to type.
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return true;
-    if (e->matches(QKeySequence::Undo)) return undo(), true;
-    if (e->matches(QKeySequence::Redo)) return redo(), true;
-    if (e->matches(QKeySequence::Copy)) return copy(), true;
-    if (e->matches(QKeySequence::Cut)) return cut(), true;
-    if (e->matches(QKeySequence::Paste)) return paste(), true;
-    if (e->matches(QKeySequence::SelectAll)) return selectAll(), true;
-    // The deleting keys take the selection where there is one, else what
-    // `range` gives around the cursor.
-    const auto erase = [&](const auto& range) {
-        if (HasSelection()) {
-            RemoveRange(SelectionStart(), SelectionEnd());
-        } else {
-            const std::pair<Pos, Pos> r = range();
-            RemoveRange(r.first, r.second);
-        }
-        return true;
-    };
-    if (e->matches(QKeySequence::DeleteStartOfWord)) {
-        return erase([&] { return std::pair(Layout().WordStart(cursor_), cursor_); });
+        case Kind::kCut:
+            cut();
+            return true;
+        case Kind::kPaste:
+            paste();
+            return true;
+        default:
+            Control().Do(operation);
+            break;
     }
-    if (e->matches(QKeySequence::DeleteEndOfWord)) {
-        return erase([&] { return std::pair(cursor_, Layout().WordEnd(cursor_)); });
+    if (operation.kind == Kind::kMove && (e->modifiers() & Qt::ShiftModifier)) {
+        CopyToSelectionClipboard();
     }
-    if (e->matches(QKeySequence::Delete)) {
-        return erase([&] { return std::pair(cursor_, cursor_ + 1); });
-    }
-    if (e->key() == Qt::Key_Backspace && !(e->modifiers() & Qt::ControlModifier)) {
-        return erase([&] { return std::pair(cursor_ - 1, cursor_); });
-    }
-    // Left and Right without Shift first close a selection at its side.
-    if (e->matches(QKeySequence::MoveToPreviousChar) && HasSelection()) {
-        return MoveTo(SelectionStart(), false), true;
-    }
-    if (e->matches(QKeySequence::MoveToNextChar) && HasSelection()) {
-        return MoveTo(SelectionEnd(), false), true;
-    }
-    if (moveOrSelect(QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar,
-                     [&] { return cursor_ - 1; }) ||
-        moveOrSelect(QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar,
-                     [&] { return cursor_ + 1; }) ||
-        moveOrSelect(QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord,
-                     [&] { return Layout().WordStart(cursor_); }) ||
-        moveOrSelect(QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord,
-                     [&] { return Layout().WordEnd(cursor_); }) ||
-        moveOrSelect(QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine,
-                     [&] { return LineAt(cursor_).first; }) ||
-        moveOrSelect(QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine,
-                     [&] { return Layout().LineEnd(cursor_); }) ||
-        moveOrSelect(QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument,
-                     [] { return Pos(0); }) ||
-        moveOrSelect(QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument,
-                     [&] { return Size(); }) ||
-        vertical(QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine, -1, false) ||
-        vertical(QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, 1, false) ||
-        vertical(QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage, -pageLines,
-                 true) ||
-        vertical(QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, pageLines, true)) {
-        if (e->modifiers() & Qt::ShiftModifier) CopyToSelectionClipboard();
-        return true;
-    }
-    if (IsTyping(e)) {
-        InsertText(e->text(), true);
-        return true;
-    }
-    return false;
+    return true;
 }
 
 void LongCellEditor::keyPressEvent(QKeyEvent* e) {
@@ -468,13 +321,12 @@ void LongCellEditor::inputMethodEvent(QInputMethodEvent* e) {
     try {
         if (!e->commitString().isEmpty() || e->replacementLength() > 0) {
             if (e->replacementLength() > 0 && !HasSelection()) {
-                const Pos from = cursor_ + e->replacementStart();
-                anchor_ = std::clamp<Pos>(from, 0, Size());
-                cursor_ = std::clamp<Pos>(from + e->replacementLength(), 0, Size());
+                const Pos from = CursorPosition() + e->replacementStart();
+                Control().SelectForReplacement(from, from + e->replacementLength());
             }
             InsertText(e->commitString(), true);
         }
-        const Pos k = Layout().ParagraphOf(cursor_);
+        const Pos k = Layout().ParagraphOf(CursorPosition());
         if (preedit_ != e->preeditString()) {
             preedit_ = e->preeditString();
             layout_->ForgetParagraph(k);
@@ -496,7 +348,7 @@ QVariant LongCellEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
         // by the queries that need it.
         const auto paragraph = [this] {
             const LongCellLayout& layout = Layout();
-            const Pos k = layout.ParagraphOf(cursor_);
+            const Pos k = layout.ParagraphOf(CursorPosition());
             return std::pair(layout.ParagraphStart(k), layout.ParagraphEnd(k));
         };
         switch (query) {
@@ -507,9 +359,9 @@ QVariant LongCellEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
             case Qt::ImFont:
                 return font();
             case Qt::ImCursorPosition:
-                return int(cursor_ - paragraph().first);
+                return int(CursorPosition() - paragraph().first);
             case Qt::ImAnchorPosition:
-                return int(std::clamp<Pos>(anchor_ - paragraph().first, 0, kSegmentChars * 2));
+                return int(std::clamp<Pos>(Anchor() - paragraph().first, 0, kSegmentChars * 2));
             case Qt::ImSurroundingText: {
                 const std::pair<Pos, Pos> p = paragraph();
                 return TextRange(p.first, p.second);
@@ -518,9 +370,9 @@ QVariant LongCellEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
                 return TextRange(SelectionStart(),
                                  std::min(SelectionEnd(), SelectionStart() + kAccessibleChars));
             case Qt::ImTextBeforeCursor:
-                return TextRange(cursor_ - kAccessibleChars, cursor_);
+                return TextRange(CursorPosition() - kAccessibleChars, CursorPosition());
             case Qt::ImTextAfterCursor:
-                return TextRange(cursor_, cursor_ + kAccessibleChars);
+                return TextRange(CursorPosition(), CursorPosition() + kAccessibleChars);
             case Qt::ImHints:
                 return int(Qt::ImhNone);
             default:
@@ -541,11 +393,13 @@ void LongCellEditor::paintEvent(QPaintEvent* e) {
         selected.setBackground(palette().brush(QPalette::Highlight));
         selected.setForeground(palette().brush(QPalette::HighlightedText));
         const bool showCursor = hasFocus() && cursorShown_;
-        const LongCellLayout& layout = Layout();
-        const Pos cursorParagraph = layout.ParagraphOf(cursor_);
+        const LongCellViewport& view = View();
+        const LongCellLayout& layout = *layout_;
+        const Pos cursor = CursorPosition();
+        const Pos cursorParagraph = layout.ParagraphOf(cursor);
         const qreal height = viewport()->height();
-        const std::vector<LongCellLayout::ShownParagraph> shown = layout.ShownParagraphs();
-        for (const LongCellLayout::ShownParagraph& s : shown) {
+        const std::vector<LongCellViewport::ShownParagraph> shown = view.ShownParagraphs();
+        for (const LongCellViewport::ShownParagraph& s : shown) {
             const LongCellLayout::Paragraph& p = *s.paragraph;
             QList<QTextLayout::FormatRange> ranges;
             const Pos a = std::max(SelectionStart(), p.start);
@@ -556,14 +410,15 @@ void LongCellEditor::paintEvent(QPaintEvent* e) {
             painter.setClipRect(QRectF(0, s.clipTop, viewport()->width(), height - s.clipTop));
             p.layout.draw(&painter, s.origin, ranges, clip);
             if (showCursor && s.index == cursorParagraph) {
-                const int rel = int(cursor_ - p.start) + (preedit_.isEmpty() ? 0 : preeditCursor_);
+                const int rel = int(cursor - p.start) + layout.PreeditShift();
                 p.layout.drawCursor(&painter, s.origin, rel, CursorWidth());
             }
             painter.restore();
         }
         // Layouts far from view go; those of the last paragraphs stay, for
         // the scroll bar's length.
-        layout.ForgetLayoutsAwayFrom(shown.empty() ? layout.TopParagraph() : shown.back().index + 1,
+        layout.ForgetLayoutsAwayFrom(view.TopParagraph(),
+                                     shown.empty() ? view.TopParagraph() : shown.back().index + 1,
                                      cursorParagraph);
     } catch (...) {
         ReportAfterEvent();
@@ -618,11 +473,11 @@ void LongCellEditor::mousePressEvent(QMouseEvent* e) {
     try {
         const Pos at = PositionAt(e->position().toPoint());
         if (e->button() == Qt::LeftButton) {
-            MoveTo(at, e->modifiers() & Qt::ShiftModifier);
+            Control().MoveTo(at, e->modifiers() & Qt::ShiftModifier);
             selecting_ = true;
         } else if (e->button() == Qt::MiddleButton &&
                    QGuiApplication::clipboard()->supportsSelection()) {
-            MoveTo(at, false);
+            Control().MoveTo(at, false);
             const QString text = QGuiApplication::clipboard()->text(QClipboard::Selection);
             if (!text.isEmpty()) InsertText(text);
         }
@@ -644,7 +499,7 @@ void LongCellEditor::mouseMoveEvent(QMouseEvent* e) {
             LineStep(1);
             at.setY(viewport()->height() - 1);
         }
-        MoveTo(PositionAt(at), true);
+        Control().MoveTo(PositionAt(at), true);
     } catch (...) {
         ReportAfterEvent();
     }
@@ -664,8 +519,7 @@ void LongCellEditor::mouseReleaseEvent(QMouseEvent* e) {
 void LongCellEditor::mouseDoubleClickEvent(QMouseEvent* e) {
     try {
         if (e->button() != Qt::LeftButton) return;
-        const std::pair<Pos, Pos> word = Layout().WordAt(PositionAt(e->position().toPoint()));
-        SetSelection(word.first, word.second);
+        Control().SelectWordAt(PositionAt(e->position().toPoint()));
         CopyToSelectionClipboard();
     } catch (...) {
         ReportAfterEvent();
@@ -684,9 +538,9 @@ void LongCellEditor::contextMenuEvent(QContextMenuEvent* e) {
         };
         QMenu menu(this);
         menu.addAction(label("&Undo", QKeySequence::Undo), this, &LongCellEditor::undo)
-            ->setEnabled(text_.CanUndo());
+            ->setEnabled(control_->CanUndo());
         menu.addAction(label("&Redo", QKeySequence::Redo), this, &LongCellEditor::redo)
-            ->setEnabled(text_.CanRedo());
+            ->setEnabled(control_->CanRedo());
         menu.addSeparator();
         menu.addAction(label("Cu&t", QKeySequence::Cut), this, &LongCellEditor::cut)
             ->setEnabled(HasSelection());

@@ -13,14 +13,17 @@
 #include <string_view>
 #include <utility>
 
-#include "longcell/LongCellLayout.h"
 #include "text/EditText.h"
+#include "longcell/LongCellControl.h"
+#include "longcell/LongCellLayout.h"
+#include "longcell/LongCellViewport.h"
 
-// A plain-text editor of one cell's text, which holds no line break: keys,
-// mouse, input method, clipboard and painting. Where the text lies on screen
-// is its LongCellLayout's, which shows it in paragraphs laid out only while
-// they are in view.
-class LongCellEditor : public QAbstractScrollArea {
+// A plain-text editor of one cell's text, which holds no line break: the
+// widget of a LongCellControl, which edits and moves the cursor. Here are the
+// events, the clipboard, the input method, the menu and painting; where the
+// text lies on screen is its LongCellViewport's, which shows it in
+// paragraphs laid out only while they are in view.
+class LongCellEditor : public QAbstractScrollArea, private LongCellControl::Listener {
     Q_OBJECT
 
   public:
@@ -55,14 +58,14 @@ class LongCellEditor : public QAbstractScrollArea {
     QString TextRange(Pos from, Pos to) const;
 
     // Where the cursor is; the selection runs from Anchor() to it.
-    Pos CursorPosition() const { return cursor_; }
+    Pos CursorPosition() const { return control_->Cursor(); }
     // The other end of the selection; the cursor itself when none.
-    Pos Anchor() const { return anchor_; }
+    Pos Anchor() const { return control_->Anchor(); }
     // Whether some text is selected.
-    bool HasSelection() const { return anchor_ != cursor_; }
+    bool HasSelection() const { return control_->HasSelection(); }
     // The selection's start and end.
-    Pos SelectionStart() const { return std::min(anchor_, cursor_); }
-    Pos SelectionEnd() const { return std::max(anchor_, cursor_); }
+    Pos SelectionStart() const { return control_->SelectionStart(); }
+    Pos SelectionEnd() const { return control_->SelectionEnd(); }
     // Moves the cursor (clipped to the text), keeping the anchor or not, and
     // scrolls it into view.
     void SetCursorPosition(Pos pos, bool keepAnchor = false);
@@ -89,7 +92,7 @@ class LongCellEditor : public QAbstractScrollArea {
     // Paragraphs laid out now: only those in view or just used.
     int LaidOutParagraphs() const;
     // One line as it is drawn: where its text starts, and the text.
-    using ShownLine = LongCellLayout::ShownLine;
+    using ShownLine = LongCellViewport::ShownLine;
     // The lines in view, top to bottom, as painting draws them.
     QList<ShownLine> ShownLines() const;
 
@@ -132,39 +135,36 @@ class LongCellEditor : public QAbstractScrollArea {
   private:
     void wheelEvent(QWheelEvent* event) override;
 
-    // The layout, told the view's present size, font and preedit text.
+    // The control's news, shown and passed on.
+    void TextChanging(const table::EditText::Change& change) override;
+    void TextChanged(const table::EditText::Change& change) override;
+    void CursorMoved(bool selectionChanged) override;
+    void Noted(const QString& note) override;
+
+    // The layout, the view and the control, told the view's present size,
+    // font and preedit text.
     LongCellLayout& Layout() const;
+    LongCellViewport& View() const;
+    LongCellControl& Control() const;
     int TextWidth() const;
     void UpdateScrollBar();
     void LineStep(int lines);
     void ScrollToCursor();
-
-    void MoveTo(Pos pos, bool keepAnchor);
-    void CursorMoved(bool selectionChanged);
-    // Undoes the last step, or with `redo` does the last undone one again.
-    void TakeStep(bool redo);
     int CursorWidth() const;
-    void Replace(Pos from, Pos to, const std::string& bytes, bool typing);
-    // Brings the layout, the view and screen readers up to a change of the
-    // text: `removed` is the start of what went, for screen readers.
-    void UpdateAfterChange(const table::EditText::Change& change, const QString& removed,
-                           bool hadSelection);
-    // The start of what `change` is to remove, for screen readers; empty
-    // when none listens.
-    QString RemovedByChange(const table::EditText::Change& change) const;
     bool HandleKey(QKeyEvent* event);
     void CopyToSelectionClipboard() const;
     void RestartBlink();
 
     table::EditText text_;
-    std::unique_ptr<LongCellLayout> layout_;  // of text_
-    Pos cursor_ = 0;
-    Pos anchor_ = 0;
+    std::unique_ptr<LongCellLayout> layout_;    // of text_
+    std::unique_ptr<LongCellViewport> view_;    // of layout_
+    std::unique_ptr<LongCellControl> control_;  // of all three
+    // The start of what the change being made removes, for screen readers;
+    // empty when none listens.
+    QString removedForReaders_;
     bool syncingBar_ = false;
     int laidWidth_ = -1;
     int wheelRest_ = 0;
-    // Where Up and Down aim, in pixels from the left; -1 when unset.
-    mutable int wantedX_ = -1;
     QString preedit_;
     int preeditCursor_ = 0;
     int blinkTimer_ = 0;

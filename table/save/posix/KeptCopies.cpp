@@ -177,8 +177,12 @@ std::unique_ptr<KeptCopy> TryIn(int dir, const std::string& dirPath, const std::
         return nullptr;
     }
     (void)TryLock(fd.get());  // others' clean-up and listing pass a locked one by
-    (void)::fchown(fd.get(), ::geteuid() == 0 ? list.st_uid : static_cast<uid_t>(-1), list.st_gid);
-    (void)::fchmod(fd.get(), list.st_mode & 0666);
+    // A group the copy may not have (one its user is not in) leaves it in
+    // the user's own, whose members are not the list's readers: then it
+    // keeps no group bits.
+    const bool grouped = ::fchown(fd.get(), ::geteuid() == 0 ? list.st_uid : static_cast<uid_t>(-1),
+                                  list.st_gid) == 0;
+    (void)::fchmod(fd.get(), list.st_mode & (grouped ? 0666 : 0606));
     // Written without the test fault: that one counts the list's writes.
     int err = WriteAt(fd.get(), old.data(), old.size(), 0, false);
     if (!err) err = Sync(fd.get());

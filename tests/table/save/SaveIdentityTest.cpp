@@ -1013,6 +1013,32 @@ TEST_F(KeptCopyTest, ACopyHasTheListsGroupAndMode) {
     EXPECT_EQ(st.st_gid, list.st_gid);
 }
 
+// Where the list's group is one its user is not in, the copy cannot have
+// it, and the user's own group is not the list's readers: the copy is
+// opened to no group.
+TEST_F(KeptCopyTest, ACopyDeniedTheListsGroupOpensToNoOtherGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a list a group its user is not in";
+    constexpr uid_t kUser = 4273;
+    constexpr gid_t kTeam = 4361;
+    const fs::path folder = dir_ / "lists";
+    fs::create_directory(folder);
+    const fs::path path = folder / "films.fff";
+    WriteBytes(path, table::FilmFileBytes(ListOf('o', 300)));
+    fs::create_hard_link(path, folder / "other.fff");
+    ASSERT_EQ(::chown(folder.c_str(), kUser, kUser), 0);
+    ASSERT_EQ(::chown(path.c_str(), kUser, kTeam), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    const auto result =
+        testsupport::RunAsUser({kUser, kUser, {}}, [&] { return DamagingSave(path); });
+    if (!result.ran) GTEST_SKIP() << result.failure;
+    const std::string copy = result.reply;
+    ASSERT_EQ(copy.rfind(folder.string() + "/", 0), 0u) << copy;
+    struct stat st {};
+    ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << std::oct << st.st_mode;
+    EXPECT_EQ(st.st_uid, kUser);
+}
+
 // A copy another user made beside the list, named as ours, is not the
 // user's copy and is not announced.
 TEST_F(KeptCopyTest, AStrangersPlantedCopyIsNotAnnounced) {

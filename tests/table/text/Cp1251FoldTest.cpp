@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QChar>
 #include <map>
 #include <string>
 
+#include "text/Cp1251.h"
 #include "text/Cp1251Fold.h"
 
 namespace {
@@ -45,6 +47,28 @@ TEST(Cp1251FoldTest, CapitalsFoldToSmallLettersYoToYeAndEveryOtherByteToItself) 
         const auto it = pairs.find(b);
         const int want = it == pairs.end() ? b : it->second;
         EXPECT_EQ(fold[static_cast<std::size_t>(b)], want) << "byte 0x" << std::hex << b;
+    }
+}
+
+// The table is written out in the core, which has no Qt; here it is derived
+// again from the code page and Unicode's case mapping (Qt's), so that no
+// letter of the code page can be forgotten or mistyped. A byte whose small
+// letter the code page lacks stays as it is; "Ё" and "ё" go to "е".
+TEST(Cp1251FoldTest, TableIsTheCodePageThroughUnicodesSmallLetters) {
+    const unsigned char ye = *table::UnicodeToCp1251(u'е');
+    const auto& fold = Cp1251FoldTable();
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<unsigned char>(b);
+        const char16_t ch = table::Cp1251ToUnicode(byte);
+        const char32_t lower = QChar::toLower(static_cast<char32_t>(ch));
+        unsigned char want = byte;
+        if (lower != ch && lower <= 0xFFFF) {
+            if (const auto folded = table::UnicodeToCp1251(static_cast<char16_t>(lower))) {
+                want = *folded;
+            }
+        }
+        if (ch == u'ё' || ch == u'Ё') want = ye;
+        EXPECT_EQ(fold[byte], want) << "byte 0x" << std::hex << b << ", U+" << unsigned(ch);
     }
 }
 
