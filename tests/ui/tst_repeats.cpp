@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
 
@@ -285,6 +286,56 @@ class RepeatsTest : public QObject {
         QVERIFY2(!stillOn && unticked, "leaving hides the note and unticks the entry");
         QCOMPARE(afterLeave, Rows(left, Numbers(1, int(left.size()))));
         QVERIFY2(current != "moved", "the current film stays current on leaving");
+    }
+
+    // Edits while the repeats show: the view hears of the row an undone edit
+    // is on, wherever it shows; the note follows the edits; rows deleted
+    // before an edit come back to their places once both are undone; a row
+    // added shows after the groups.
+    void editsWhileGrouped() {
+        Open(FilmFile(kFilms));
+        ModalScript script;
+        QString noteAfterEdit, noteAfterUndo;
+        int undoneTop = -1, undoneBottom = -1;
+        QStringList afterBothUndone, afterAdd;
+        InTableWindow(script, [&](TForm2* f) {
+            TStringGrid* g = f->StringGrid1;
+            FilmGridModel* model = g->FilmModel();
+            f->Repeats()->Start();
+            // Shown row 1 is film 4, the second "Солярис".
+            model->setData(model->index(1, 0), "Солярис 2");
+            QTRY_VERIFY(f->Repeats()->Note() != kNote);
+            noteAfterEdit = f->Repeats()->Note();
+            QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+            FocusGrid(f);
+            QTest::keyClick(g, Qt::Key_Z, Qt::ControlModifier);
+            if (!changed.isEmpty()) {
+                undoneTop = changed.last().at(0).toModelIndex().row();
+                undoneBottom = changed.last().at(1).toModelIndex().row();
+            }
+            QTRY_COMPARE(f->Repeats()->Note(), kNote);
+            noteAfterUndo = f->Repeats()->Note();
+            // Film 2 (shown row 2) deleted, then film 1's genre edited.
+            g->setCurrentIndex(model->index(2, 0));
+            g->selectionModel()->clearSelection();
+            QTest::keyClick(g, Qt::Key_Delete, Qt::ControlModifier);
+            model->setData(model->index(0, 1), "Драма");
+            QTest::keyClick(g, Qt::Key_Z, Qt::ControlModifier);
+            QTest::keyClick(g, Qt::Key_Z, Qt::ControlModifier);
+            afterBothUndone = Shown(g);
+            f->N1Click();
+            afterAdd = Shown(g);
+        });
+        Form1->openf(list_->path, OpenMode::kEdit);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(noteAfterEdit, "Повторов: 3 группы, 6 фильмов");
+        QVERIFY2(undoneTop == 1 && undoneBottom == 1,
+                 qPrintable(QString("the undone edit was told for shown rows %1 to %2, not 1")
+                                .arg(undoneTop)
+                                .arg(undoneBottom)));
+        QCOMPARE(noteAfterUndo, kNote);
+        QCOMPARE(afterBothUndone, Rows(kFilms, kGrouped));
+        QCOMPARE(afterAdd, Rows(kFilms, kGrouped) << "13||||||");
     }
 
     // A sort while the repeats show sorts the list, and the groups are found

@@ -52,11 +52,12 @@ RepeatsView::RepeatsView(TStringGrid* grid, QWidget* parent)
     // the note follows. A sort or its undoing puts the rows in another
     // order, in which the groups are found again.
     FilmGridModel* model = grid_->FilmModel();
-    for (auto signal : {&QAbstractItemModel::rowsRemoved, &QAbstractItemModel::rowsInserted}) {
-        connect(model, signal, this, [this] { Later(false); });
-    }
-    connect(model, &QAbstractItemModel::dataChanged, this, [this] { Later(false); });
-    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { Later(true); });
+    const auto recount = [this] { Later(false); };
+    connect(model, &QAbstractItemModel::rowsRemoved, this, recount);
+    connect(model, &QAbstractItemModel::rowsInserted, this, recount);
+    connect(model, &QAbstractItemModel::layoutChanged, this, recount);
+    connect(model, &QAbstractItemModel::dataChanged, this, recount);
+    connect(model, &FilmGridModel::sortedChanged, this, [this] { Later(true); });
     // Another list, or every row shown by someone else (the filter): the
     // mode is over.
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
@@ -94,7 +95,7 @@ void RepeatsView::ShowFound() {
     // A search of the filter under way ends here, before its rows could
     // replace these.
     grid_->ShowAllRows();
-    grid_->FilmModel()->ShowOnly(found.rows);
+    grid_->FilmModel()->ShowOnly(found.rows, FilmGridModel::ShownOrder::kOwn);
     showing_ = false;
     if (!found.rows.empty()) {
         grid_->setCurrentIndex(grid_->FilmModel()->index(0, 0));
