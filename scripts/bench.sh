@@ -161,6 +161,12 @@ QT_QPA_PLATFORM=offscreen "$dir/bench/ui/bench_paste" \
   --benchmark_out="$out/paste.json" --benchmark_out_format=json "$@" ||
   echo "the paste benchmark failed (see above)" >&2
 
+echo
+echo "== one committed edit of a 256 MB cell in the long cell editor: its memory"
+cmake --build "$dir" -j"$(nproc)" --target edit_memory >/dev/null
+QT_QPA_PLATFORM=offscreen "$dir/bench/ui/edit_memory" 256 | tee "$out/edit-memory.json" ||
+  echo "the edit's memory was not measured (see above)" >&2
+
 # The goals: every cell from one run; time cells give the ratio of the
 # fastest runs and the median of the runs' pairs (each pair timed side by
 # side), memory cells the peak growth over the file size. A goal is met when
@@ -250,6 +256,15 @@ for what in mapped shown; do
   printf '%-52s %-13s %-41s <= %-5s %s\n' "start-up to the main window $what / empty window" \
     "$startup" "(no list)" 1.1 "$( [ -n "$sv" ] && verdict "$sv" 1.1 || echo "not measured")"
 done
+# The history keeps an edit's records, not its text: what the edit of a long
+# cell keeps, beyond the cell's new bytes, is judged.
+edit=$(jq -r 'if .complete != true then "error"
+  else "\(.peak_growth_ratio) \(.retained_ratio)" end' "$out/edit-memory.json" 2>/dev/null |
+  awk 'NF == 2 && $1 ~ /^[0-9]/ { printf "%.2f / %.2f\n", $1, $2; next } { print }' || true)
+[ -n "$edit" ] || edit="not run"
+ev=$(goal_judged "$edit")
+printf '%-52s %-13s %-41s <= %-5s %s\n' "edit of a 256 MB cell, peak / kept, / the cell" \
+  "$edit" "(one cell)" 1.1 "$( [ -n "$ev" ] && verdict "$ev" 1.1 || echo "not measured")"
 # Why a cell holds no figure.
 jq -r '.benchmarks[] | select(.error_occurred == true)
   | "  \(.name | split("/")[0:2] | join("/")): \(.error_message)"' \

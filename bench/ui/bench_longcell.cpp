@@ -12,10 +12,10 @@
 #include <functional>
 #include <string>
 
-#include "text/EditText.h"
 #include "longcell/LongCellControl.h"
 #include "longcell/LongCellLayout.h"
 #include "longcell/LongCellViewport.h"
+#include "text/EditText.h"
 
 namespace {
 

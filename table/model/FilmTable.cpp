@@ -26,10 +26,6 @@ constexpr std::array<std::string_view, FilmTable::kColCount> kHeaders = {
     "\xCE\xF6\xE5\xED\xEA\xE0",
 };
 
-// Row numbers are kept in fixed slots so that a block, once made, never moves.
-constexpr int kNumberBlock = 1024;
-constexpr int kNumberSlot = 10;  // digits of the largest int
-
 // A field's line end, as the file and the records have it.
 constexpr std::size_t kLineEnd = 2;
 
@@ -51,40 +47,10 @@ FilmTable::FilmTable() {
     AppendEmptyRows(1, false);
 }
 
-std::uint64_t FilmTable::Address(const RowState& s) noexcept {
-    std::uint64_t a = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        // One 8-byte load of the record (the place and the first lengths),
-        // the lengths then masked off: copying the place's 5 bytes alone
-        // went through the stack and back, at every row find reads.
-        static_assert(sizeof(RowState) >= sizeof a && offsetof(RowState, at) == 0);
-        std::memcpy(&a, &s, sizeof a);
-        a &= (std::uint64_t{1} << (8 * sizeof s.at)) - 1;
-    } else {
-        for (std::size_t i = 0; i < sizeof s.at; ++i) a |= std::uint64_t{s.at[i]} << (8 * i);
-    }
-    return a & ~(std::uint64_t{kNumberedBit | kLfBit} << 32);
-}
-
-void FilmTable::SetNumbered(std::size_t r, bool numbered) noexcept {
-    rows_[r].at[4] = std::uint8_t((rows_[r].at[4] & ~kNumberedBit) | (numbered ? kNumberedBit : 0));
-}
-
 void FilmTable::Put(std::size_t r, const RowState& s) noexcept {
     const bool numbered = Numbered(r);
     rows_[r] = s;
     SetNumbered(r, numbered);
-}
-
-FilmTable::RowState FilmTable::Record(std::uint64_t address, const FieldLengths& lengths) noexcept {
-    RowState s;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(s.at, &address, sizeof s.at);
-    } else {
-        for (std::size_t i = 0; i < sizeof s.at; ++i) s.at[i] = std::uint8_t(address >> (8 * i));
-    }
-    std::memcpy(s.len, lengths.data(), sizeof s.len);
-    return s;
 }
 
 void FilmTable::CheckPlace(std::uint64_t address, std::uint64_t size) {
@@ -95,24 +61,18 @@ void FilmTable::CheckPlace(std::uint64_t address, std::uint64_t size) {
     }
 }
 
-FilmTable::RowState FilmTable::SideRecord(std::size_t index) noexcept {
-    FieldLengths marker{};
-    marker[0] = kSideRow;
-    return Record(index, marker);
-}
-
 const char* FilmTable::At(std::uint64_t address) const noexcept {
     if (address <= textSize_) return text_.get() + address;
     return arena_.At(address);
 }
 
 std::string_view FilmTable::Field(const RowState& s, std::size_t f) const noexcept {
-    if (s.len[0] == kSideRow) {
-        const SideRow& e = side_[Address(s)];
+    if (record::IsSide(s)) {
+        const SideRow& e = side_[record::Place(s)];
         return {At(e.start[f]), e.size[f]};
     }
-    std::uint64_t a = Address(s);
-    const std::size_t end = LineEnd(s);
+    std::uint64_t a = record::Place(s);
+    const std::size_t end = record::LineEnd(s);
     for (std::size_t i = 0; i < f; ++i) a += s.len[i] + end;
     return {At(a), s.len[f]};
 }
@@ -151,8 +111,8 @@ void FilmTable::ReserveRows(std::size_t more) {
 void FilmTable::AppendEmptyRows(std::size_t count, bool numbered) {
     ReserveRows(count);
     // Within the capacity just made sure of, nothing below allocates.
-    RowState empty = SideRecord(0);
-    if (numbered) empty.at[4] |= kNumberedBit;
+    RowState empty = record::Side(0);
+    record::SetNumbered(empty, numbered);
     rows_.resize(rows_.size() + count, empty);
 }
 
@@ -177,23 +137,6 @@ void FilmTable::SetRowCount(int n) {
         it = (std::size_t(it->first) > rows) ? numberEdits_.erase(it) : std::next(it);
     }
     rows_.resize(rows);
-}
-
-std::string_view FilmTable::NumberText(int row) const {
-    const int block = row / kNumberBlock;
-    auto it = numberBlocks_.find(block);
-    if (it == numberBlocks_.end()) {
-        std::string slots(std::size_t{kNumberBlock} * kNumberSlot, '\0');
-        for (std::size_t i = 0; i < kNumberBlock; ++i) {
-            const std::string digits = std::to_string(std::size_t(block) * kNumberBlock + i);
-            std::copy(digits.begin(), digits.end(), slots.data() + i * kNumberSlot);
-        }
-        it = numberBlocks_.emplace(block, std::move(slots)).first;
-    }
-    const char* slot = it->second.data() + std::size_t(row % kNumberBlock) * kNumberSlot;
-    std::size_t len = 0;
-    while (len < kNumberSlot && slot[len] != '\0') ++len;
-    return {slot, len};
 }
 
 void FilmTable::ReorderRows(const std::vector<int>& order) {
@@ -224,7 +167,7 @@ std::string_view FilmTable::Cells(int col, int row) const {
             const auto it = numberEdits_.find(row);
             if (it != numberEdits_.end()) return it->second;
         }
-        return Numbered(r) ? NumberText(row) : std::string_view{};
+        return Numbered(r) ? numbers_.Text(row) : std::string_view{};
     }
     return Field(rows_[r], std::size_t(col - 1));
 }
@@ -274,7 +217,7 @@ FilmTable::RowState FilmTable::WriteRow(const Fields& fields) {
         *out++ = '\n';
         lengths[f] = std::uint8_t(fields[f].size());
     }
-    return Record(address, lengths);
+    return record::Compact(address, lengths);
 }
 
 void FilmTable::CheckStage(int row, int col, std::size_t count) const {
@@ -318,7 +261,7 @@ FilmTable::RowState FilmTable::Staged(int row, Fields& row6, std::size_t first, 
     // of CR, LF and Ctrl+Z; `adopt`, when given, holds the one new field's
     // bytes, to be taken rather than copied. A row not there yet is staged
     // as an empty one, for a paste that appends rows.
-    const RowState now = row < RowCount() ? rows_[std::size_t(row - 1)] : SideRecord(0);
+    const RowState now = row < RowCount() ? rows_[std::size_t(row - 1)] : record::Side(0);
     if (count < std::size_t(kFieldCount)) {
         Fields old;
         RowFields(now, old);
@@ -333,14 +276,14 @@ FilmTable::RowState FilmTable::Staged(int row, Fields& row6, std::size_t first, 
     // A long field: each new field goes into the arena on its own, and the
     // others stay where they are, however long.
     SideRow spans{};
-    if (now.len[0] == kSideRow) {
-        spans = side_[Address(now)];
+    if (record::IsSide(now)) {
+        spans = side_[record::Place(now)];
     } else {
-        std::uint64_t at = Address(now);
+        std::uint64_t at = record::Place(now);
         for (std::size_t f = 0; f < spans.start.size(); ++f) {
             spans.start[f] = at;
             spans.size[f] = now.len[f];
-            at += now.len[f] + LineEnd(now);
+            at += now.len[f] + record::LineEnd(now);
         }
     }
     Grow(side_, side_.size() + 1);
@@ -359,7 +302,7 @@ FilmTable::RowState FilmTable::Staged(int row, Fields& row6, std::size_t first, 
         std::memcpy(out, text.data(), text.size());
     }
     side_.push_back(spans);
-    return SideRecord(side_.size() - 1);
+    return record::Side(side_.size() - 1);
 }
 
 FilmTable::RowState FilmTable::StageRowLines(std::string_view lines, const FieldLengths& lengths) {
@@ -385,7 +328,7 @@ FilmTable::RowState FilmTable::StageRowLines(std::string_view lines, const Field
     char* out = arena_.Allocate(lines.size(), address);
     CheckPlace(address, lines.size());
     std::memcpy(out, lines.data(), lines.size());
-    return Record(address, lengths);
+    return record::Compact(address, lengths);
 }
 
 std::vector<FilmTable::RowState> FilmTable::RowStates(int first, int count) const {
@@ -405,8 +348,8 @@ std::size_t FilmTable::RowFields(int row, Fields& out) const {
 
 std::size_t FilmTable::RowFields(const RowState& s, Fields& out) const {
     std::size_t total = 0;
-    if (s.len[0] == kSideRow) {
-        const SideRow& e = side_[Address(s)];
+    if (record::IsSide(s)) {
+        const SideRow& e = side_[record::Place(s)];
         for (std::size_t f = 0; f < out.size(); ++f) {
             out[f] = std::string_view(At(e.start[f]), e.size[f]);
             total += e.size[f];
@@ -415,8 +358,8 @@ std::size_t FilmTable::RowFields(const RowState& s, Fields& out) const {
     }
     // A save reads every field once: straight from the record, without the
     // checks and look-ups of Cells().
-    const char* p = At(Address(s));
-    const std::size_t end = LineEnd(s);
+    const char* p = At(record::Place(s));
+    const std::size_t end = record::LineEnd(s);
     for (std::size_t f = 0; f < out.size(); ++f) {
         out[f] = std::string_view(p, s.len[f]);
         p += s.len[f] + end;
@@ -428,10 +371,10 @@ std::size_t FilmTable::RowFields(const RowState& s, Fields& out) const {
 std::string_view FilmTable::RowLines(int row) const {
     const RowState& s = rows_[static_cast<std::size_t>(row - 1)];
     // Lines ended by LF alone are not what a save writes.
-    if (s.len[0] == kSideRow || (s.at[4] & kLfBit)) return {};
+    if (record::IsSide(s) || record::EndsWithLf(s)) return {};
     std::size_t total = kFieldCount * kLineEnd;
     for (const std::uint8_t n : s.len) total += n;
-    return {At(Address(s)), total};
+    return {At(record::Place(s)), total};
 }
 
 void FilmTable::StartLoad(char* text, std::size_t size) {
@@ -459,8 +402,8 @@ void FilmTable::AppendLoadedRow(std::uint64_t base, const FieldLengths& lengths,
     std::uint64_t size = kFieldCount * (lfOnly ? 1 : kLineEnd);
     for (const std::uint8_t n : lengths) size += n;
     CheckPlace(base, size);
-    RowState s = Record(base, lengths);
-    if (lfOnly) s.at[4] |= kLfBit;
+    RowState s = record::Compact(base, lengths);
+    if (lfOnly) record::SetEndsWithLf(s);
     AppendRecord(s);
 }
 
@@ -468,7 +411,7 @@ void FilmTable::AppendLoadedFields(const FieldStarts& starts, const FieldSizes& 
     ReserveRows(1);
     Grow(side_, side_.size() + 1);
     side_.push_back(SideRow{starts, sizes});
-    AppendRecord(SideRecord(side_.size() - 1));
+    AppendRecord(record::Side(side_.size() - 1));
 }
 
 void FilmTable::FinishLoad(std::size_t size) {
@@ -517,8 +460,8 @@ void FilmTable::Reset() {
     const bool numbered = number == "1";
     std::unordered_map<int, std::string> numberEdits;
     if (!numbered && !number.empty()) numberEdits.emplace(1, std::string(number));
-    std::vector<RowState> rows(1, SideRecord(0));
-    if (numbered) rows[0].at[4] |= kNumberedBit;
+    std::vector<RowState> rows(1, record::Side(0));
+    record::SetNumbered(rows[0], numbered);
     std::vector<SideRow> side(1);
     // Give the memory of a large list back at once rather than keeping it for
     // the next one.
@@ -529,9 +472,7 @@ void FilmTable::Reset() {
     side_.swap(side);
     arena_.Clear(1);
     // Blocks for the numbers of a long list are no longer needed.
-    for (auto it = numberBlocks_.begin(); it != numberBlocks_.end();) {
-        it = (it->first == 0) ? std::next(it) : numberBlocks_.erase(it);
-    }
+    numbers_.Trim();
 }
 
 }  // namespace table

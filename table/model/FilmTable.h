@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/RowNumbers.h"
+#include "model/RowRecord.h"
 #include "model/TextArena.h"
 
 namespace table {
@@ -35,16 +37,17 @@ class FilmTable {
     static constexpr int kColCount = 7;
     // Number of film fields a row holds (columns 1 to 6).
     static constexpr int kFieldCount = kColCount - 1;
+    static_assert(kFieldCount == int(record::kFields));
     // The lengths of a row's six fields laid out one after another, each
     // followed by its line end (CR LF, or LF alone in a file written so);
     // each below kLongField.
-    using FieldLengths = std::array<std::uint8_t, kFieldCount>;
+    using FieldLengths = record::Lengths;
     // Where a loaded field's text starts in the loaded text.
     using FieldStarts = std::array<std::uint64_t, kFieldCount>;
     // The lengths of a loaded row's six fields, of any size.
     using FieldSizes = std::array<std::uint64_t, kFieldCount>;
     // The shortest field a row's compact record cannot hold the length of.
-    static constexpr std::size_t kLongField = 255;
+    static constexpr std::size_t kLongField = record::kLongField;
     // The six film fields of a row, columns 1 to 6.
     using Fields = std::array<std::string_view, kFieldCount>;
 
@@ -54,10 +57,11 @@ class FilmTable {
     static constexpr int kMaxDataRows = 80'000'000;
 
     // Every byte of a row's fields has a place below this: a row's record
-    // holds 38 bits of it. The loaded text takes the places from 0, what is
-    // written afterwards those above it; a file this long or longer cannot
-    // be loaded, and an edit that would go past it fails.
-    static constexpr std::uint64_t kPlaceLimit = std::uint64_t{1} << 38;
+    // holds 38 bits of it (model/RowRecord.h). The loaded text takes the
+    // places from 0, what is written afterwards those above it; a file this
+    // long or longer cannot be loaded, and an edit that would go past it
+    // fails.
+    static constexpr std::uint64_t kPlaceLimit = record::kPlaceLimit;
 
     // A table with the header row and one data row, all cells empty.
     // Every member that allocates leaves the table as it was when it throws
@@ -122,13 +126,10 @@ class FilmTable {
     // can be written in one piece.
     std::string_view RowLines(int row) const;
 
-    // Where a data row's film fields are, as a small value: what the table's
-    // history keeps to put rows back as they were. It stays good until the
-    // table is loaded or reset.
-    struct RowState {
-        std::uint8_t at[5];
-        std::uint8_t len[kFieldCount];
-    };
+    // Where a data row's film fields are, as a small value (its record,
+    // model/RowRecord.h): what the table's history keeps to put rows back
+    // as they were. It stays good until the table is loaded or reset.
+    using RowState = RowRecord;
     // The states of data rows `first` to `first + count - 1`. Throws
     // std::out_of_range outside the table, std::bad_alloc.
     std::vector<RowState> RowStates(int first, int count) const;
@@ -179,16 +180,6 @@ class FilmTable {
     void FinishLoad(std::size_t size);
 
   private:
-    // A record whose first length is this keeps its fields in side_, at the
-    // index its address holds.
-    static constexpr std::uint8_t kSideRow = 255;
-    // The bit of a record's last address byte that says the row's number
-    // cell shows its own index; it belongs to the place, not to the fields.
-    static constexpr std::uint8_t kNumberedBit = 0x80;
-    // The bit beside it says the row's lines end with LF alone, as a list
-    // saved on Linux may have them; the place has 38 bits left.
-    static constexpr std::uint8_t kLfBit = 0x40;
-    static std::size_t LineEnd(const RowState& s) noexcept { return (s.at[4] & kLfBit) ? 1 : 2; }
     // Where a row's fields are when the record cannot say: any length, any
     // place. Entry 0 is the empty row.
     struct SideRow {
@@ -196,10 +187,7 @@ class FilmTable {
         FieldSizes size;
     };
 
-    static std::uint64_t Address(const RowState& s) noexcept;
-    static RowState Record(std::uint64_t address, const FieldLengths& lengths) noexcept;
     static void CheckPlace(std::uint64_t address, std::uint64_t size);
-    static RowState SideRecord(std::size_t index) noexcept;
     const char* At(std::uint64_t address) const noexcept;
     std::string_view Field(const RowState& s, std::size_t f) const noexcept;
     std::size_t RowFields(const RowState& s, Fields& out) const;
@@ -210,10 +198,11 @@ class FilmTable {
     void CheckRows(int first, std::size_t count) const;
     void AppendEmptyRows(std::size_t count, bool numbered);
     void AppendRecord(const RowState& s);
-    bool Numbered(std::size_t r) const noexcept { return rows_[r].at[4] & kNumberedBit; }
-    void SetNumbered(std::size_t r, bool numbered) noexcept;
+    bool Numbered(std::size_t r) const noexcept { return record::Numbered(rows_[r]); }
+    void SetNumbered(std::size_t r, bool numbered) noexcept {
+        record::SetNumbered(rows_[r], numbered);
+    }
     void Put(std::size_t r, const RowState& s) noexcept;
-    std::string_view NumberText(int row) const;
     RowState WriteRow(const Fields& fields);
 
     std::array<std::string, kColCount> header_;
@@ -233,8 +222,8 @@ class FilmTable {
     std::vector<SideRow> side_;
     // Fields written after loading, at addresses above the loaded text.
     TextArena arena_;
-    // Decimal row numbers, made on demand in blocks that never move.
-    mutable std::unordered_map<int, std::string> numberBlocks_;
+    // The texts of numbered rows' number cells.
+    RowNumbers numbers_;
     int maxDataRows_ = kMaxDataRows;
 };
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <utility>
 
-#include "text/EditText.h"
 #include "longcell/LongCellControl.h"
 #include "longcell/LongCellLayout.h"
 #include "longcell/LongCellViewport.h"
+#include "text/EditText.h"
 
 // `bytes` laid out in the application's font at `width` pixels, in a view
 // `height` pixels tall, the cursor at the start. The text edits the bytes

@@ -1,5 +1,6 @@
 #include "access/Accessibility.h"
 
+#include "access/ChartAccessible.h"
 #include "access/GridAccessible.h"
 #include "access/LongCellAccessible.h"
 #include "access/PanelAccessible.h"
@@ -14,6 +15,7 @@ void InstallAccessibility() {
         InstallPanelAccessibility();
         InstallGridAccessibility();
         InstallLongCellAccessibility();
+        InstallChartAccessibility();
         return true;
     }();
     (void)installed;

@@ -1,6 +1,6 @@
 #include "base/CellCodec.h"
 
-#include "model/FilmTable.h"
+#include "model/CellBytes.h"
 #include "text/Cp1251.h"
 
 std::u16string_view Utf16(const QString& text) {
@@ -12,7 +12,7 @@ bool EncodeCell(const QString& text, std::string& bytes) {
     std::optional<std::string> encoded = table::EncodeCp1251(Utf16(text));
     if (!encoded) return false;
     // The table would silently drop these, and a file could not hold them.
-    if (table::FilmTable::HoldsForbiddenByte(*encoded)) return false;
+    if (table::HoldsForbiddenByte(*encoded)) return false;
     bytes = std::move(*encoded);
     return true;
 }

@@ -4,8 +4,8 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 
-#include "text/Cp1251.h"
 #include "base/CellText.h"
+#include "text/Cp1251.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <utility>
 
-#include "text/EditText.h"
 #include "longcell/LongCellLayout.h"
 #include "longcell/LongCellViewport.h"
+#include "text/EditText.h"
 
 class QKeyEvent;
 

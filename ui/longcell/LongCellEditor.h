@@ -13,10 +13,10 @@
 #include <string_view>
 #include <utility>
 
-#include "text/EditText.h"
 #include "longcell/LongCellControl.h"
 #include "longcell/LongCellLayout.h"
 #include "longcell/LongCellViewport.h"
+#include "text/EditText.h"
 
 // A plain-text editor of one cell's text, which holds no line break: the
 // widget of a LongCellControl, which edits and moves the cursor. Here are the

@@ -32,6 +32,7 @@
 #include "windows/PrintProgress.h"
 #include "windows/RepeatsView.h"
 #include "windows/SaveQuestions.h"
+#include "windows/StatsWindow.h"
 
 TForm2* Form2 = nullptr;
 
@@ -137,6 +138,9 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     connect(repeats_, &RepeatsView::activeChanged, this, [this](bool on) {
         if (on) findBox_->OnlyMatchesBox()->setChecked(false);
     });
+    statsAction_ = new QAction(QStringLiteral("Статистика…"), this);
+    connect(statsAction_, &QAction::triggered, this, &TForm2::StatsClick);
+    PopupMenu1->addAction(statsAction_);
     PopupMenu1->addSeparator();
     PopupMenu1->addActions({StringGrid1->UndoAction(), StringGrid1->RedoAction()});
     PopupMenu1->addSeparator();
@@ -185,6 +189,20 @@ QAction* TForm2::AddWindowCommand(const QString& text, const QKeySequence& key) 
 }
 
 void TForm2::FindClick() { findBox_->Open(); }
+
+void TForm2::StatsClick() {
+    RunGuarded([&] {
+        if (statsWindow_) {
+            statsWindow_->Recount();
+        } else {
+            statsWindow_ = new StatsWindow(StringGrid1, document_, ListTitle(), this);
+            statsWindow_->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        statsWindow_->show();
+        statsWindow_->raise();
+        statsWindow_->activateWindow();
+    });
+}
 
 void TForm2::FilterRows() {
     RunGuarded([&] {

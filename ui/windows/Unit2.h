@@ -16,6 +16,7 @@
 #include "windows/TPanel.h"
 
 class FindBox;
+class StatsWindow;
 class QFileDialog;
 class RepeatsView;
 
@@ -70,6 +71,9 @@ class TForm2 : public QDialog {
     void FormClose();
     // Opens the find box (Ctrl+F, "Найти…").
     void FindClick();
+    // Opens the statistics of the rows shown ("Статистика…"), or counts
+    // them again in the window already open.
+    void StatsClick();
     // Shows only the rows holding the find box's text while its "только
     // совпадающие строки" is ticked and it is open, else every row.
     void FilterRows();
@@ -132,6 +136,8 @@ class TForm2 : public QDialog {
     QAction* deleteRowsAction_ = nullptr;
     QAction* saveAsAction_ = nullptr;
     RepeatsView* repeats_ = nullptr;
+    QAction* statsAction_ = nullptr;
+    QPointer<StatsWindow> statsWindow_;
     QPointer<QWidget> popupParent_;
     bool outerSizeFitted_ = false;
 };

@@ -1,0 +1,175 @@
+#include "access/ChartAccessible.h"
+
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QLocale>
+#include <QPointer>
+
+#include "windows/StatsChart.h"
+
+namespace {
+
+const QString kHeadings[] = {QStringLiteral("Группа"), QStringLiteral("Фильмов")};
+
+// One cell of a chart's table: row 0 the headings, then a row a bar. Its
+// text is read from the chart each time, so a recount never leaves it stale.
+class ChartCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
+  public:
+    ChartCell(StatsChart* chart, int row, int col) : chart_(chart), row_(row), col_(col) {}
+
+    bool isValid() const override {
+        return chart_ && row_ <= int(chart_->Bars().size()) && col_ < 2;
+    }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return chart_ ? chart_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(chart_.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QString text(QAccessible::Text t) const override {
+        if (!isValid() || (t != QAccessible::Name && t != QAccessible::Value)) return {};
+        if (row_ == 0) return kHeadings[col_];
+        const StatsChart::Bar& bar = chart_->Bars()[std::size_t(row_ - 1)];
+        if (col_ == 0) return bar.label;
+        if (t == QAccessible::Value) return QString::number(bar.films);
+        // The share a sighted user reads off the bar's length and its tooltip.
+        return chart_->BarText(row_ - 1).section(QStringLiteral(": "), 1);
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid() || row_ == 0) return {};
+        const QRect r = chart_->BarRect(row_ - 1);
+        return QRect(chart_->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override {
+        return row_ == 0 ? QAccessible::ColumnHeader : QAccessible::Cell;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!isValid()) s.invalid = true;
+        s.readOnly = true;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TableCellInterface) {
+            return static_cast<QAccessibleTableCellInterface*>(this);
+        }
+        return nullptr;
+    }
+
+    bool isSelected() const override { return false; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override {
+        auto* table = parent() ? parent()->tableInterface() : nullptr;
+        QAccessibleInterface* header = table && row_ > 0 ? table->cellAt(0, col_) : nullptr;
+        return header ? QList<QAccessibleInterface*>{header} : QList<QAccessibleInterface*>{};
+    }
+    QList<QAccessibleInterface*> rowHeaderCells() const override {
+        auto* table = parent() ? parent()->tableInterface() : nullptr;
+        QAccessibleInterface* header =
+            table && row_ > 0 && col_ > 0 ? table->cellAt(row_, 0) : nullptr;
+        return header ? QList<QAccessibleInterface*>{header} : QList<QAccessibleInterface*>{};
+    }
+    int columnIndex() const override { return col_; }
+    int rowIndex() const override { return row_; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override { return parent(); }
+
+  private:
+    QPointer<StatsChart> chart_;
+    int row_;
+    int col_;
+};
+
+// The chart as a table of its counts, named by its heading.
+class ChartTable : public QAccessibleWidget, public QAccessibleTableInterface {
+  public:
+    explicit ChartTable(StatsChart* chart) : QAccessibleWidget(chart, QAccessible::Table) {}
+    ~ChartTable() override { Forget(); }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) return Chart()->Title();
+        if (t == QAccessible::Description) {
+            return QStringLiteral("Диаграмма: %1 групп, по строке на группу")
+                .arg(Chart()->Bars().size());
+        }
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return rowCount() * columnCount(); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        return cellAt(index / columnCount(), index % columnCount());
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto* cell = dynamic_cast<const ChartCell*>(child);
+        if (!cell || cell->parent() != this) return -1;
+        return cell->rowIndex() * columnCount() + cell->columnIndex();
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const int bar = Chart()->BarAt(Chart()->mapFromGlobal(QPoint(x, y)));
+        return bar < 0 ? nullptr : cellAt(bar + 1, 0);
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override {
+        if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return nullptr;
+        const qint64 key = qint64(row) * columnCount() + column;
+        if (const auto id = cells_.value(key)) return QAccessible::accessibleInterface(id);
+        auto* cell = new ChartCell(Chart(), row, column);
+        cells_.insert(key, QAccessible::registerAccessibleInterface(cell));
+        return cell;
+    }
+    int columnCount() const override { return 2; }
+    int rowCount() const override { return int(Chart()->Bars().size()) + 1; }
+    QString columnDescription(int column) const override {
+        return column >= 0 && column < 2 ? kHeadings[column] : QString();
+    }
+    QString rowDescription(int row) const override {
+        return row > 0 && row < rowCount() ? Chart()->Bars()[std::size_t(row - 1)].label
+                                           : QString();
+    }
+    int selectedCellCount() const override { return 0; }
+    QList<QAccessibleInterface*> selectedCells() const override { return {}; }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return 0; }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override { return {}; }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int) const override { return false; }
+    bool selectRow(int) override { return false; }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent*) override { Forget(); }
+
+  private:
+    StatsChart* Chart() const { return static_cast<StatsChart*>(widget()); }
+    void Forget() {
+        for (const QAccessible::Id id : std::as_const(cells_)) {
+            QAccessible::deleteAccessibleInterface(id);
+        }
+        cells_.clear();
+    }
+
+    mutable QHash<qint64, QAccessible::Id> cells_;
+};
+
+QAccessibleInterface* ChartAccessibleFactory(const QString& key, QObject* object) {
+    if (key == QLatin1String("StatsChart") && object->isWidgetType()) {
+        return new ChartTable(static_cast<StatsChart*>(object));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void InstallChartAccessibility() { QAccessible::installFactory(ChartAccessibleFactory); }
