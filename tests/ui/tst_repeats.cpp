@@ -165,6 +165,9 @@ class RepeatsTest : public QObject {
         QTest::newRow("21, 42") << QList<int>(21, 2) << "Повторов: 21 группа, 42 фильма";
         QTest::newRow("22, 44") << QList<int>(22, 2) << "Повторов: 22 группы, 44 фильма";
         QTest::newRow("111, 222") << QList<int>(111, 2) << "Повторов: 111 групп, 222 фильма";
+        // Thousands apart, by a space that never breaks the line.
+        QTest::newRow("1001, 2002")
+            << QList<int>(1001, 2) << "Повторов: 1\u00A0001 группа, 2\u00A0002 фильма";
     }
 
     // The note's words take the form their numbers ask for.
@@ -366,6 +369,32 @@ class RepeatsTest : public QObject {
         QCOMPARE(sorted, Rows(byYear, {1, 2, 3, 4, 5, 6, 9, 10}));
         QCOMPARE(undone, Rows(kFilms, kGrouped));
         QCOMPARE(all, Rows(kFilms, Numbers(1, 12)));
+    }
+
+    // Tab goes from the table to the bar's button, whose Space shows every
+    // row and gives the keyboard back to the table: a second Space must
+    // never press "Сохранить".
+    void barButtonByKeyboard() {
+        Open(FilmFile(kFilms));
+        ModalScript script;
+        QString tabbedTo, after;
+        bool left = false;
+        InTableWindow(script, [&](TForm2* f) {
+            f->Repeats()->Start();
+            FocusGrid(f);
+            QTest::keyClick(f->StringGrid1, Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            tabbedTo = focus ? focus->accessibleName() : QString();
+            if (focus) QTest::keyClick(focus, Qt::Key_Space);
+            left = !f->Repeats()->Active();
+            after = QApplication::focusWidget() == f->StringGrid1 ? "grid" : "elsewhere";
+        });
+        Form1->openf(list_->path, OpenMode::kEdit);
+        QVERIFY_SCRIPT(script);
+        QCOMPARE(tabbedTo, "Показать все строки");
+        QVERIFY2(left, "Space on the bar's button shows every row");
+        QCOMPARE(after, "grid");
+        QCOMPARE(ReadBytes(list_->path), FilmFile(kFilms));
     }
 
     // The find box's "только совпадающие строки" and the repeats are one at

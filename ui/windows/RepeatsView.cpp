@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QTimer>
 #include <QToolButton>
 
@@ -22,7 +23,9 @@ QString Counted(std::size_t n, const char* one, const char* few, const char* man
         if (units == 1) form = one;
         if (units >= 2 && units <= 4) form = few;
     }
-    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(form));
+    // Thousands apart, as Russian writes them: "219 776".
+    return QStringLiteral("%1 %2").arg(QLocale(QLocale::Russian).toString(qulonglong(n)),
+                                       QString::fromUtf8(form));
 }
 
 }  // namespace
@@ -107,6 +110,8 @@ void RepeatsView::Stop() {
     if (!active_) return;
     RunGuarded([&] {
         active_ = false;
+        // The keyboard goes back to the table, never on to "Сохранить".
+        if (close_->hasFocus()) grid_->setFocus();
         hide();
         FilmGridModel* model = grid_->FilmModel();
         const QModelIndex at = grid_->currentIndex();

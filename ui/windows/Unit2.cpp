@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QToolButton>
 #include <QToolTip>
 #include <QUndoStack>
 #include <QWindow>
@@ -134,6 +135,9 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     layout()->removeWidget(Panel1);
     layout()->addWidget(repeats_);
     layout()->addWidget(Panel1);
+    // Tab goes down the window: from the grid to the bar, then the buttons.
+    setTabOrder(StringGrid1, repeats_->CloseButton());
+    setTabOrder(repeats_->CloseButton(), BitBtn1);
     PopupMenu1->addAction(repeats_->Action());
     connect(repeats_, &RepeatsView::activeChanged, this, [this](bool on) {
         if (on) findBox_->OnlyMatchesBox()->setChecked(false);
