@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -141,15 +142,34 @@ namespace {
 
 // Each row's group, named by its first row (0 for a film without a title),
 // and how many rows each group has, counted at its first row.
+// A value a data row, its memory left as it comes: each part of a long
+// list writes its own rows first, so that the system's work of handing out
+// the pages is shared between the threads too.
+template <typename T>
+class RowArray {
+  public:
+    explicit RowArray(std::size_t size) : data_(new T[size]), size_(size) {}
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+    std::size_t size() const { return size_; }
+    void Fill(T value) { std::fill(data_.get(), data_.get() + size_, value); }
+
+  private:
+    std::unique_ptr<T[]> data_;
+    std::size_t size_;
+};
+
 struct Grouped {
-    std::vector<int> group, count;
+    RowArray<int> group, count;
 };
 
 // The groups the plain way, by the keys themselves: what FindRepeats falls
 // back on when it meets keys that differ under one hash.
 Grouped GroupsByKeys(const FilmTable& table) {
     const auto rows = std::size_t(table.RowCount());
-    Grouped g{std::vector<int>(rows, 0), std::vector<int>(rows, 0)};
+    Grouped g{RowArray<int>(rows), RowArray<int>(rows)};
+    g.group.Fill(0);
+    g.count.Fill(0);
     std::unordered_map<std::string, int> firstOf;
     FilmTable::Fields fields;
     std::string buffer;
@@ -216,13 +236,19 @@ FilmRepeats FindRepeats(const FilmTable& table, RepeatHash hashKey) {
     const int parts = PartsFor(last);
     const int rowsEach = last / parts + 1;
 
-    // A row's hash; 0 for a film without a title.
-    std::vector<std::uint64_t> hashes(rows, 0);
+    // A row's hash; 0 for a film without a title. The groups' arrays get
+    // their first values here too, each part its rows'.
+    RowArray<std::uint64_t> hashes(rows);
+    Grouped grouped{RowArray<int>(rows), RowArray<int>(rows)};
+    hashes[0] = 0;
+    grouped.group[0] = grouped.count[0] = 0;
     InParts(parts, [&](int part) {
         const int first = 1 + part * rowsEach, end = std::min(last + 1, first + rowsEach);
         FilmTable::Fields fields;
         std::string buffer;
         for (int r = first; r < end; ++r) {
+            hashes[std::size_t(r)] = 0;
+            grouped.group[std::size_t(r)] = grouped.count[std::size_t(r)] = 0;
             table.RowFields(r, fields);
             const std::string_view key = KeyOf(fields, buffer);
             if (key.empty()) continue;
@@ -234,7 +260,6 @@ FilmRepeats FindRepeats(const FilmTable& table, RepeatHash hashKey) {
     // A slot keeps 32 bits of the hash beside the ones that chose it, and
     // the part owning a hash is told by bits neither uses: hashes that
     // differ and still meet here are caught with the keys that differ.
-    Grouped grouped{std::vector<int>(rows, 0), std::vector<int>(rows, 0)};
     auto owner = [parts](std::uint64_t hash) {
         return int(((hash >> 24) & 0xFF) % unsigned(parts));
     };
@@ -266,7 +291,7 @@ FilmRepeats FindRepeats(const FilmTable& table, RepeatHash hashKey) {
             }
         }
     });
-    hashes = std::vector<std::uint64_t>();
+    hashes = RowArray<std::uint64_t>(0);
 
     FilmRepeats out = LaidOut(grouped);
     // Every row of a group against its first row: the first rows' keys made
