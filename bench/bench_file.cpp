@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <file/FilmFile.h>
 #include <file/FilmFileBytes.h>
+#include <file/PartedRead.h>
 #include <file/ReadBuffer.h>
 #include <model/FilmTable.h>
 #include <sys/stat.h>
@@ -222,6 +223,9 @@ void BM_LoadGoal(benchmark::State& state, std::size_t films) {
     // Whether this list was read into huge pages, which a kernel without
     // transparent huge pages does not give.
     state.counters["huge_pages"] = table::ReadBufferWantsHugePages(bench::FileSize(path)) ? 1 : 0;
+    // How many threads read it at once (the CPUs this process may use, up
+    // to a few; 1 for a small list).
+    state.counters["read_parts"] = table::ReadParts(bench::FileSize(path));
 }
 
 void BM_SaveGoal(benchmark::State& state, std::size_t films) {

@@ -1,11 +1,19 @@
 // Sorting a list by a column and keeping only the rows that match a search,
-// each against a load of the same list (a sort is to take at most twice a
-// load, a filter at most one load). Each pair runs alternately in one
+// each against a load of the same list. Each pair runs alternately in one
 // benchmark: "ratio" is the sort's or the filter's time over the load's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <new>
 #include <string>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "Alternating.h"
 #include "FilmData.h"
@@ -15,6 +23,42 @@
 #include "FilmOrder.h"
 
 namespace {
+
+// What memory a piece of work asks for beyond what it hands back: every
+// allocation while `counting` is set, less every one it frees, and the
+// highest that sum reaches.
+std::atomic<bool> counting{false};
+std::atomic<long long> liveBytes{0}, peakBytes{0};
+
+#if defined(__GLIBC__)
+void Counted(void* p, bool allocated) {
+    if (!counting.load(std::memory_order_relaxed) || !p) return;
+    const auto n = static_cast<long long>(malloc_usable_size(p));
+    if (!allocated) {
+        liveBytes -= n;
+        return;
+    }
+    const long long now = liveBytes += n;
+    long long peak = peakBytes.load();
+    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
+    }
+}
+constexpr bool kCounts = true;
+#else
+void Counted(void*, bool) {}
+constexpr bool kCounts = false;
+#endif
+
+// The peak of memory asked for by work(), beyond what it had when it began.
+template <typename Work>
+long long PeakBytesOf(const Work& work) {
+    liveBytes = 0;
+    peakBytes = 0;
+    counting = true;
+    work();
+    counting = false;
+    return peakBytes;
+}
 
 bool Load(table::FilmTable& t) {
     t.Initialise();
@@ -65,9 +109,9 @@ void BM_FilterAgainstLoad(benchmark::State& state) {
 // The sort by title against a load of the same list at each goal size (1k,
 // 100k, 1M, and 10M with FILMBASE_BENCH_10M): "ns_per_film" shows whether
 // the cost a film stays flat; the goal is a ratio of at most 1.2 on many
-// cores and 1.5 on one (run under taskset -c 0).
-void BM_SortByTitleGoal(benchmark::State& state) {
-    const auto films = static_cast<std::size_t>(state.range(0));
+// cores and 1.5 on one (run under taskset -c 0), with "scratch_B_per_row",
+// the memory a sort takes beyond the order it returns, at most 24.
+void BM_SortByTitleGoal(benchmark::State& state, std::size_t films) {
     const std::string path = bench::FilmFile(films);
     table::FilmTable sorted, loaded;
     sorted.Initialise();
@@ -77,13 +121,18 @@ void BM_SortByTitleGoal(benchmark::State& state) {
     }
     bool descending = false;
     double sortSum = 0;
+    long long scratch = 0;
     bench::TimeAlternately(
         state, "sort", "load", "a load failed", [] {},
         [&] {
             descending = !descending;
             const auto t0 = std::chrono::steady_clock::now();
-            sorted.ReorderRows(table::SortedRowOrder(sorted, 1, descending));
+            std::vector<int> order;
+            const long long peak =
+                PeakBytesOf([&] { order = table::SortedRowOrder(sorted, 1, descending); });
+            sorted.ReorderRows(order);
             sortSum += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            scratch = std::max(scratch, peak - static_cast<long long>(order.size() * sizeof(int)));
             return true;
         },
         [&] {
@@ -92,16 +141,24 @@ void BM_SortByTitleGoal(benchmark::State& state) {
         });
     state.counters["films"] = double(films);
     state.counters["ns_per_film"] = 1e9 * sortSum / double(state.iterations()) / double(films);
+    // The most memory a sort took beyond the order it returns, a row.
+    if (kCounts) state.counters["scratch_B_per_row"] = double(scratch) / double(films);
 }
 
-void GoalSizes(benchmark::internal::Benchmark* b) {
-    for (const std::size_t films : bench::GoalFilmCounts()) b->Arg(std::int64_t(films));
-    b->ArgName("films")->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-}
+// Each size is a benchmark of its own, a million films and more for a fixed
+// count of pairs (bench::GoalRuns), so that the median has pairs to choose
+// from even where one pair takes seconds on one core.
+const bool kGoalsRegistered = [] {
+    for (const std::size_t films : bench::GoalFilmCounts()) {
+        const std::string name = "BM_SortByTitleGoal/films:" + std::to_string(films);
+        bench::GoalRuns(benchmark::RegisterBenchmark(name.c_str(), BM_SortByTitleGoal, films),
+                        films, 15);
+    }
+    return true;
+}();
 
 }  // namespace
 
-BENCHMARK(BM_SortByTitleGoal)->Apply(GoalSizes);
 BENCHMARK(BM_SortAgainstLoad)
     ->Arg(1)
     ->Arg(3)
@@ -113,3 +170,37 @@ BENCHMARK(BM_SortAgainstLoad)
 BENCHMARK(BM_FilterAgainstLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
 BENCHMARK_MAIN();
+
+// Every allocation of this program goes through these, so that the sort's
+// can be counted; the library's other forms call them. Each stays a call, or GCC
+// warns that an inlined new's malloc and a delete's free do not match.
+[[gnu::noinline]] void* operator new(std::size_t n) {
+    void* p = std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    Counted(p, true);
+    return p;
+}
+
+[[gnu::noinline]] void* operator new(std::size_t n, std::align_val_t align) {
+    const auto a = static_cast<std::size_t>(align);
+    void* p = std::aligned_alloc(a, (std::max(n, a) + a - 1) / a * a);
+    if (!p) throw std::bad_alloc();
+    Counted(p, true);
+    return p;
+}
+
+[[gnu::noinline]] void operator delete(void* p) noexcept {
+    Counted(p, false);
+    std::free(p);
+}
+
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+
+[[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept {
+    Counted(p, false);
+    std::free(p);
+}
+
+[[gnu::noinline]] void operator delete(void* p, std::size_t, std::align_val_t align) noexcept {
+    operator delete(p, align);
+}

@@ -230,12 +230,13 @@ printf '%-52s' "operation / its limit"
 for n in $sizes; do printf ' %-13s' "$(label "$n")"; done
 printf ' %s\n' "goal"
 goal_row "load / read() + memchr line scan" 1.15 time "$out/file.json" BM_LoadGoal
-# Where the kernel has transparent huge pages the read buffer of a big list
-# is in them, and the load beats that limit (into a plain buffer).
-huge=$(jq -r '[.benchmarks[] | select(.name | startswith("BM_LoadGoal/1000000/"))
-  | .huge_pages] | first // "" | if . == 1 then "in huge pages" else "no huge pages" end' \
-  "$out/file.json" 2>/dev/null || echo "not run")
-goal_row "load, 1M and 10M ($huge) / the same" 0.8 time "$out/file.json" BM_LoadGoal \
+# A big list is read by a few threads at once, each its own part, and where
+# the kernel has transparent huge pages into them: the load beats that limit
+# (one read() into a plain buffer).
+huge=$(jq -r '[.benchmarks[] | select(.name | startswith("BM_LoadGoal/1000000/"))]
+  | first // {} | (if .huge_pages == 1 then "huge pages" else "no huge pages" end)
+    + ", \(.read_parts // "?") threads"' "$out/file.json" 2>/dev/null || echo "not run")
+goal_row "load, 1M, 10M ($huge) / the same" 0.8 time "$out/file.json" BM_LoadGoal \
   "1000000 10000000"
 goal_row "peak memory of a load / file size" 1.2 memory "$out/memory-goal.jsonl"
 goal_row "save / write + fsync to a new file" 1.25 time "$out/file.json" BM_SaveGoal

@@ -1,5 +1,6 @@
 // Loading a film file: reading it whole, then the line rules over the bytes.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -26,6 +28,7 @@
 #include "file/FilmFile.h"
 #include "file/FilmFileBytes.h"
 #include "file/FilmImport.h"
+#include "file/PartedRead.h"
 #include "file/ReadBuffer.h"
 #include "save/SaveLock.h"
 #include "text/LineEndMask.h"
@@ -38,8 +41,17 @@ namespace {
 
 constexpr char kLf = '\n';
 
-// Run before every read of a file, for tests.
+// Run before every read of a file, for tests, one read at a time.
 std::function<void()> readHook;
+std::mutex readHookMutex;
+// A read fault planted by a test: the byte a read stops before, and the
+// error a read that starts there fails with (0: none).
+std::atomic<std::uint64_t> faultAt{0};
+std::atomic<int> faultError{0};
+// Files of this size or more are read in this many parts, for tests (0
+// parts: as ReadParts says).
+std::size_t partedFrom = 0;
+int partedParts = 0;
 // How long a load waits for a save in place to let go of the file.
 int saveWaitMs = save::kLockWaitMs;
 constexpr char kEof = '\x1A';  // Ctrl+Z
@@ -340,19 +352,39 @@ class RegularFile {
 
     // Reads up to `n` bytes; 0 at the end, -1 on a read error.
     std::ptrdiff_t Read(char* to, std::size_t n) {
-        // One call reads at most a little under 2 GB on every system.
-        n = std::min<std::size_t>(n, std::size_t{1} << 30);
-        if (readHook) readHook();
+        n = std::min(n, kMostAtOnce);
+        RunReadHook();
         for (;;) {
+            const int planted = PlantedFault(pos_, n);
 #ifdef _WIN32
-            const int got = _read(fd_, to, static_cast<unsigned>(n));
+            const int got = planted ? -1 : _read(fd_, to, static_cast<unsigned>(n));
+            if (planted) errno = planted;
 #else
-            const ssize_t got = ::read(fd_, to, n);
+            const ssize_t got = planted ? -1 : ::read(fd_, to, n);
+            if (planted) errno = planted;
             if (got < 0 && errno == EINTR) continue;
 #endif
+            if (got > 0) pos_ += static_cast<std::uint64_t>(got);
             return static_cast<std::ptrdiff_t>(got);
         }
     }
+
+#ifndef _WIN32
+    // Reads up to `n` bytes at offset `at`, leaving the file's position as
+    // it is; 0 at the end, -1 on a read error. Several threads may read at
+    // once.
+    std::ptrdiff_t ReadAt(char* to, std::size_t n, std::uint64_t at) {
+        n = std::min(n, kMostAtOnce);
+        RunReadHook();
+        for (;;) {
+            const int planted = PlantedFault(at, n);
+            const ssize_t got = planted ? -1 : ::pread(fd_, to, n, static_cast<off_t>(at));
+            if (planted) errno = planted;
+            if (got < 0 && errno == EINTR) continue;
+            return static_cast<std::ptrdiff_t>(got);
+        }
+    }
+#endif
 
     void Close() {
         if (fd_ < 0) return;
@@ -365,6 +397,31 @@ class RegularFile {
     }
 
   private:
+    // One call reads at most a little under 2 GB on every system.
+    static constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
+
+    static void RunReadHook() {
+        if (!readHook) return;
+        const std::lock_guard<std::mutex> one(readHookMutex);
+        if (readHook) readHook();
+    }
+
+    // The error a test planted for a read of up to `n` bytes at `at` (0 for
+    // none), `n` made shorter where the read would reach the bad byte.
+    static int PlantedFault(std::uint64_t at, std::size_t& n) {
+        int err = faultError.load();
+        if (err == 0) return 0;
+        const std::uint64_t bad = faultAt.load();
+        if (at < bad) {
+            n = static_cast<std::size_t>(std::min<std::uint64_t>(n, bad - at));
+            return 0;
+        }
+        if (at > bad) return 0;
+        // A signal comes once; a bad block stays bad.
+        if (err == EINTR && !faultError.compare_exchange_strong(err, 0)) return 0;
+        return err;
+    }
+
     // A save in place of this program holds the file locked while it writes:
     // a read waits a little for it, so as not to take half of each list. A
     // save that takes longer leaves the file half written, which is read but
@@ -417,6 +474,7 @@ class RegularFile {
 
     int fd_ = -1;
     std::uintmax_t size_ = 0;
+    std::uint64_t pos_ = 0;  // where Read reads next
     bool heldBySave_ = false;
 };
 
@@ -432,6 +490,20 @@ bool ReadAll(RegularFile& f, MallocBuffer& buf) {
         // Not all of it fits: read what does, growing as it goes, so that
         // the rows before memory ran out can still be shown.
     }
+#ifndef _WIN32
+    // A big file is read by a few threads at once into its whole buffer; one
+    // whose buffer did not fit is read below, the buffer growing as it goes.
+    const int parts = partedParts > 0 ? (size >= partedFrom ? partedParts : 1) : ReadParts(size);
+    if (parts > 1 && buf.capacity > size) {
+        buf.size = ReadInParts(
+            buf.data, size, parts,
+            [&f](char* to, std::size_t n, std::uint64_t at) { return f.ReadAt(to, n, at); });
+        // A part cut short or broken off ends the list where it stopped.
+        if (buf.size < size) return false;
+        char probe = 0;
+        return f.ReadAt(&probe, 1, size) >= 0;
+    }
+#endif
     while (buf.size < size) {
         if (buf.size == buf.capacity) {
             buf.Reserve(std::min(size + 1, buf.capacity + buf.capacity / 2 + 65536));
@@ -500,6 +572,17 @@ bool LoadFilmBytesReadBrokenOff(std::string bytes, FilmTable& table) {
 }
 
 void SetFileReadHookForTest(std::function<void()> hook) { readHook = std::move(hook); }
+
+void FailFileReadAtForTest(std::uint64_t offset, int err) {
+    faultError = 0;
+    faultAt = offset;
+    faultError = err;
+}
+
+void SetPartedReadForTest(std::size_t fromBytes, int parts) {
+    partedFrom = fromBytes;
+    partedParts = parts;
+}
 
 void SetLoadSaveWaitForTest(int milliseconds) {
     saveWaitMs = milliseconds < 0 ? save::kLockWaitMs : milliseconds;

@@ -32,12 +32,21 @@ void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 
 class FieldOrderTest : public ::testing::TestWithParam<OrderCase> {};
 
+table::FilmTable TableOf(const std::vector<std::u16string>& values, int col = 1);
+
 TEST_P(FieldOrderTest, FirstComesBeforeSecond) {
     const OrderCase& c = GetParam();
     const std::string a = Cp(c.first), b = Cp(c.second);
     EXPECT_LT(table::CompareFilmFields(a, b), 0);
     EXPECT_GT(table::CompareFilmFields(b, a), 0);
     EXPECT_EQ(table::CompareFilmFields(a, a), 0);
+    // A sort of the two, which goes by keys made of the fields, puts them so
+    // too, and the other way round descending (an empty field last both
+    // ways).
+    const table::FilmTable t = TableOf({c.second, c.first});
+    EXPECT_EQ(table::SortedRowOrder(t, 1, false), (std::vector<int>{2, 1}));
+    EXPECT_EQ(table::SortedRowOrder(t, 1, true),
+              c.second.empty() ? (std::vector<int>{2, 1}) : (std::vector<int>{1, 2}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -72,6 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"LeadingZerosInText", u"Серия 009", u"Серия 10"},
         OrderCase{"EqualNumbersByBytes", u"007", u"7"}, OrderCase{"ZeroAndZeros", u"0", u"00"},
         OrderCase{"LongNumbers", u"99999999999999999999", u"100000000000000000000"},
+        // Above 2^62, 2^63 - 1 with a leading zero against 2^63: nineteen
+        // digits, past what an integer of a key holds, each counted.
+        OrderCase{"NineteenDigitNumbers", u"Серия 09223372036854775807",
+                  u"Серия 9223372036854775808"},
         OrderCase{"LongNumbersOfOneLength", u"x12345678901234567890123",
                   u"x12345678901234567890124"},
         OrderCase{"EmptyLast", u"я", u""}, OrderCase{"EmptyLastAfterNumbers", u"5", u""}),
@@ -191,7 +204,7 @@ std::vector<std::u16string> GeneratedFields(std::size_t count, std::uint32_t see
         std::u16string f = stems[below(std::size(stems))];
         const std::size_t n = below(6);
         for (std::size_t k = 0; k < n; ++k) f += pieces[below(std::size(pieces))];
-        if (below(300) == 0) f += u"1" + std::u16string(250 + below(60), u'7');  // past any count
+        if (below(300) == 0) f.append(1, u'1').append(250 + below(60), u'7');  // past any count
         out.push_back(f);
     }
     return out;
@@ -211,7 +224,7 @@ TEST(FieldOrderTest, AgreesWithAPlainStatementOfTheOrder) {
 }
 
 // A table of one column's values (the title column unless `col` says else).
-table::FilmTable TableOf(const std::vector<std::u16string>& values, int col = 1) {
+table::FilmTable TableOf(const std::vector<std::u16string>& values, int col) {
     table::FilmTable t;
     t.Initialise();
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -287,7 +300,8 @@ TEST(SortedRowOrderTest, AgreesWithAPlainStatementOfTheOrder) {
 }
 
 TEST(SortedRowOrderTest, ManyRowsAgreeWithTheFieldOrder) {
-    // Keys cut at five letters must never decide against the full order.
+    // Keys that hold a field's first units only must never decide against
+    // the full order.
     std::vector<std::u16string> values;
     const std::u16string stems[] = {
         u"Приключения ", u"приключения", u"Прик", u"ПРИКЛЮЧЕНИЯ ", u"Ё", u"е", u"12", u"0012"};

@@ -5,10 +5,20 @@
 #include <windows.h>
 #endif
 #include <limits.h>
+#ifdef __linux__
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,6 +29,7 @@
 #include "TempDir.h"
 #include "file/FilmFile.h"
 #include "file/FilmFileBytes.h"
+#include "file/PartedRead.h"
 #include "model/FilmTable.h"
 #include "save/FileReplace.h"
 
@@ -569,5 +580,274 @@ TEST(LoadTest, ManyRecordsAreNumberedInOrder) {
         EXPECT_EQ(t.Cells(6, r), "r" + s);
     }
 }
+
+// A file read in parts at once, each part by its own thread: what comes back
+// is the longest run of bytes from the start that was read, never a part
+// after a gap. The file here is a string whose reads can be made short,
+// end early or fail from an offset on.
+struct PartsCase {
+    const char* name;
+    std::size_t size;
+    int parts;
+    std::size_t mostAtOnce;  // each read gets at most this many bytes
+    std::size_t endsAt;      // the file as it is now ends here
+    std::size_t failsAt;     // a read reaching this byte stops before it, one there fails
+    std::size_t wanted;
+};
+
+void PrintTo(const PartsCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadInPartsTest : public ::testing::TestWithParam<PartsCase> {};
+
+constexpr std::size_t kMb = std::size_t{1} << 20;
+constexpr std::size_t kNone = ~std::size_t{0};
+
+TEST_P(ReadInPartsTest, GivesTheBytesReadWithoutAGap) {
+    const PartsCase& c = GetParam();
+    std::string file(c.size, '\0');
+    for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>(i * 7 % 251);
+    std::string into(c.size, '\xFF');
+    const table::ReadAtFn readAt = [&](char* to, std::size_t n, std::uint64_t at) {
+        if (at == c.failsAt) return std::ptrdiff_t{-1};
+        if (at >= c.endsAt) return std::ptrdiff_t{0};
+        n = std::min({n, c.mostAtOnce, c.endsAt - at});
+        if (at < c.failsAt) n = std::min<std::size_t>(n, c.failsAt - at);
+        std::memcpy(to, file.data() + at, n);
+        return static_cast<std::ptrdiff_t>(n);
+    };
+    const std::size_t got = table::ReadInParts(into.data(), c.size, c.parts, readAt);
+    EXPECT_EQ(got, c.wanted);
+    ASSERT_LE(got, c.size);
+    EXPECT_TRUE(into.compare(0, got, file, 0, got) == 0) << "the bytes read are not the file's";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, ReadInPartsTest,
+    ::testing::Values(
+        PartsCase{"Empty", 0, 4, kNone, kNone, kNone, 0},
+        PartsCase{"SmallerThanAPart", 12345, 4, kNone, kNone, kNone, 12345},
+        PartsCase{"FourParts", 7 * kMb + 3, 4, kNone, kNone, kNone, 7 * kMb + 3},
+        PartsCase{"ShortReads", 5 * kMb + 17, 3, 65537, kNone, kNone, 5 * kMb + 17},
+        PartsCase{"OnePart", 5 * kMb, 1, 4096 * 3, kNone, kNone, 5 * kMb},
+        PartsCase{"MorePartsThanBytes", 100, 8, kNone, kNone, kNone, 100},
+        PartsCase{"ErrorInAMiddlePart", 8 * kMb, 4, kNone, kNone, 5 * kMb + 999, 5 * kMb + 999},
+        PartsCase{"ErrorAtAMiddlePartsStart", 8 * kMb, 4, 100000, kNone, 4 * kMb, 4 * kMb},
+        PartsCase{"ErrorInTheFirstPart", 8 * kMb, 4, kNone, kNone, 1000, 1000},
+        PartsCase{"ErrorInTheLastPart", 8 * kMb + 5, 4, kNone, kNone, 8 * kMb + 4, 8 * kMb + 4},
+        PartsCase{"CutShortInAMiddlePart", 8 * kMb, 4, 300000, 3 * kMb + 1, kNone, 3 * kMb + 1},
+        PartsCase{"CutShortAtAPartsEnd", 8 * kMb, 4, kNone, 6 * kMb, kNone, 6 * kMb},
+        PartsCase{"CutToNothing", 8 * kMb, 4, kNone, 0, kNone, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PartedReadTest, AnExceptionComesOutAfterEveryPartStopped) {
+    const std::size_t size = 8 * kMb;
+    std::string into(size, '\0');
+    std::atomic<int> reading{0};
+    std::atomic<int> readers{0};
+    const table::ReadAtFn readAt = [&](char*, std::size_t n, std::uint64_t at) {
+        ++readers;
+        ++reading;
+        std::this_thread::sleep_for(std::chrono::milliseconds(at == 0 ? 1 : 50));
+        --reading;
+        if (at == 0) throw std::bad_alloc();
+        return static_cast<std::ptrdiff_t>(n);
+    };
+    EXPECT_THROW(table::ReadInParts(into.data(), size, 4, readAt), std::bad_alloc);
+    EXPECT_EQ(reading.load(), 0) << "a part was still being read when the load went on";
+    EXPECT_EQ(readers.load(), 4);
+}
+
+#ifndef _WIN32
+// A list of many films, read in parts as a big list is, with a read that
+// goes wrong at `failsAt` of the file (the start of film `film`, plus
+// `into` bytes): the films before the first failed part stay and the load
+// says it broke off; a signal costs nothing.
+struct PartedLoadCase {
+    const char* name;
+    int parts;
+    int err;       // EIO, EINTR, or 0 for none
+    int film;      // the film the fault is in (from 0)
+    int into;      // bytes into that film
+    bool whole;    // the load is complete
+    int rowsKept;  // data rows in the table afterwards
+};
+
+void PrintTo(const PartedLoadCase& c, std::ostream* os) { *os << c.name; }
+
+class PartedLoadTest : public TempDirTest, public ::testing::WithParamInterface<PartedLoadCase> {
+  protected:
+    void TearDown() override {
+        table::FailFileReadAtForTest(0, 0);
+        table::SetPartedReadForTest(0, 0);
+        TempDirTest::TearDown();
+    }
+};
+
+// Film `i` of the list below: six fields of 10 bytes and more.
+std::string NumberedRecord(int i) {
+    const std::string s = std::to_string(1000000 + i);
+    return Record("title " + s, "genre " + s, "year " + s, "time " + s, "dir " + s, "rate " + s);
+}
+
+constexpr int kPartedFilms = 90000;  // about 6 MB: four parts of 2 MB
+
+TEST_P(PartedLoadTest, KeepsTheFilmsBeforeTheFault) {
+    const PartedLoadCase& c = GetParam();
+    std::string bytes;
+    std::vector<std::size_t> starts;
+    for (int i = 0; i < kPartedFilms; ++i) {
+        starts.push_back(bytes.size());
+        bytes += NumberedRecord(i);
+    }
+    const std::string path = PathOf("films.fff");
+    tabletest::WriteBytes(path, bytes);
+    table::SetPartedReadForTest(1, c.parts);
+    if (c.err)
+        table::FailFileReadAtForTest(starts[std::size_t(c.film)] + std::size_t(c.into), c.err);
+    FilmTable t;
+    t.Initialise();
+    EXPECT_EQ(table::LoadFilmFile(path, t), c.whole)
+        << (c.whole ? "a load a signal met broke off" : "a load with a failed read was whole");
+    ASSERT_EQ(t.RowCount(), c.rowsKept + 1);
+    // The films before the fault are whole; of the film it is in, the
+    // lines before it.
+    std::string wanted = bytes.substr(0, starts[std::size_t(std::min(c.rowsKept, c.film))]);
+    if (!c.whole && c.rowsKept > c.film) {
+        const std::string film = NumberedRecord(c.film);
+        std::size_t lineEnd = film.rfind('\n', std::size_t(c.into) - 1);
+        std::string kept = film.substr(0, lineEnd + 1);
+        int lines = 0;
+        for (const char ch : kept) lines += ch == '\n';
+        for (; lines < 6; ++lines) kept += "\r\n";
+        wanted += kept;
+    } else if (c.whole) {
+        wanted = bytes;
+    }
+    EXPECT_TRUE(table::FilmFileBytes(t) == wanted) << "the rows kept are not the file's first ones";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PartedLoadTest,
+    ::testing::Values(
+        PartedLoadCase{"Whole", 4, 0, 0, 0, true, kPartedFilms},
+        PartedLoadCase{"BadBlockInAMiddlePart", 4, EIO, 50000, 25, false, 50001},
+        PartedLoadCase{"BadBlockAtAFilmsStart", 4, EIO, 50000, 0, false, 50000},
+        PartedLoadCase{"BadBlockInTheFirstPart", 4, EIO, 10, 3, false, 10},
+        PartedLoadCase{"BadBlockInTheLastPart", 4, EIO, kPartedFilms - 1, 40, false, kPartedFilms},
+        PartedLoadCase{"SignalInAMiddlePart", 4, EINTR, 50000, 25, true, kPartedFilms},
+        PartedLoadCase{"BadBlockReadInOnePart", 1, EIO, 50000, 25, false, 50001},
+        PartedLoadCase{"SignalReadInOnePart", 1, EINTR, 50000, 25, true, kPartedFilms}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The file cut short or grown by another program while its parts are read:
+// no whole list, the films before the cut kept.
+TEST_F(TempDirTest, AFileChangedWhileReadInPartsIsNotWhole) {
+    std::string bytes;
+    for (int i = 0; i < kPartedFilms; ++i) bytes += NumberedRecord(i);
+    const std::string path = PathOf("films.fff");
+    // Into the second line of film 45000.
+    const std::size_t cutAt = NumberedRecord(0).size() * 45000 + 20;
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        int rows;
+    };
+    const Change changes[] = {
+        {"cut", [&] { ASSERT_EQ(::truncate(path.c_str(), off_t(cutAt)), 0); }, 45001},
+        {"grown",
+         [&] {
+             const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::write(fd, kRec1.data(), kRec1.size()), ssize_t(kRec1.size()));
+             ::close(fd);
+         },
+         kPartedFilms},
+    };
+    table::SetPartedReadForTest(1, 4);
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        tabletest::WriteBytes(path, bytes);
+        const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+        bool changed = false;
+        table::SetFileReadHookForTest([&] {
+            if (!changed) c.make();
+            changed = true;
+        });
+        FilmTable t;
+        t.Initialise();
+        EXPECT_FALSE(table::LoadFilmFile(path, t)) << "a file changed while read loaded as whole";
+        table::SetFileReadHookForTest({});
+        EXPECT_EQ(t.RowCount(), c.rows + 1);
+    }
+    table::SetPartedReadForTest(0, 0);
+}
+#endif
+
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// A big list whose buffer does not fit in the memory left is read as far
+// as memory goes, in one part: the films read stay and the load says it
+// broke off. In a child process, whose address space alone is limited.
+TEST_F(TempDirTest, ABigListThatMemoryRunsOutForKeepsTheFilmsRead) {
+    std::string bytes;
+    const int films = 48 * 1024 * 1024 / int(NumberedRecord(0).size());
+    for (int i = 0; i < films; ++i) bytes += NumberedRecord(i);
+    const std::string path = PathOf("films.fff");
+    tabletest::WriteBytes(path, bytes);
+    bytes = std::string();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        // Room for about half the list beside what the process has now.
+        const rlim_t room = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (24u << 20);
+        const struct rlimit limit = {room, room};
+        if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+        FilmTable t;
+        t.Initialise();
+        const bool whole = table::LoadFilmFile(path, t);
+        const int rows = t.RowCount() - 1;
+        const bool first = rows > 0 && t.Cells(1, 1) == "title 1000000" &&
+                           t.Cells(1, rows) == "title " + std::to_string(1000000 + rows - 1);
+        ::_exit(!whole && rows > 1000 && rows < films && first ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the load died when memory ran out";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "the child could not limit its memory";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "a load that ran out of memory was whole, or kept no films, or others";
+}
+#endif
+
+#if defined(__linux__)
+// Big files are read by as many threads as the process has CPUs, up to a
+// few: under taskset -c 0 by one, on two CPUs by two; small ones by one.
+TEST(PartedReadTest, PartsFromTheCpusThisProcessMayUse) {
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    if (CPU_COUNT(&before) < 2) GTEST_SKIP() << "this process may use only one CPU";
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE && cpus.size() < 2; ++c) {
+        if (CPU_ISSET(c, &before)) cpus.push_back(c);
+    }
+    std::vector<std::pair<int, int>> seen;  // CPUs allowed, parts
+    for (const std::size_t allowed : {std::size_t(1), std::size_t(2)}) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (std::size_t i = 0; i < allowed; ++i) CPU_SET(cpus[i], &set);
+        ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
+        seen.emplace_back(int(allowed), table::ReadParts(std::size_t{1} << 30));
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 1}, {2, 2}}));
+    EXPECT_EQ(table::ReadParts(table::kPartedReadFrom - 1), 1) << "a small file is read whole";
+    EXPECT_GE(table::ReadParts(table::kPartedReadFrom), 2);
+}
+#endif
 
 }  // namespace
