@@ -9,10 +9,7 @@
 #include <thread>
 #include <unordered_map>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
+#include "file/UsableCpus.h"
 #include "text/Cp1251Fold.h"
 
 namespace table {
@@ -91,16 +88,6 @@ std::uint64_t HashKey(std::string_view key) {
     std::uint64_t w = 0;
     std::memcpy(&w, key.data() + i, key.size() - i);
     return Mix(h ^ w);
-}
-
-// The CPUs this process may run on (its affinity, as `taskset` sets it).
-int UsableCpus() {
-#if defined(__linux__)
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-#endif
-    return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
 // How many parts a pass over `rows` rows is cut into, each on a thread of
