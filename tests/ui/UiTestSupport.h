@@ -157,11 +157,11 @@ inline QStringList VisibleMenuItems(const QWidget* popup) {
 // The table window's context menu: all of it in modes 1 and 3, the items
 // that leave the table as it is in mode 2.
 inline const QStringList kEditMenu = {
-    "добавить запись", "удалить строку", "Найти…",        "Статистика…",  "Отменить",
-    "Повторить",       "Копировать",     "Вставить",      "Выделить всё", "Печать…",
-    "Экспорт…",        "Импорт…",        "Сохранить как…"};
-inline const QStringList kReadMenu = {"Найти…",       "Статистика…", "Копировать",
-                                      "Выделить всё", "Печать…",     "Экспорт…"};
+    "добавить запись", "удалить строку", "Найти…",     "Найти повторы", "Статистика…",
+    "Отменить",        "Повторить",      "Копировать", "Вставить",      "Выделить всё",
+    "Печать…",         "Экспорт…",       "Импорт…",    "Сохранить как…"};
+inline const QStringList kReadMenu = {"Найти…",       "Найти повторы", "Статистика…", "Копировать",
+                                      "Выделить всё", "Печать…",       "Экспорт…"};
 
 #define QVERIFY_SCRIPT(script)                                                          \
     QVERIFY2((script).Clean(), qPrintable("pending: " + (script).Pending().join(", ") + \

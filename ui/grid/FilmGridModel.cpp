@@ -79,6 +79,9 @@ void FilmGridModel::SortAsStep(int col, bool descending) {
 }
 
 void FilmGridModel::DeleteRowsAsStep(std::vector<int> rows) {
+    // Rows picked in a view of their own order come in that order.
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     if (rows.empty()) return;
     DoAsStep(std::make_unique<table::DeleteRowsStep>(table_, std::move(rows)));
 }
@@ -90,6 +93,30 @@ int FilmGridModel::ShownFrom(int row) const {
 
 void FilmGridModel::Changing(const table::TableChange& change) {
     using Kind = table::TableChange::Kind;
+    if (ownOrder_) {
+        // Whatever may run out of memory does so here, before the table
+        // changes; the views hear of it all once it has.
+        switch (change.kind) {
+            case Kind::RowsAdded:
+                shown_.reserve(shown_.size() + std::size_t(change.count));
+                return;
+            case Kind::RowsDropped:
+                gone_.emplace_back().reserve(std::size_t(change.count));
+                return;
+            case Kind::Reordered: {
+                const std::vector<int> place = table::InvertedOrder(*change.order);
+                reordered_.clear();
+                reordered_.reserve(shown_.size());
+                for (const int r : shown_) reordered_.push_back(place[std::size_t(r - 1)]);
+                modelRowOf_.reserve(std::size_t(table_.RowCount()));
+                emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+                return;
+            }
+            case Kind::Fields:
+            case Kind::Sorted:
+                return;
+        }
+    }
     switch (change.kind) {
         case Kind::RowsAdded:
             // An added row is shown, whatever the find box keeps; room
@@ -124,6 +151,10 @@ void FilmGridModel::Changing(const table::TableChange& change) {
 
 void FilmGridModel::Changed(const table::TableChange& change) {
     using Kind = table::TableChange::Kind;
+    if (ownOrder_ && change.kind != Kind::Sorted) {
+        ChangedInOwnOrder(change);
+        return;
+    }
     switch (change.kind) {
         case Kind::Fields: {
             if (change.width <= 0) return;
@@ -166,7 +197,105 @@ void FilmGridModel::Changed(const table::TableChange& change) {
     }
 }
 
+void FilmGridModel::ChangedInOwnOrder(const table::TableChange& change) {
+    using Kind = table::TableChange::Kind;
+    switch (change.kind) {
+        case Kind::Fields: {
+            if (change.width <= 0 || shown_.empty()) return;
+            // The block's rows may be shown anywhere: a few are looked up,
+            // else every row shown is said to have changed.
+            int first = 0, last = rowCount() - 1;
+            if (change.count <= 64) {
+                first = rowCount();
+                last = -1;
+                for (int r = change.row; r < change.row + change.count; ++r) {
+                    if (const int m = ModelRow(r); m >= 0) {
+                        first = std::min(first, m);
+                        last = std::max(last, m);
+                    }
+                }
+                if (last < first) return;
+            }
+            emit dataChanged(index(first, change.col - 1),
+                             index(last, change.col - 1 + change.width - 1),
+                             {Qt::DisplayRole, Qt::EditRole});
+            return;
+        }
+        case Kind::RowsAdded:
+            ShowAdded(change.row, change.count);
+            return;
+        case Kind::RowsDropped:
+            HideDropped(change.row);
+            return;
+        case Kind::Reordered:
+            shown_.swap(reordered_);
+            reordered_ = {};
+            modelRowsStale_ = true;
+            emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+            return;
+        case Kind::Sorted:
+            return;
+    }
+}
+
+void FilmGridModel::ShowAdded(int first, int count) {
+    modelRowsStale_ = true;
+    const int end = first + count;
+    // The undoing of the latest deletion adds its rows again, at the end of
+    // the table where they went; anything else makes the records stale.
+    std::vector<Gone> back;
+    if (!gone_.empty() && std::all_of(gone_.back().begin(), gone_.back().end(), [&](const Gone& g) {
+            return g.row >= first && g.row < end;
+        })) {
+        back.swap(gone_.back());
+        gone_.pop_back();
+    } else {
+        gone_.clear();
+    }
+    // Room was made for every added row: the insertions cannot fail.
+    std::vector<bool> placed(std::size_t(count), false);
+    for (const Gone& g : back) {
+        const int at = int(std::min(g.at, shown_.size()));
+        beginInsertRows({}, at, at);
+        shown_.insert(shown_.begin() + at, g.row);
+        endInsertRows();
+        placed[std::size_t(g.row - first)] = true;
+    }
+    int others = 0;
+    for (const bool p : placed) others += p ? 0 : 1;
+    if (others == 0) return;
+    beginInsertRows({}, rowCount(), rowCount() + others - 1);
+    for (int r = first; r < end; ++r) {
+        if (!placed[std::size_t(r - first)]) shown_.push_back(r);
+    }
+    endInsertRows();
+}
+
+void FilmGridModel::HideDropped(int first) {
+    modelRowsStale_ = true;
+    // Its record was made before the rows went, with room for them all.
+    std::vector<Gone>& record = gone_.back();
+    for (std::size_t at = 0; at < shown_.size(); ++at) {
+        if (shown_[at] >= first) record.push_back({at, shown_[at]});
+    }
+    // The views hear of each run of rows shown together, the last first, so
+    // that the places of the others hold until they go.
+    for (std::size_t i = record.size(); i > 0;) {
+        std::size_t from = i - 1;
+        while (from > 0 && record[from - 1].at + 1 == record[from].at) --from;
+        const int top = int(record[from].at), bottom = int(record[i - 1].at);
+        beginRemoveRows({}, top, bottom);
+        shown_.erase(shown_.begin() + top, shown_.begin() + bottom + 1);
+        endRemoveRows();
+        i = from;
+    }
+}
+
 void FilmGridModel::Failed(const table::TableChange& change) {
+    // A deletion's record is for rows that went.
+    if (ownOrder_ && change.kind == table::TableChange::Kind::RowsDropped && !gone_.empty()) {
+        gone_.pop_back();
+    }
     // Only a reorder can fail once begun; the table is as it was.
     if (change.kind == table::TableChange::Kind::Reordered) {
         reordered_ = {};
@@ -211,23 +340,45 @@ void FilmGridModel::SetCellBytes(int col, int row, std::string_view bytes) {
 int FilmGridModel::ModelRow(int row) const {
     if (row < 1 || row >= table_.RowCount()) return -1;
     if (!filtered_) return row - 1;
+    if (ownOrder_) {
+        if (modelRowsStale_ || modelRowOf_.size() != std::size_t(table_.RowCount())) {
+            modelRowOf_.assign(std::size_t(table_.RowCount()), -1);
+            for (std::size_t m = 0; m < shown_.size(); ++m) {
+                if (shown_[m] > 0 && shown_[m] < table_.RowCount()) {
+                    modelRowOf_[std::size_t(shown_[m])] = int(m);
+                }
+            }
+            modelRowsStale_ = false;
+        }
+        return modelRowOf_[std::size_t(row)];
+    }
     const auto at = std::lower_bound(shown_.begin(), shown_.end(), row);
     return at != shown_.end() && *at == row ? int(at - shown_.begin()) : -1;
 }
 
-void FilmGridModel::ShowOnly(std::vector<int> rows) {
+void FilmGridModel::ShowOnly(std::vector<int> rows, ShownOrder order) {
     beginResetModel();
+    ClearShown();
     shown_ = std::move(rows);
     filtered_ = true;
+    ownOrder_ = order == ShownOrder::kOwn;
     endResetModel();
 }
 
 void FilmGridModel::ShowAll() {
     if (!filtered_) return;
     beginResetModel();
+    ClearShown();
+    endResetModel();
+}
+
+void FilmGridModel::ClearShown() {
     shown_ = {};
     filtered_ = false;
-    endResetModel();
+    ownOrder_ = false;
+    gone_ = {};
+    modelRowOf_ = {};
+    modelRowsStale_ = true;
 }
 
 int FilmGridModel::AddRows(int count) {
@@ -283,8 +434,7 @@ void FilmGridModel::InModelReset(const std::function<void()>& change) {
 void FilmGridModel::Initialise() {
     InModelReset([this] {
         table_.Initialise();
-        shown_ = {};
-        filtered_ = false;
+        ClearShown();
     });
     emit cornerChanged();
 }
@@ -297,8 +447,7 @@ void FilmGridModel::Reset() {
     history_->clear();
     InModelReset([this] {
         table_.Reset();
-        shown_ = {};
-        filtered_ = false;
+        ClearShown();
     });
     SetSorted(0, false);
 }
@@ -309,8 +458,7 @@ bool FilmGridModel::Load(const std::function<bool(table::FilmTable&)>& fill) {
     history_->clear();
     bool ok = false;
     InModelReset([&] {
-        shown_ = {};
-        filtered_ = false;
+        ClearShown();
         ok = fill(table_);
     });
     SetSorted(0, false);  // a list comes in the order of its file

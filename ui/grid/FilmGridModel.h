@@ -87,18 +87,31 @@ class FilmGridModel : public QAbstractTableModel, private table::TableListener {
     // Sorts the rows by film field column `col` (1 to 6) as one step of the
     // history; the number column stays 1, 2, ... (the numbers are places).
     void SortAsStep(int col, bool descending);
-    // Removes data rows `rows` (ascending, each once) as one step of the
-    // history: the rows below move up and the numbers stay 1, 2, ... A list
-    // always has a row, so removing every row leaves one empty row.
+    // Removes data rows `rows` (in any order; a row named twice goes once) as
+    // one step of the history: the rows below move up and the numbers stay
+    // 1, 2, ... A list always has a row, so removing every row leaves one
+    // empty row.
     void DeleteRowsAsStep(std::vector<int> rows);
     // The column of the last sort (1 to 6) and whether it went down; 0 when
     // the rows are in no sorted order the list knows of.
     int SortColumn() const { return sortColumn_; }
     bool SortDescending() const { return sortDescending_; }
-    // Shows only the data rows `rows` (ascending; others hidden), as the
-    // find box's "только совпадающие строки" asks; model row r is then
-    // table row rows[r]. Every row is still in the table and is saved.
-    void ShowOnly(std::vector<int> rows);
+    // The order the rows shown by ShowOnly keep.
+    enum class ShownOrder {
+        // The table's: the rows are given ascending, and after a sort they
+        // are shown in its order (the find box's "только совпадающие
+        // строки").
+        kTable,
+        // Their own, as given: a sort moves each film to its new place and
+        // it stays where it was in the view; a film deleted leaves its
+        // place, and undoing the deletion puts it back there (the repeats,
+        // grouped).
+        kOwn,
+    };
+    // Shows only the data rows `rows` (each once; others hidden); model row
+    // r is then table row rows[r]. Every row is still in the table and is
+    // saved. Rows added are shown, after those shown.
+    void ShowOnly(std::vector<int> rows, ShownOrder order = ShownOrder::kTable);
     // Shows every row again.
     void ShowAll();
     // Whether every row is shown.
@@ -157,16 +170,41 @@ class FilmGridModel : public QAbstractTableModel, private table::TableListener {
     void DoAsStep(std::unique_ptr<table::TableStep> step);
     // Marks the rows as sorted by `col` (0 for none), for the heading's arrow.
     void SetSorted(int col, bool descending);
-    // The first model row showing table row `row` or one below it.
+    // The first model row showing table row `row` or one below it, while
+    // the rows shown are in the table's order.
     int ShownFrom(int row) const;
+    // The parts of a change while the rows shown keep their own order.
+    void ChangedInOwnOrder(const table::TableChange& change);
+    // Rows added shown: those a deletion's record names where they were,
+    // any others after the rows shown.
+    void ShowAdded(int first, int count);
+    // Shown rows from table row `first` on hidden, and recorded.
+    void HideDropped(int first);
+    // The rows shown back to none, in the table's order.
+    void ClearShown();
 
     table::FilmTable table_;
     QUndoStack* history_;
     int sortColumn_ = 0;
     bool sortDescending_ = false;
-    // The table rows shown, ascending, while only some are.
+    // The table rows shown, while only some are: ascending, or in their own
+    // order.
     std::vector<int> shown_;
     bool filtered_ = false;
+    bool ownOrder_ = false;
+    // In their own order, the model row of each table row (-1 for none),
+    // made again when asked for after the rows shown changed.
+    mutable std::vector<int> modelRowOf_;
+    mutable bool modelRowsStale_ = true;
+    // A shown row a deletion took, in its own order: its place among the
+    // rows shown before, and the table row it had as it went.
+    struct Gone {
+        std::size_t at;
+        int row;
+    };
+    // The deletions' records, the latest last: undoing the latest adds its
+    // rows again, which then go back to their places.
+    std::vector<std::vector<Gone>> gone_;
     // The rows shown once the rows being reordered are.
     std::vector<int> reordered_;
 };

@@ -1,5 +1,6 @@
 #include "windows/Unit2.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QToolButton>
 #include <QToolTip>
 #include <QUndoStack>
 #include <QWindow>
@@ -29,6 +31,7 @@
 #include "windows/ListPrint.h"
 #include "windows/PdfInstead.h"
 #include "windows/PrintProgress.h"
+#include "windows/RepeatsView.h"
 #include "windows/SaveQuestions.h"
 #include "windows/StatsWindow.h"
 
@@ -124,6 +127,21 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     connect(deleteRowsAction_, &QAction::triggered, this, &TForm2::DeleteRowsClick);
     PopupMenu1->addAction(deleteRowsAction_);
     PopupMenu1->addAction(findAction_);
+    // "Найти повторы": its note bar under the grid while it shows. It and
+    // the find box's "только совпадающие строки" are one at a time: the
+    // repeats untick the box, and the box's rows end the repeats
+    // (FilterRows).
+    repeats_ = new RepeatsView(StringGrid1, this);
+    layout()->removeWidget(Panel1);
+    layout()->addWidget(repeats_);
+    layout()->addWidget(Panel1);
+    // Tab goes down the window: from the grid to the bar, then the buttons.
+    setTabOrder(StringGrid1, repeats_->CloseButton());
+    setTabOrder(repeats_->CloseButton(), BitBtn1);
+    PopupMenu1->addAction(repeats_->Action());
+    connect(repeats_, &RepeatsView::activeChanged, this, [this](bool on) {
+        if (on) findBox_->OnlyMatchesBox()->setChecked(false);
+    });
     statsAction_ = new QAction(QStringLiteral("Статистика…"), this);
     connect(statsAction_, &QAction::triggered, this, &TForm2::StatsClick);
     PopupMenu1->addAction(statsAction_);
@@ -192,7 +210,12 @@ void TForm2::StatsClick() {
 
 void TForm2::FilterRows() {
     RunGuarded([&] {
-        if (!findBox_->OnlyMatches() || findBox_->Text().isEmpty()) {
+        const bool filtering = findBox_->OnlyMatches() && !findBox_->Text().isEmpty();
+        if (repeats_->Active()) {
+            if (!filtering) return;
+            repeats_->Stop();
+        }
+        if (!filtering) {
             StringGrid1->ShowAllRows();
         } else {
             StringGrid1->ShowMatchingRows(findBox_->Text(), findBox_->CaseSensitive());
@@ -435,6 +458,7 @@ void TForm2::ReportSaveError(const QString& name) {
 
 void TForm2::FormClose() {
     // The next list is another list: nothing of this one's search is left.
+    repeats_->Stop();
     findBox_->Reset();
     findBox_->hide();
     StringGrid1->History()->clear();
@@ -459,7 +483,9 @@ void TForm2::closeEvent(QCloseEvent* event) {
 
 void TForm2::keyPressEvent(QKeyEvent* event) {
     // QDialog would close on Escape; this window closes only by its close box.
+    // Escape ends the showing of the repeats.
     if (event->key() == Qt::Key_Escape) {
+        repeats_->Stop();
         event->accept();
         return;
     }

@@ -18,6 +18,7 @@
 class FindBox;
 class StatsWindow;
 class QFileDialog;
+class RepeatsView;
 
 // Shown modally by TForm1::openf in one of three modes; closing it resets
 // the table. It owns its components, the grid among them, whose model holds
@@ -94,6 +95,8 @@ class TForm2 : public QDialog {
     FindBox* Finder() const { return findBox_; }
     // The context menu's find item.
     QAction* FindAction() const { return findAction_; }
+    // "Найти повторы" and its note bar under the grid.
+    RepeatsView* Repeats() const { return repeats_; }
 
     // The window this one belongs to: it is shown over it and minimised and
     // restored with it (the window manager's transient-for).
@@ -132,6 +135,7 @@ class TForm2 : public QDialog {
     QAction* importAction_ = nullptr;
     QAction* deleteRowsAction_ = nullptr;
     QAction* saveAsAction_ = nullptr;
+    RepeatsView* repeats_ = nullptr;
     QAction* statsAction_ = nullptr;
     QPointer<StatsWindow> statsWindow_;
     QPointer<QWidget> popupParent_;
