@@ -8,7 +8,11 @@
 namespace table {
 
 int SortThreads(std::size_t rows) {
-    constexpr std::size_t kRowsAPart = std::size_t{1} << 16;
+    // Measured on 15 cores: a part of about 8,000 titles keeps a thread
+    // busy well past what starting it costs (16k rows on two threads and
+    // 25k on three already sort faster than on one; 100k on eight take
+    // 0.4 times one's time), while parts of 4,000 gain little.
+    constexpr std::size_t kRowsAPart = std::size_t{1} << 13;
     return ThreadsFor(rows, kRowsAPart, 8);
 }
 

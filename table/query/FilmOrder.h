@@ -15,9 +15,10 @@ namespace table {
 // that goes to place i + 1.
 std::vector<int> SortedRowOrder(const FilmTable& table, int col, bool descending);
 
-// The threads a sort of `rows` rows works with (SortedRowOrder): one for a
-// short list, else one for each CPU this process may run on (its affinity,
-// as `taskset` sets it, not the machine's count), at most 8.
+// The threads a sort of `rows` rows works with (SortedRowOrder): one for
+// each 8,192 rows (one for a shorter list), at most one for each CPU this
+// process may run on (its affinity, as `taskset` sets it, not the machine's
+// count) and at most 8.
 int SortThreads(std::size_t rows);
 
 // The order that puts rows sorted by `order` (row order[i] at place i + 1)

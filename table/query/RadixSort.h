@@ -291,6 +291,8 @@ class Sorter {
     static constexpr std::size_t kMaxRounds = 8;
     // Ranges this short are sorted by comparison.
     static constexpr std::size_t kShort = 64;
+    // Runs of equal keys this short are sorted by their fields.
+    static constexpr std::size_t kFewRows = 4;
 
     std::string_view Field(int marked) const { return fields_(RowOf(marked)); }
 
@@ -343,8 +345,30 @@ class Sorter {
             ByBytes(lo, hi, round == 0 && std::binary_search(mixed_.begin(), mixed_.end(), key));
             return;
         }
+        if (hi - lo <= kFewRows) {
+            ByFields(lo, hi);
+            return;
+        }
         Rekey(lo, hi, round + 1, w);
         w.todo.push_back({lo, hi, 0, round + 1});
+    }
+
+    // Rows [lo, hi) of side 0, at most kFewRows in row order, in the order
+    // of their fields (compared from their first bytes, which is cheaper
+    // for so few than keying them again from there).
+    void ByFields(std::size_t lo, std::size_t hi) {
+        int* row = row_[0];
+        for (std::size_t i = lo + 1; i < hi; ++i) {
+            const int r = row[i];
+            const std::string_view f = Field(r);
+            std::size_t j = i;
+            for (; j > lo; --j) {
+                const int c = CompareFilmFields(f, Field(row[j - 1]));
+                if (descending_ ? c <= 0 : c >= 0) break;
+                row[j] = row[j - 1];
+            }
+            row[j] = r;
+        }
     }
 
     void Step(const Task& t, Worker& w) {
