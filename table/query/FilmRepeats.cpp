@@ -281,18 +281,27 @@ FilmRepeats FindRepeats(const FilmTable& table, RepeatHash hashKey) {
         const std::size_t end = std::min(groups, first + groupsEach);
         std::string& bytes = headBytes[std::size_t(part)];
         FilmTable::Fields fields;
-        std::size_t room = 0;
-        for (std::size_t g = first; g < end; ++g) {
+        // Reading the first rows twice, to know their size, would cost more
+        // than the string's growing now and then.
+        bytes.reserve((end - std::min(end, first)) * 32);
+        // The first rows lie far apart: each one's fields are found a few
+        // groups ahead and their bytes fetched from memory meanwhile.
+        constexpr std::size_t kAhead = 8;
+        std::array<std::array<std::string_view, 2>, kAhead> ahead;
+        auto look = [&](std::size_t g) {
             table.RowFields(out.rows[out.groupStarts[g]], fields);
-            room += fields[kTitle].size() + fields[kYear].size();
-        }
-        bytes.reserve(room);
+            __builtin_prefetch(fields[kTitle].data());
+            __builtin_prefetch(fields[kYear].data());
+            ahead[g % kAhead] = {fields[kTitle], fields[kYear]};
+        };
+        for (std::size_t g = first; g < std::min(end, first + kAhead); ++g) look(g);
         for (std::size_t g = first; g < end; ++g) {
-            table.RowFields(out.rows[out.groupStarts[g]], fields);
-            bytes += fields[kTitle];
-            bytes += fields[kYear];
+            const auto [title, year] = ahead[g % kAhead];
+            if (g + kAhead < end) look(g + kAhead);
+            bytes += title;
+            bytes += year;
             headEnd[g] = bytes.size();
-            headTitle[g] = std::uint32_t(fields[kTitle].size());
+            headTitle[g] = std::uint32_t(title.size());
         }
     });
     std::vector<char> differs(std::size_t(parts), 0);
@@ -300,7 +309,22 @@ FilmRepeats FindRepeats(const FilmTable& table, RepeatHash hashKey) {
         const int first = 1 + part * rowsEach, end = std::min(last + 1, first + rowsEach);
         FilmTable::Fields fields;
         std::string buffer, headBuffer;
+        // The first rows' bytes are read in no order: those of rows a little
+        // ahead are fetched from memory while a row is compared, where they
+        // end first, then the bytes themselves.
+        constexpr int kAhead = 16;
+        auto headStart = [&](std::size_t at) {
+            return headBytes[at / groupsEach].data() + (at % groupsEach == 0 ? 0 : headEnd[at - 1]);
+        };
         for (int r = first; r < end; ++r) {
+            if (r + kAhead < end) {
+                const int ahead = grouped.group[std::size_t(r + kAhead)];
+                if (ahead > 1) __builtin_prefetch(&headEnd[std::size_t(ahead - 2)]);
+            }
+            if (r + kAhead / 2 < end) {
+                const int ahead = grouped.group[std::size_t(r + kAhead / 2)];
+                if (ahead > 0) __builtin_prefetch(headStart(std::size_t(ahead - 1)));
+            }
             const int g = grouped.group[std::size_t(r)];
             if (g <= 0) continue;
             const auto at = std::size_t(g - 1);
