@@ -32,21 +32,36 @@ const std::array<unsigned char, 256>& KeyTable() {
 }
 
 // Writes `field` folded, without spaces at its ends and with each run of
-// them made one, at `out`; returns the end. Every byte is written and the
-// end moved on past it only when it is kept: no branch a byte to guess.
+// them made one, at `out`; returns the end. Most fields have no space at an
+// end and none twice: they are folded a byte after another with nothing
+// waiting on the byte before, and only a field with a space out of place is
+// gone over again, every byte written and the end moved on past it only when
+// it is kept.
 char* WriteFolded(std::string_view field, const unsigned char* t, char* out) {
-    char* const start = out;
-    // Whether the last byte kept is a space, or nothing was kept yet.
-    bool afterSpace = true;
-    for (const char ch : field) {
-        const unsigned char c = t[static_cast<unsigned char>(ch)];
-        const bool space = c == ' ';
-        *out = static_cast<char>(c);
-        out += !(space && afterSpace);
+    const auto* in = reinterpret_cast<const unsigned char*>(field.data());
+    const std::size_t size = field.size();
+    // Whether the byte before is a space (as if one stood before the first),
+    // and whether a space came after one.
+    unsigned afterSpace = 1, twice = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned char c = t[in[i]];
+        out[i] = static_cast<char>(c);
+        const unsigned space = c == ' ';
+        twice |= space & afterSpace;
         afterSpace = space;
     }
-    if (out != start && out[-1] == ' ') --out;
-    return out;
+    if ((twice | afterSpace) == 0) return out + size;
+    char* kept = out;
+    bool keptSpace = true;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = out[i];
+        const bool space = c == ' ';
+        *kept = c;
+        kept += !(space && keptSpace);
+        keptSpace = space;
+    }
+    if (kept != out && kept[-1] == ' ') --kept;
+    return kept;
 }
 
 // The key of a title and a year into `buffer`, grown to fit; empty for a
