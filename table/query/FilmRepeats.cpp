@@ -326,7 +326,8 @@ FilmRepeats FindRepeats(const FilmTable& table, RepeatHash hashKey) {
         std::string buffer, headBuffer;
         // The first rows' bytes are read in no order: those of rows a little
         // ahead are fetched from memory while a row is compared, where they
-        // end first, then the bytes themselves.
+        // end first, then the bytes themselves, with the row's own (which
+        // lie too far apart for the processor to see them coming).
         constexpr int kAhead = 16;
         auto headStart = [&](std::size_t at) {
             return headBytes[at / groupsEach].data() + (at % groupsEach == 0 ? 0 : headEnd[at - 1]);
@@ -338,7 +339,12 @@ FilmRepeats FindRepeats(const FilmTable& table, RepeatHash hashKey) {
             }
             if (r + kAhead / 2 < end) {
                 const int ahead = grouped.group[std::size_t(r + kAhead / 2)];
-                if (ahead > 0) __builtin_prefetch(headStart(std::size_t(ahead - 1)));
+                if (ahead > 0) {
+                    __builtin_prefetch(headStart(std::size_t(ahead - 1)));
+                    table.RowFields(r + kAhead / 2, fields);
+                    __builtin_prefetch(fields[kTitle].data());
+                    __builtin_prefetch(fields[kYear].data());
+                }
             }
             const int g = grouped.group[std::size_t(r)];
             if (g <= 0) continue;
