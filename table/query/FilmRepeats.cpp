@@ -5,11 +5,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
-#include "file/UsableCpus.h"
+#include "query/Parallel.h"
 #include "text/Cp1251Fold.h"
 
 namespace table {
@@ -34,27 +32,41 @@ const std::array<unsigned char, 256>& KeyTable() {
 }
 
 // Writes `field` folded, without spaces at its ends and with each run of
-// them made one, at `out`; returns the end. Every byte is written and the
-// end moved on past it only when it is kept: no branch a byte to guess.
+// them made one, at `out`; returns the end. Most fields have no space at an
+// end and none twice: they are folded a byte after another with nothing
+// waiting on the byte before, and only a field with a space out of place is
+// gone over again, every byte written and the end moved on past it only when
+// it is kept.
 char* WriteFolded(std::string_view field, const unsigned char* t, char* out) {
-    char* const start = out;
-    // Whether the last byte kept is a space, or nothing was kept yet.
-    bool afterSpace = true;
-    for (const char ch : field) {
-        const unsigned char c = t[static_cast<unsigned char>(ch)];
-        const bool space = c == ' ';
-        *out = static_cast<char>(c);
-        out += !(space && afterSpace);
+    const auto* in = reinterpret_cast<const unsigned char*>(field.data());
+    const std::size_t size = field.size();
+    // Whether the byte before is a space (as if one stood before the first),
+    // and whether a space came after one.
+    unsigned afterSpace = 1, twice = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned char c = t[in[i]];
+        out[i] = static_cast<char>(c);
+        const unsigned space = c == ' ';
+        twice |= space & afterSpace;
         afterSpace = space;
     }
-    if (out != start && out[-1] == ' ') --out;
-    return out;
+    if ((twice | afterSpace) == 0) return out + size;
+    char* kept = out;
+    bool keptSpace = true;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = out[i];
+        const bool space = c == ' ';
+        *kept = c;
+        kept += !(space && keptSpace);
+        keptSpace = space;
+    }
+    if (kept != out && kept[-1] == ' ') --kept;
+    return kept;
 }
 
-// The key of a row's fields into `buffer`, grown to fit; empty for a film
-// without a title.
-std::string_view KeyOf(const FilmTable::Fields& fields, std::string& buffer) {
-    const std::string_view title = fields[kTitle], year = fields[kYear];
+// The key of a title and a year into `buffer`, grown to fit; empty for a
+// film without a title.
+std::string_view KeyOf(std::string_view title, std::string_view year, std::string& buffer) {
     const std::size_t room = title.size() + year.size() + 1;
     if (buffer.size() < room) buffer.resize(std::max(room, 2 * buffer.size()));
     const unsigned char* t = KeyTable().data();
@@ -64,6 +76,11 @@ std::string_view KeyOf(const FilmTable::Fields& fields, std::string& buffer) {
     *p++ = '\n';
     p = WriteFolded(year, t, p);
     return {start, std::size_t(p - start)};
+}
+
+// The key of a row's fields.
+std::string_view KeyOf(const FilmTable::Fields& fields, std::string& buffer) {
+    return KeyOf(fields[kTitle], fields[kYear], buffer);
 }
 
 std::uint64_t Mix(std::uint64_t x) {
@@ -88,30 +105,6 @@ std::uint64_t HashKey(std::string_view key) {
     std::uint64_t w = 0;
     std::memcpy(&w, key.data() + i, key.size() - i);
     return Mix(h ^ w);
-}
-
-// How many parts a pass over `rows` rows is cut into, each on a thread of
-// its own: one for a short list, up to four for a long one.
-int PartsFor(int rows) {
-    constexpr int kRowsAPart = 1 << 14;
-    return std::clamp(std::min(UsableCpus(), rows / kRowsAPart), 1, 4);
-}
-
-// Runs job(0) to job(parts - 1), each but the last on a thread of its own
-// where one is to be had, and waits for them all.
-template <typename Job>
-void InParts(int parts, const Job& job) {
-    std::vector<std::thread> helpers;
-    int p = 0;
-    for (; p + 1 < parts; ++p) {
-        try {
-            helpers.emplace_back(job, p);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    for (; p < parts; ++p) job(p);
-    for (std::thread& t : helpers) t.join();
 }
 
 // A key seen: 32 bits of its hash, and the first row holding it; head 0
@@ -220,7 +213,9 @@ FilmRepeats FindRepeats(const FilmTable& table, RepeatHash hashKey) {
     // a group's rows are all one part's).
     const int last = table.RowCount() - 1;
     const auto rows = std::size_t(last) + 1;
-    const int parts = PartsFor(last);
+    // A thread for each 16,384 rows, as many as the CPUs allow.
+    Crew crew(ThreadsFor(std::size_t(last), std::size_t(1) << 14, 8));
+    const int parts = crew.Size();
     const int rowsEach = last / parts + 1;
 
     // A row's hash; 0 for a film without a title. The groups' arrays get
@@ -229,7 +224,7 @@ FilmRepeats FindRepeats(const FilmTable& table, RepeatHash hashKey) {
     Grouped grouped{RowArray<int>(rows), RowArray<int>(rows)};
     hashes[0] = 0;
     grouped.group[0] = grouped.count[0] = 0;
-    InParts(parts, [&](int part) {
+    crew.Run([&](int part) {
         const int first = 1 + part * rowsEach, end = std::min(last + 1, first + rowsEach);
         FilmTable::Fields fields;
         std::string buffer;
@@ -250,7 +245,7 @@ FilmRepeats FindRepeats(const FilmTable& table, RepeatHash hashKey) {
     auto owner = [parts](std::uint64_t hash) {
         return int(((hash >> 24) & 0xFF) % unsigned(parts));
     };
-    InParts(parts, [&](int part) {
+    crew.Run([&](int part) {
         std::size_t owned = 0;
         for (std::size_t r = 1; r < rows; ++r) {
             owned += hashes[r] != 0 && owner(hashes[r]) == part;
@@ -281,42 +276,87 @@ FilmRepeats FindRepeats(const FilmTable& table, RepeatHash hashKey) {
     hashes = RowArray<std::uint64_t>(0);
 
     FilmRepeats out = LaidOut(grouped);
-    // Every row of a group against its first row: the first rows' keys made
-    // in their order and kept together (a few bytes a group, close at hand
-    // in the processor's cache), then the other rows' in theirs. Reading the
-    // table in its order either time is what keeps this quick: taking a
-    // group's rows in turn would read it all over.
+    // Every row of a group against its first row. The first rows' titles
+    // and years are copied as they stand, in their order, and kept together
+    // (a few bytes a group, close at hand in the processor's cache); then
+    // the other rows are read in theirs. Reading the table in its order
+    // either time is what keeps this quick: taking a group's rows in turn
+    // would read it all over. A row whose bytes are its first row's has its
+    // key, with no folding; only rows that differ (in case, spaces, "ё")
+    // have both keys made to be compared.
     const std::size_t groups = out.Groups();
     const std::size_t groupsEach = groups / std::size_t(parts) + 1;
-    std::vector<std::string> headKeys(static_cast<std::size_t>(parts));
-    std::vector<std::size_t> headKeyEnd(groups);
-    InParts(parts, [&](int part) {
+    std::vector<std::string> headBytes(static_cast<std::size_t>(parts));
+    // Where each group's first title and year end in its part's bytes, and
+    // how long the title is.
+    std::vector<std::size_t> headEnd(groups);
+    std::vector<std::uint32_t> headTitle(groups);
+    crew.Run([&](int part) {
         const std::size_t first = std::size_t(part) * groupsEach;
         const std::size_t end = std::min(groups, first + groupsEach);
-        std::string& keys = headKeys[std::size_t(part)];
-        keys.reserve((end - std::min(end, first)) * 32);
+        std::string& bytes = headBytes[std::size_t(part)];
         FilmTable::Fields fields;
-        std::string buffer;
-        for (std::size_t g = first; g < end; ++g) {
+        // Reading the first rows twice, to know their size, would cost more
+        // than the string's growing now and then.
+        bytes.reserve((end - std::min(end, first)) * 32);
+        // The first rows lie far apart: each one's fields are found a few
+        // groups ahead and their bytes fetched from memory meanwhile.
+        constexpr std::size_t kAhead = 8;
+        std::array<std::array<std::string_view, 2>, kAhead> ahead;
+        auto look = [&](std::size_t g) {
             table.RowFields(out.rows[out.groupStarts[g]], fields);
-            keys += KeyOf(fields, buffer);
-            headKeyEnd[g] = keys.size();
+            __builtin_prefetch(fields[kTitle].data());
+            __builtin_prefetch(fields[kYear].data());
+            ahead[g % kAhead] = {fields[kTitle], fields[kYear]};
+        };
+        for (std::size_t g = first; g < std::min(end, first + kAhead); ++g) look(g);
+        for (std::size_t g = first; g < end; ++g) {
+            const auto [title, year] = ahead[g % kAhead];
+            if (g + kAhead < end) look(g + kAhead);
+            bytes += title;
+            bytes += year;
+            headEnd[g] = bytes.size();
+            headTitle[g] = std::uint32_t(title.size());
         }
     });
     std::vector<char> differs(std::size_t(parts), 0);
-    InParts(parts, [&](int part) {
+    crew.Run([&](int part) {
         const int first = 1 + part * rowsEach, end = std::min(last + 1, first + rowsEach);
         FilmTable::Fields fields;
-        std::string buffer;
+        std::string buffer, headBuffer;
+        // The first rows' bytes are read in no order: those of rows a little
+        // ahead are fetched from memory while a row is compared, where they
+        // end first, then the bytes themselves, with the row's own (which
+        // lie too far apart for the processor to see them coming).
+        constexpr int kAhead = 16;
+        auto headStart = [&](std::size_t at) {
+            return headBytes[at / groupsEach].data() + (at % groupsEach == 0 ? 0 : headEnd[at - 1]);
+        };
         for (int r = first; r < end; ++r) {
+            if (r + kAhead < end) {
+                const int ahead = grouped.group[std::size_t(r + kAhead)];
+                if (ahead > 1) __builtin_prefetch(&headEnd[std::size_t(ahead - 2)]);
+            }
+            if (r + kAhead / 2 < end) {
+                const int ahead = grouped.group[std::size_t(r + kAhead / 2)];
+                if (ahead > 0) {
+                    __builtin_prefetch(headStart(std::size_t(ahead - 1)));
+                    table.RowFields(r + kAhead / 2, fields);
+                    __builtin_prefetch(fields[kTitle].data());
+                    __builtin_prefetch(fields[kYear].data());
+                }
+            }
             const int g = grouped.group[std::size_t(r)];
             if (g <= 0) continue;
             const auto at = std::size_t(g - 1);
-            const std::size_t begin = at % groupsEach == 0 ? 0 : headKeyEnd[at - 1];
+            const std::size_t begin = at % groupsEach == 0 ? 0 : headEnd[at - 1];
             const std::string_view head =
-                std::string_view(headKeys[at / groupsEach]).substr(begin, headKeyEnd[at] - begin);
+                std::string_view(headBytes[at / groupsEach]).substr(begin, headEnd[at] - begin);
+            const std::string_view headTitleBytes = head.substr(0, headTitle[at]);
+            const std::string_view headYear = head.substr(headTitle[at]);
             table.RowFields(r, fields);
-            if (KeyOf(fields, buffer) != head) {
+            if (fields[kTitle] == headTitleBytes && fields[kYear] == headYear) continue;
+            if (KeyOf(fields, buffer) != KeyOf(headTitleBytes, headYear, headBuffer)) {
                 differs[std::size_t(part)] = 1;
                 return;
             }

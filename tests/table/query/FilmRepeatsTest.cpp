@@ -138,6 +138,28 @@ TEST(FilmRepeatsTest, KeysWithTheSameHashAreToldApart) {
     }
 }
 
+// Two films under one hash whose rows differ in one field only, or whose
+// titles and years hold the same bytes split otherwise, are two films: each
+// is compared with its group's first film field by field, even where no other
+// film of the list differs.
+TEST(FilmRepeatsTest, FilmsUnderOneHashDifferingInOneFieldAreTwo) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> films;
+    } cases[] = {
+        {"the year alone differs", {{"A", "1"}, {"A", "2"}, {"A", "1"}}},
+        {"the title alone differs", {{"A", "1"}, {"B", "1"}, {"A", "1"}}},
+        {"the same bytes split otherwise", {{"AB", "1"}, {"A", "B1"}, {"AB", "1"}}},
+        {"a longer year", {{"A", "1"}, {"A", "12"}, {"A", "1"}}},
+    };
+    for (const auto& c : cases) {
+        const table::FilmRepeats found = table::FindRepeats(
+            Films(c.films), [](std::string_view) -> std::uint64_t { return 42; });
+        EXPECT_EQ(found.rows, (std::vector<int>{1, 3})) << c.what;
+        EXPECT_EQ(found.groupStarts, (std::vector<std::size_t>{0})) << c.what;
+    }
+}
+
 TEST(FilmRepeatsTest, NoneInAListOfOneFilmOrOfDifferentFilms) {
     table::FilmTable empty;
     empty.Initialise();
