@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "FilmListGenerator.h"
 #include "TempDir.h"
@@ -67,6 +68,107 @@ TEST_F(FilmFilterLoadedTest, KeepsExactlyTheRowsAPlainSearchFinds) {
                 EXPECT_EQ(table::MatchingRows(*t, find), PlainSearch(*t, bytes, exact))
                     << (t == &typed ? "typed" : "loaded") << ", query of " << query.size()
                     << " characters, exact " << exact;
+            }
+        }
+    }
+}
+
+// The rows of `among` (every data row without it), in its order, with a field
+// that `find` matches: one thread, one row after another.
+std::vector<int> OneRowAtATime(const table::FilmTable& t, const table::FilmFind& find,
+                               const std::optional<std::vector<int>>& among) {
+    std::vector<int> rows;
+    std::vector<int> all;
+    if (!among) {
+        for (int r = 1; r < t.RowCount(); ++r) all.push_back(r);
+    }
+    table::FilmTable::Fields fields;
+    for (const int r : among ? *among : all) {
+        t.RowFields(r, fields);
+        if (std::any_of(fields.begin(), fields.end(),
+                        [&](std::string_view f) { return find.Matches(f); })) {
+            rows.push_back(r);
+        }
+    }
+    return rows;
+}
+
+// Searched in parts on several threads, in slices or at once, a filter keeps
+// the rows one thread searching row after row keeps, in the same order: each
+// part's rows whole, the parts joined as they come.
+TEST_F(FilmFilterLoadedTest, PartsOnThreadsKeepTheRowsOfOneThread) {
+    constexpr int kFilms = 5000;
+    testsupport::WriteBytes(dir_ / "films.fff", testsupport::GeneratedFilmList(kFilms));
+    table::FilmTable t;
+    t.Initialise();
+    ASSERT_TRUE(table::LoadFilmFile(PathOf("films.fff"), t));
+    // Latin text in rows edited since the load, searched field by field.
+    for (int r = 3; r <= kFilms; r += 7) t.SetCells(r % 2 ? 2 : 5, r, "Film Noir STAR");
+    std::vector<int> mixed;  // every row once, out of order, and a few twice
+    for (int k = 0; k < kFilms; ++k) mixed.push_back(k * 2887 % kFilms + 1);
+    mixed.insert(mixed.end(), {kFilms, 1, kFilms / 2, kFilms / 2});
+    const std::vector<int> holdingOv = OneRowAtATime(t, table::FilmFind(u"ов", false), {});
+
+    struct Case {
+        const char* what;
+        std::u16string query;
+        bool exact;
+        std::optional<std::vector<int>> among;
+        // 0: some rows but not all kept; 1: none; 2: every row searched.
+        int kept = 0;
+    };
+    const std::vector<Case> cases{
+        {"Cyrillic, any case", u"ОВ", false, {}},
+        {"Cyrillic, exact case", u"ов", true, {}},
+        {"Cyrillic, е for ё", u"еж", false, {}},
+        {"Latin, any case", u"star", false, {}},
+        {"Latin, exact case", u"STAR", true, {}},
+        {"Latin, exact case, among", u"Noir", true, mixed},
+        {"Cyrillic among rows out of order", u"а", false, mixed},
+        {"longer query among what the shorter kept", u"ов ю", false, holdingOv},
+        {"every row kept", u"ов", false, holdingOv, 2},
+        {"no row kept", u"zzq", false, {}, 1},
+        {"no row kept among", u"star", true, mixed, 1},
+        {"among none", u"а", false, std::vector<int>{}, 1},
+    };
+    for (const Case& c : cases) {
+        const table::FilmFind find(c.query, c.exact);
+        const std::vector<int> expected = OneRowAtATime(t, find, c.among);
+        const std::size_t searched = c.among ? c.among->size() : std::size_t(kFilms);
+        if (c.kept == 1) {
+            ASSERT_TRUE(expected.empty()) << c.what;
+        } else if (c.kept == 2) {
+            ASSERT_EQ(expected.size(), searched) << c.what;
+        } else {
+            ASSERT_TRUE(!expected.empty() && expected.size() < searched) << c.what;
+        }
+        for (const int most : {1, 2, 8}) {
+            for (const std::size_t rowsAPart :
+                 {std::size_t(1), std::size_t(97), std::size_t(1500), table::kFilterRowsAPart}) {
+                const std::string at = std::string(c.what) + ", up to " + std::to_string(most) +
+                                       " threads, " + std::to_string(rowsAPart) + " rows a part";
+                EXPECT_EQ(c.among ? table::MatchingRowsAmong(t, find, *c.among, most, rowsAPart)
+                                  : table::MatchingRows(t, find, most, rowsAPart),
+                          expected)
+                    << at;
+                for (const std::size_t slice :
+                     {std::size_t(1), std::size_t(333), std::size_t(2049), std::size_t(32768)}) {
+                    if (slice == 1 && rowsAPart != 1) continue;
+                    std::optional<table::FilterScan> scan;
+                    if (c.among) {
+                        scan.emplace(t, find, *c.among, most, rowsAPart);
+                    } else {
+                        scan.emplace(t, find, most, rowsAPart);
+                    }
+                    std::vector<int> rows;
+                    bool done = false;
+                    while (!done) {
+                        done = scan->Step(slice);
+                        const std::vector<int> part = scan->Take();
+                        rows.insert(rows.end(), part.begin(), part.end());
+                    }
+                    EXPECT_EQ(rows, expected) << at << ", slices of " << slice;
+                }
             }
         }
     }
