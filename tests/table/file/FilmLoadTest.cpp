@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "LineRules.h"
+#include "OnFewCpus.h"
 #include "TempDir.h"
 #include "file/FilmFile.h"
 #include "file/FilmFileBytes.h"
@@ -828,22 +829,9 @@ TEST_F(TempDirTest, ABigListThatMemoryRunsOutForKeepsTheFilmsRead) {
 // Big files are read by as many threads as the process has CPUs, up to a
 // few: under taskset -c 0 by one, on two CPUs by two; small ones by one.
 TEST(PartedReadTest, PartsFromTheCpusThisProcessMayUse) {
-    cpu_set_t before;
-    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
-    if (CPU_COUNT(&before) < 2) GTEST_SKIP() << "this process may use only one CPU";
-    std::vector<int> cpus;
-    for (int c = 0; c < CPU_SETSIZE && cpus.size() < 2; ++c) {
-        if (CPU_ISSET(c, &before)) cpus.push_back(c);
-    }
-    std::vector<std::pair<int, int>> seen;  // CPUs allowed, parts
-    for (const std::size_t allowed : {std::size_t(1), std::size_t(2)}) {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        for (std::size_t i = 0; i < allowed; ++i) CPU_SET(cpus[i], &set);
-        ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
-        seen.emplace_back(int(allowed), table::ReadParts(std::size_t{1} << 30));
-    }
-    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+    const auto seen =
+        testsupport::CountsOnOneAndTwoCpus([] { return table::ReadParts(std::size_t{1} << 30); });
+    if (seen.empty()) GTEST_SKIP() << "this process may use only one CPU";
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 1}, {2, 2}}));
     EXPECT_EQ(table::ReadParts(table::kPartedReadFrom - 1), 1) << "a small file is read whole";
     EXPECT_GE(table::ReadParts(table::kPartedReadFrom), 2);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "OnFewCpus.h"
 #include "file/FilmFileBytes.h"
 #include "model/FilmTable.h"
 #include "query/FilmOrder.h"
@@ -378,22 +379,9 @@ TEST(SortedRowOrderTest, LongListSortedInPartsAgreesWithTheFieldOrder) {
 // A sort starts no more threads than the CPUs the process may run on: on
 // one CPU (as under taskset -c 0) it works alone, on two with two.
 TEST(SortedRowOrderTest, ThreadsFromTheCpusThisProcessMayUse) {
-    cpu_set_t before;
-    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
-    if (CPU_COUNT(&before) < 2) GTEST_SKIP() << "this process may use only one CPU";
-    std::vector<int> cpus;
-    for (int c = 0; c < CPU_SETSIZE && cpus.size() < 2; ++c) {
-        if (CPU_ISSET(c, &before)) cpus.push_back(c);
-    }
-    std::vector<std::pair<int, int>> seen;  // CPUs allowed, threads
-    for (const std::size_t allowed : {std::size_t(1), std::size_t(2)}) {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        for (std::size_t i = 0; i < allowed; ++i) CPU_SET(cpus[i], &set);
-        ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
-        seen.emplace_back(int(allowed), table::SortThreads(10'000'000));
-    }
-    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+    const auto seen =
+        testsupport::CountsOnOneAndTwoCpus([] { return table::SortThreads(10'000'000); });
+    if (seen.empty()) GTEST_SKIP() << "this process may use only one CPU";
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 1}, {2, 2}}));
     EXPECT_EQ(table::SortThreads(1000), 1) << "a short list is sorted by one thread";
     EXPECT_GE(table::SortThreads(10'000'000), 2);
