@@ -12,7 +12,10 @@
 # association. Screenshots go to build-windows/shots/. Needs
 # scripts/windows.sh first.
 # Usage: scripts/windows-smoke.sh
-set -euo pipefail
+set -Eeuo pipefail
+# A command that fails says so: many here (Wine's, the installer) say
+# nothing themselves.
+trap 'echo "windows-smoke: line $LINENO: \"$BASH_COMMAND\" failed with status $?" >&2' ERR
 cd "$(dirname "$0")/.."
 root=$PWD
 . scripts/wine-env.sh
@@ -309,11 +312,13 @@ install_silently() {
     { echo "windows-smoke: the installer did not install the program" >&2; exit 1; }
 }
 # The uninstaller copies itself away and returns at once; the copy runs on,
-# and removes the uninstall entry last.
+# removes the uninstall entry last and is waited for, so that the next
+# installer does not start beside it.
 uninstall_silently() {
   wine "$installed/uninstall.exe" /S
   for _ in $(seq 100); do
-    [[ ! -e $installed && -z $(reg_text "$uninstall_key") ]] && break
+    [[ ! -e $installed && -z $(reg_text "$uninstall_key") ]] &&
+      ! pgrep -f '\\Un(_[A-Z])?\.exe ' >/dev/null && break
     sleep 0.1
   done
   [[ ! -e $installed ]] || { echo "windows-smoke: left after uninstalling:" >&2; find "$installed" >&2; exit 1; }

@@ -7,8 +7,10 @@ qt=$(bash "$root/scripts/windows-qt.sh" 2>/dev/null | tail -1)
 # A Wine prefix of this build folder's own, made once.
 export WINEPREFIX=${WINEPREFIX:-$out/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
-# No Mono or Gecko installer dialogs: nothing here needs them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko installer dialogs: nothing here needs them. No
+# winemenubuilder either: it copies the shortcuts an installer makes into
+# the desktop's own menu (~/.local/share/applications), outside the prefix.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >/dev/null 2>&1
   wineserver -w
