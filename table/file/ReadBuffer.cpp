@@ -83,14 +83,15 @@ bool BalloonReportsFreePages(std::string_view features) {
     return features.size() > kReporting && features[kReporting] == '1';
 }
 
-bool ReadBufferWantsHugePages(std::size_t bytes) {
+bool HugePagesPay() {
 #ifdef __linux__
-    return bytes >= kHugeFrom && KernelOffersHugePages();
+    return KernelOffersHugePages();
 #else
-    (void)bytes;
     return false;
 #endif
 }
+
+bool ReadBufferWantsHugePages(std::size_t bytes) { return bytes >= kHugeFrom && HugePagesPay(); }
 
 char* AllocateReadBuffer(std::size_t bytes) noexcept {
     if (bytes == 0) bytes = 1;

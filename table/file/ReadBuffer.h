@@ -19,6 +19,12 @@ char* AllocateReadBuffer(std::size_t bytes) noexcept;
 // pages to a host.
 bool ReadBufferWantsHugePages(std::size_t bytes);
 
+// Whether a big block of fresh memory is best asked for in huge pages here:
+// where the kernel offers them and no balloon reports free pages to a host
+// (there each freed 2 MB block is handed back and faults in again, 4 KB at a
+// time, when it is next used).
+bool HugePagesPay();
+
 // Whether the text of the kernel's transparent_hugepage/enabled setting
 // (e.g. "always [madvise] never") lets a program ask for huge pages.
 bool HugePagesOffered(std::string_view enabledSetting);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 #include "model/CellBytes.h"
@@ -151,11 +152,18 @@ void FilmTable::ReorderRows(const std::vector<int>& order) {
         }
         seen[std::size_t(row - 1)] = true;
     }
-    std::vector<RowState> sorted(n);
+    const auto sorted = std::make_unique_for_overwrite<RowState[]>(n);
     // The records move; the bytes they point at stay where they are, and so
-    // do views of them. The number column belongs to the places.
-    for (std::size_t i = 0; i < n; ++i) sorted[i] = rows_[std::size_t(order[i] - 1)];
-    for (std::size_t i = 0; i < n; ++i) Put(i, sorted[i]);
+    // do views of them. The number column belongs to the places. The order
+    // reads records all over the table: each is asked for some rows ahead.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(&rows_[std::size_t(order[i + kAhead] - 1)]);
+        RowState s = rows_[std::size_t(order[i] - 1)];
+        record::SetNumbered(s, Numbered(i));
+        sorted[i] = s;
+    }
+    std::copy(sorted.get(), sorted.get() + n, rows_.begin());
 }
 
 std::string_view FilmTable::Cells(int col, int row) const {

@@ -18,6 +18,7 @@
 #include <sys/mman.h>
 #endif
 
+#include "file/ReadBuffer.h"
 #include "query/Parallel.h"
 #include "text/Collation.h"
 
@@ -37,9 +38,11 @@ void RadixSortRows(const Fields& fields, std::size_t rows, bool descending, int 
 namespace radix {
 
 // Memory for a sort's keys, given back when the sort ends. A big block is
-// asked for in huge pages where the kernel has them at a program's request
-// (the whole 2 MB pages inside it): a fresh block of hundreds of megabytes
-// took tens of thousands of page faults in small pages.
+// asked for in huge pages where they pay (HugePagesPay: the whole 2 MB pages
+// inside it): a fresh block of hundreds of megabytes took tens of thousands
+// of page faults in small pages. Where a balloon hands freed huge pages to
+// the host, every other sort of 10M titles took 1.2 times as long in them
+// as in small pages, which keep the same time every sort.
 template <typename T>
 class Scratch {
   public:
@@ -50,7 +53,7 @@ class Scratch {
         const auto begin = reinterpret_cast<std::uintptr_t>(p_);
         const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
         const std::uintptr_t last = (begin + count * sizeof(T)) & ~(kHugePage - 1);
-        if (last >= first + 2 * kHugePage) {
+        if (last >= first + 2 * kHugePage && HugePagesPay()) {
             madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a wish
         }
 #endif
@@ -64,10 +67,13 @@ class Scratch {
     T* p_;
 };
 
-// A row's number in the sort's arrays may carry kSame: its field ended in
-// the round it was last keyed on and has the bytes of the first field that
-// round's pass over its run met with the same key. A run of equal keys all
-// marked so holds one field over and over, which need not be read again.
+// A row's number in the sort's arrays may carry kSame: its field has the
+// bytes of the first field that the pass keying it (on the round it was last
+// keyed on) met with the same key. A run of equal keys all marked so holds
+// one field over and over, which need not be read again nor keyed further:
+// a column of a few genres or of titles repeated by the hundred is done as
+// soon as its runs are (10M titles of 10,920 kinds: 1.7 rounds a row past
+// the first instead of 2.1).
 inline constexpr int kSame = 1 << 30;
 
 constexpr int RowOf(int marked) { return marked & ~kSame; }
@@ -89,8 +95,8 @@ inline bool SameBytes(const char* a, const char* b, std::size_t n) {
     return true;
 }
 
-// The first field met with each key in a pass of keying, for the fields
-// that end in the pass's round; forgotten at Clear(). A small open table:
+// The first field met with each key in a pass of keying; forgotten at
+// Clear(). A small open table:
 // when it is half full, further keys are not taken.
 class Firsts {
   public:
@@ -149,11 +155,11 @@ class Firsts {
 // A stable sort of rows by their fields, in rounds of kKeyUnits units: the
 // rows are sorted on a round's keys by a radix sort from the top byte, then
 // each run of rows whose keys are equal and whose fields go on is keyed on
-// its next units and sorted again, while the run's rows are still in cache.
-// Equal keys of fields that end decide nothing further than their fields'
-// bytes, asked only then. The keys and the rows live in two arrays each,
-// the rows' first being the result, and a radix pass moves a range from
-// one to the other.
+// its next units and sorted again, while the run's rows are still in cache,
+// unless its rows hold one field. Equal keys of fields that end decide
+// nothing further than their fields' bytes, asked only then. The keys and the rows live in two
+// arrays each, the rows' first being the result, and a radix pass moves a range from one to the
+// other.
 template <typename Fields>
 class Sorter {
   public:
@@ -195,7 +201,7 @@ class Sorter {
             }
             const std::uint64_t key = FieldKey(field, 0);
             key_[0][i] = key ^ turn_;
-            if ((key & kKeyGoesOn) == 0 && w.firsts.Same(key, field)) row[i] |= kSame;
+            if (w.firsts.Same(key, field)) row[i] |= kSame;
         });
     }
 
@@ -325,7 +331,7 @@ class Sorter {
         ForFields(lo, hi, [&](std::size_t i, std::string_view field) {
             const std::uint64_t key = FieldKey(field, round);
             key_[0][i] = key ^ turn_;
-            if ((key & kKeyGoesOn) == 0 && w.firsts.Same(key, field)) row[i] |= kSame;
+            row[i] = w.firsts.Same(key, field) ? row[i] | kSame : RowOf(row[i]);
         });
     }
 
@@ -349,8 +355,22 @@ class Sorter {
             ByFields(lo, hi);
             return;
         }
+        if (AllSame(lo, hi, round)) return;  // one field over and over: in row order
         Rekey(lo, hi, round + 1, w);
         w.todo.push_back({lo, hi, 0, round + 1});
+    }
+
+    // Whether the marks of rows [lo, hi) of side 0, a run of equal keys of
+    // round `round`, say that they hold one field.
+    bool AllSame(std::size_t lo, std::size_t hi, std::size_t round) const {
+        if (round == 0 && std::binary_search(mixed_.begin(), mixed_.end(), key_[0][lo])) {
+            return false;
+        }
+        const int* row = row_[0];
+        for (std::size_t i = lo; i < hi; ++i) {
+            if ((row[i] & kSame) == 0) return false;
+        }
+        return true;
     }
 
     // Rows [lo, hi) of side 0, at most kFewRows in row order, in the order

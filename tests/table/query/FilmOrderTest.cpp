@@ -375,6 +375,31 @@ TEST(SortedRowOrderTest, LongListSortedInPartsAgreesWithTheFieldOrder) {
     }
 }
 
+// Each part of a long list holds one title over and over, the two titles
+// agreeing in more than a key's units: that each part's rows are all alike
+// says nothing of the run they make together, which the second words order.
+TEST(SortedRowOrderTest, OneTitleInEachPartIsNotOneTitleInAll) {
+    constexpr int kHalf = 40000;
+    const std::string night = Cp(u"Северная ночь"), star = Cp(u"Северная звезда");
+    std::string bytes;
+    for (int i = 0; i < 2 * kHalf; ++i)
+        bytes += (i < kHalf ? night : star) + "\r\n\r\n\r\n\r\n\r\n\r\n";
+    table::FilmTable t;
+    t.Initialise();
+    table::LoadFilmBytes(bytes, t);
+    ASSERT_EQ(t.RowCount(), 2 * kHalf + 1);
+    std::vector<int> nights(kHalf), stars(kHalf);
+    for (int i = 0; i < kHalf; ++i) {
+        nights[std::size_t(i)] = i + 1;
+        stars[std::size_t(i)] = kHalf + i + 1;
+    }
+    std::vector<int> ascending = stars, descending = nights;
+    ascending.insert(ascending.end(), nights.begin(), nights.end());
+    descending.insert(descending.end(), stars.begin(), stars.end());
+    EXPECT_TRUE(table::SortedRowOrder(t, 1, false) == ascending) << "\"звезда\" before \"ночь\"";
+    EXPECT_TRUE(table::SortedRowOrder(t, 1, true) == descending) << "\"ночь\" before \"звезда\"";
+}
+
 #if defined(__linux__)
 // A sort starts no more threads than the CPUs the process may run on: on
 // one CPU (as under taskset -c 0) it works alone, on two with two.
