@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #if defined(__linux__)
@@ -166,6 +167,7 @@ class Sorter {
     Sorter(const Fields& fields, bool descending, std::size_t rows, int* order)
         : fields_(fields),
           descending_(descending),
+          rows_(rows),
           turn_(descending ? ~std::uint64_t{0} : 0),
           keys_(rows),
           spareKeys_(rows),
@@ -217,6 +219,78 @@ class Sorter {
         }
         std::sort(mixed_.begin(), mixed_.end());
         mixed_.erase(std::unique(mixed_.begin(), mixed_.end()), mixed_.end());
+    }
+
+    // Leaves the runs of round 0 whose fields go on to KeyLater. (For a sort
+    // on one thread: the parts of a sort on several would have to agree on
+    // the marks of a pass in which all their rows are keyed together.)
+    void DeferRoundOne() { defer_ = true; }
+
+    // Keys the runs of round 0 left by DeferRoundOne on round 1 and sorts
+    // them. Where they hold many of the rows, spread over the list, in one
+    // pass over the rows in row order, each key written to its row's place:
+    // keyed run after run, the rows of a run lie all over the list, and
+    // each row's record and field waited on memory, while in row order the
+    // records come one after another and, in a list as loaded, the fields
+    // too (the first sort by title after a load of 10M films, one core:
+    // 1.18-1.22 s against 1.43-1.47). Later rounds stay run after run: in
+    // one pass they took longer (1.41 s), their rows fewer and further apart.
+    void KeyLater(Worker& w) {
+        defer_ = false;
+        // The rows waiting, and the rows their runs span in row order (a
+        // run's rows are in row order): where they are few, or their runs
+        // hold rows next to each other (as in a list sorted before, where
+        // both ways took the same time), run after run reads memory in
+        // order as well.
+        std::size_t waiting = 0, spanned = 0;
+        for (const auto& [lo, hi] : later_) {
+            waiting += hi - lo;
+            spanned += std::size_t(RowOf(row_[0][hi - 1]) - RowOf(row_[0][lo])) + 1;
+        }
+        if (waiting < rows_ / 8 || spanned < 4 * waiting) {
+            for (const auto& [lo, hi] : later_) {
+                Rekey(lo, hi, 1, w);
+                Sort({lo, hi, 0, 1}, w);
+            }
+            later_.clear();
+            return;
+        }
+        // Side 1 is free: each row's place, or -1 where its run is done.
+        int* place = row_[1];
+        std::fill(place, place + rows_, -1);
+        for (const auto& [lo, hi] : later_) {
+            for (std::size_t i = lo; i < hi; ++i) place[RowOf(row_[0][i]) - 1] = int(i);
+        }
+        // The first field met with each run and key, the run told by its
+        // key of round 0: a key of one run met in another (the mix of the
+        // two keys the same) finds other bytes and marks nothing, as a full
+        // table takes no more keys; neither harms the order.
+        Firsts firsts(std::clamp<std::size_t>(std::bit_ceil(waiting / 64 + 1), 16, 65536));
+        constexpr std::size_t kBlock = 64;
+        std::array<std::string_view, kBlock> views;
+        std::array<int, kBlock> at;
+        for (std::size_t b = 0; b < rows_; b += kBlock) {
+            std::size_t m = 0;
+            for (std::size_t r = b, e = std::min(b + kBlock, rows_); r < e; ++r) {
+                if (place[r] < 0) continue;
+                at[m] = place[r];
+                views[m] = fields_(int(r + 1));
+                __builtin_prefetch(views[m].data());
+                __builtin_prefetch(key_[0] + at[m], 1);
+                __builtin_prefetch(row_[0] + at[m], 1);
+                ++m;
+            }
+            for (std::size_t j = 0; j < m; ++j) {
+                const std::size_t i = std::size_t(at[j]);
+                const std::uint64_t key = FieldKey(views[j], 1);
+                const std::uint64_t run = key_[0][i] * 0x9E3779B97F4A7C15ull;
+                key_[0][i] = key ^ turn_;
+                row_[0][i] =
+                    firsts.Same(key ^ run, views[j]) ? row_[0][i] | kSame : RowOf(row_[0][i]);
+            }
+        }
+        for (const auto& [lo, hi] : later_) Sort({lo, hi, 0, 1}, w);
+        later_.clear();
     }
 
     // Sorts `task` and every range it leaves, with w.todo for the ranges
@@ -356,6 +430,10 @@ class Sorter {
             return;
         }
         if (AllSame(lo, hi, round)) return;  // one field over and over: in row order
+        if (defer_ && round == 0) {
+            later_.emplace_back(lo, hi);
+            return;
+        }
         Rekey(lo, hi, round + 1, w);
         w.todo.push_back({lo, hi, 0, round + 1});
     }
@@ -476,6 +554,7 @@ class Sorter {
 
     const Fields& fields_;
     const bool descending_;
+    const std::size_t rows_;
     const std::uint64_t turn_;
     Scratch<std::uint64_t> keys_, spareKeys_;
     Scratch<int> spareRows_;
@@ -483,6 +562,10 @@ class Sorter {
     int* row_[2];
     // Round 0's keys that kSame says nothing about (MixedFirsts).
     std::vector<std::uint64_t> mixed_;
+    // Whether runs of round 0 wait in later_ to be keyed on round 1 by
+    // KeyLater, and those runs.
+    bool defer_ = false;
+    std::vector<std::pair<std::size_t, std::size_t>> later_;
 };
 
 }  // namespace radix
@@ -495,7 +578,9 @@ void RadixSortRows(const Fields& fields, std::size_t rows, bool descending, int 
     if (threads <= 1) {
         typename S::Worker w(rows);
         sorter.KeyFirst(0, rows, w);
+        sorter.DeferRoundOne();
         sorter.Sort({0, rows, 0, 0}, w);
+        sorter.KeyLater(w);
         sorter.Unmark(0, rows);
         return;
     }
