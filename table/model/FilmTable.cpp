@@ -155,10 +155,16 @@ void FilmTable::ReorderRows(const std::vector<int>& order) {
     const auto sorted = std::make_unique_for_overwrite<RowState[]>(n);
     // The records move; the bytes they point at stay where they are, and so
     // do views of them. The number column belongs to the places. The order
-    // reads records all over the table: each is asked for some rows ahead.
-    constexpr std::size_t kAhead = 16;
+    // of a first sort reads records all over the table: each (both its cache
+    // lines) is asked for 64 rows ahead (10M rows: 119 ms; 16 ahead, 185).
+    constexpr std::size_t kAhead = 64;
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) __builtin_prefetch(&rows_[std::size_t(order[i + kAhead] - 1)]);
+        if (i + kAhead < n) {
+            const char* ahead =
+                reinterpret_cast<const char*>(&rows_[std::size_t(order[i + kAhead] - 1)]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(RowState) - 1);
+        }
         RowState s = rows_[std::size_t(order[i] - 1)];
         record::SetNumbered(s, Numbered(i));
         sorted[i] = s;
