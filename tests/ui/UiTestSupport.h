@@ -13,6 +13,7 @@
 #include "FileBytes.h"
 #include "ModalScript.h"
 #include "access/Accessibility.h"
+#include "base/CellCodec.h"
 #include "windows/Unit1.h"
 #include "windows/Unit2.h"
 
@@ -45,6 +46,19 @@ struct Windows {
     std::unique_ptr<TForm1> form1;
     std::unique_ptr<TForm2> form2;
 };
+
+// The film file holding `films` (six fields "|"-joined each) in order.
+inline QByteArray FilmFile(const QStringList& films) {
+    QByteArray bytes;
+    for (const QString& film : films) {
+        for (const QString& field : film.split('|')) {
+            std::string cell;
+            if (!EncodeCell(field, cell)) qFatal("a test film the file cannot hold");
+            bytes += QByteArray::fromStdString(cell) + "\r\n";
+        }
+    }
+    return bytes;
+}
 
 // A Qt path as the file helpers take it.
 inline std::filesystem::path FsPath(const QString& path) {

@@ -7,7 +7,6 @@
 
 #include "ListWindowTest.h"
 #include "UiTestSupport.h"
-#include "base/CellCodec.h"
 #include "grid/RowFilter.h"
 #include "windows/FindBox.h"
 
@@ -17,19 +16,6 @@ namespace {
 const QStringList kFilms = {"Солярис|Фантастика|1972|166|Тарковский|5", "Сталкер||1979|163||4",
                             "Зеркало|Драма|1975|106|Тарковский|5",
                             "Брат|Боевик|1997|96|Балабанов|4"};
-
-// The film file holding `films` (six fields "|"-joined each) in order.
-QByteArray FilmFile(const QStringList& films) {
-    QByteArray bytes;
-    for (const QString& film : films) {
-        for (const QString& field : film.split('|')) {
-            std::string cell;
-            if (!EncodeCell(field, cell)) qFatal("a test film the file cannot hold");
-            bytes += QByteArray::fromStdString(cell) + "\r\n";
-        }
-    }
-    return bytes;
-}
 
 // `films` as GridRows shows them: numbered 1, 2, ...
 QStringList Numbered(const QStringList& films) {

@@ -11,7 +11,6 @@
 #include <QtTest>
 
 #include "UiTestSupport.h"
-#include "base/CellCodec.h"
 #include "grid/FilmGridModel.h"
 #include "grid/RowFilter.h"
 #include "windows/FindBox.h"
@@ -36,19 +35,6 @@ const QStringList kFilms = {
     "Белое  солнце пустыни|Вестерн|1970|||",     // 11
     "Белое солнце   пустыни||1970|||",           // 12
 };
-
-// The film file holding `films` (six fields "|"-joined each) in order.
-QByteArray FilmFile(const QStringList& films) {
-    QByteArray bytes;
-    for (const QString& film : films) {
-        for (const QString& field : film.split('|')) {
-            std::string cell;
-            if (!EncodeCell(field, cell)) qFatal("a test film the file cannot hold");
-            bytes += QByteArray::fromStdString(cell) + "\r\n";
-        }
-    }
-    return bytes;
-}
 
 // Films of `films` by their numbers (from 1) as the grid shows them, each
 // with the number it has in `films`.
