@@ -1,10 +1,9 @@
 #include "access/ChartAccessible.h"
 
-#include <QAccessibleWidget>
-#include <QHash>
 #include <QLocale>
 #include <QPointer>
 
+#include "access/CellTable.h"
 #include "windows/StatsChart.h"
 
 namespace {
@@ -86,10 +85,9 @@ class ChartCell : public QAccessibleInterface, public QAccessibleTableCellInterf
 };
 
 // The chart as a table of its counts, named by its heading.
-class ChartTable : public QAccessibleWidget, public QAccessibleTableInterface {
+class ChartTable : public CellTable<ChartCell> {
   public:
-    explicit ChartTable(StatsChart* chart) : QAccessibleWidget(chart, QAccessible::Table) {}
-    ~ChartTable() override { Forget(); }
+    explicit ChartTable(StatsChart* chart) : CellTable(chart) {}
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name) return Chart()->Title();
@@ -99,35 +97,11 @@ class ChartTable : public QAccessibleWidget, public QAccessibleTableInterface {
         }
         return QAccessibleWidget::text(t);
     }
-    int childCount() const override { return rowCount() * columnCount(); }
-    QAccessibleInterface* child(int index) const override {
-        if (index < 0 || index >= childCount()) return nullptr;
-        return cellAt(index / columnCount(), index % columnCount());
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        const auto* cell = dynamic_cast<const ChartCell*>(child);
-        if (!cell || cell->parent() != this) return -1;
-        return cell->rowIndex() * columnCount() + cell->columnIndex();
-    }
     QAccessibleInterface* childAt(int x, int y) const override {
         const int bar = Chart()->BarAt(Chart()->mapFromGlobal(QPoint(x, y)));
         return bar < 0 ? nullptr : cellAt(bar + 1, 0);
     }
-    void* interface_cast(QAccessible::InterfaceType t) override {
-        if (t == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface*>(this);
-        return QAccessibleWidget::interface_cast(t);
-    }
 
-    QAccessibleInterface* caption() const override { return nullptr; }
-    QAccessibleInterface* summary() const override { return nullptr; }
-    QAccessibleInterface* cellAt(int row, int column) const override {
-        if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return nullptr;
-        const qint64 key = qint64(row) * columnCount() + column;
-        if (const auto id = cells_.value(key)) return QAccessible::accessibleInterface(id);
-        auto* cell = new ChartCell(Chart(), row, column);
-        cells_.insert(key, QAccessible::registerAccessibleInterface(cell));
-        return cell;
-    }
     int columnCount() const override { return 2; }
     int rowCount() const override { return int(Chart()->Bars().size()) + 1; }
     QString columnDescription(int column) const override {
@@ -139,28 +113,14 @@ class ChartTable : public QAccessibleWidget, public QAccessibleTableInterface {
     }
     int selectedCellCount() const override { return 0; }
     QList<QAccessibleInterface*> selectedCells() const override { return {}; }
-    int selectedColumnCount() const override { return 0; }
-    int selectedRowCount() const override { return 0; }
-    QList<int> selectedColumns() const override { return {}; }
-    QList<int> selectedRows() const override { return {}; }
-    bool isColumnSelected(int) const override { return false; }
-    bool isRowSelected(int) const override { return false; }
-    bool selectRow(int) override { return false; }
-    bool selectColumn(int) override { return false; }
-    bool unselectRow(int) override { return false; }
-    bool unselectColumn(int) override { return false; }
-    void modelChange(QAccessibleTableModelChangeEvent*) override { Forget(); }
+
+  protected:
+    ChartCell* MakeCell(int row, int column) const override {
+        return new ChartCell(Chart(), row, column);
+    }
 
   private:
     StatsChart* Chart() const { return static_cast<StatsChart*>(widget()); }
-    void Forget() {
-        for (const QAccessible::Id id : std::as_const(cells_)) {
-            QAccessible::deleteAccessibleInterface(id);
-        }
-        cells_.clear();
-    }
-
-    mutable QHash<qint64, QAccessible::Id> cells_;
 };
 
 QAccessibleInterface* ChartAccessibleFactory(const QString& key, QObject* object) {

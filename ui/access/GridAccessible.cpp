@@ -2,10 +2,10 @@
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
-#include <QHash>
 #include <QHeaderView>
 #include <QPointer>
 
+#include "access/CellTable.h"
 #include "grid/TStringGrid.h"
 
 namespace {
@@ -117,21 +117,10 @@ class GridCell : public QAccessibleInterface, public QAccessibleTableCellInterfa
 };
 
 // The grid as a table of its whole film table.
-class GridTable : public QAccessibleWidget, public QAccessibleTableInterface {
+class GridTable : public CellTable<GridCell> {
   public:
-    explicit GridTable(TStringGrid* grid) : QAccessibleWidget(grid, QAccessible::Table) {}
-    ~GridTable() override { Forget(); }
+    explicit GridTable(TStringGrid* grid) : CellTable(grid) {}
 
-    int childCount() const override { return rowCount() * columnCount(); }
-    QAccessibleInterface* child(int index) const override {
-        if (index < 0 || index >= childCount()) return nullptr;
-        return cellAt(index / columnCount(), index % columnCount());
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        const auto* cell = dynamic_cast<const GridCell*>(child);
-        if (!cell || cell->parent() != this) return -1;
-        return cell->rowIndex() * columnCount() + cell->columnIndex();
-    }
     QAccessibleInterface* childAt(int x, int y) const override {
         const QPoint global(x, y);
         const TStringGrid* g = Grid();
@@ -151,21 +140,7 @@ class GridTable : public QAccessibleWidget, public QAccessibleTableInterface {
         if (!CellRect(g, 0, 0).contains(global)) return nullptr;
         return cellAt(0, 0);
     }
-    void* interface_cast(QAccessible::InterfaceType t) override {
-        if (t == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface*>(this);
-        return QAccessibleWidget::interface_cast(t);
-    }
 
-    QAccessibleInterface* caption() const override { return nullptr; }
-    QAccessibleInterface* summary() const override { return nullptr; }
-    QAccessibleInterface* cellAt(int row, int column) const override {
-        if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return nullptr;
-        const qint64 key = qint64(row) * columnCount() + column;
-        if (const auto id = cells_.value(key)) return QAccessible::accessibleInterface(id);
-        auto* cell = new GridCell(Grid(), row, column);
-        cells_.insert(key, QAccessible::registerAccessibleInterface(cell));
-        return cell;
-    }
     int columnCount() const override { return Grid()->ColCount(); }
     int rowCount() const override { return Grid()->ShownRowCount(); }
     QString columnDescription(int column) const override { return Grid()->Cells(column, 0); }
@@ -180,29 +155,14 @@ class GridTable : public QAccessibleWidget, public QAccessibleTableInterface {
         }
         return cells;
     }
-    int selectedColumnCount() const override { return 0; }
-    int selectedRowCount() const override { return 0; }
-    QList<int> selectedColumns() const override { return {}; }
-    QList<int> selectedRows() const override { return {}; }
-    bool isColumnSelected(int) const override { return false; }
-    bool isRowSelected(int) const override { return false; }
-    bool selectRow(int) override { return false; }
-    bool selectColumn(int) override { return false; }
-    bool unselectRow(int) override { return false; }
-    bool unselectColumn(int) override { return false; }
-    void modelChange(QAccessibleTableModelChangeEvent*) override { Forget(); }
+
+  protected:
+    GridCell* MakeCell(int row, int column) const override {
+        return new GridCell(Grid(), row, column);
+    }
 
   private:
     TStringGrid* Grid() const { return static_cast<TStringGrid*>(widget()); }
-    // Cells are made as they are asked for; a million rows are never all made.
-    void Forget() {
-        for (const QAccessible::Id id : std::as_const(cells_)) {
-            QAccessible::deleteAccessibleInterface(id);
-        }
-        cells_.clear();
-    }
-
-    mutable QHash<qint64, QAccessible::Id> cells_;
 };
 
 // Screen readers over AT-SPI ask the table for a column's header through

@@ -1,0 +1,69 @@
+// The part that the accessible tables of the grid and of the charts share.
+#pragma once
+
+#include <QAccessibleWidget>
+#include <QHash>
+
+// A widget as a screen reader's table whose cells are interfaces of type
+// Cell, made as they are asked for and kept by their place (a million rows
+// are never all made), forgotten when the table changes; its children are
+// its cells row after row; rows and columns are never selected as a whole.
+// A subclass makes the cells (MakeCell) and tells the counts, the headings
+// and the cells selected.
+template <typename Cell>
+class CellTable : public QAccessibleWidget, public QAccessibleTableInterface {
+  public:
+    explicit CellTable(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Table) {}
+    ~CellTable() override { Forget(); }
+
+    int childCount() const override { return rowCount() * columnCount(); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        return cellAt(index / columnCount(), index % columnCount());
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto* cell = dynamic_cast<const Cell*>(child);
+        if (!cell || cell->parent() != this) return -1;
+        return cell->rowIndex() * columnCount() + cell->columnIndex();
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override {
+        if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return nullptr;
+        const qint64 key = qint64(row) * columnCount() + column;
+        if (const auto id = cells_.value(key)) return QAccessible::accessibleInterface(id);
+        Cell* cell = MakeCell(row, column);
+        cells_.insert(key, QAccessible::registerAccessibleInterface(cell));
+        return cell;
+    }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return 0; }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override { return {}; }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int) const override { return false; }
+    bool selectRow(int) override { return false; }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent*) override { Forget(); }
+
+  protected:
+    // A new interface for the cell at `row`, `column`, inside the counts.
+    virtual Cell* MakeCell(int row, int column) const = 0;
+
+  private:
+    void Forget() {
+        for (const QAccessible::Id id : std::as_const(cells_)) {
+            QAccessible::deleteAccessibleInterface(id);
+        }
+        cells_.clear();
+    }
+
+    mutable QHash<qint64, QAccessible::Id> cells_;
+};
