@@ -97,8 +97,8 @@ inline bool SameBytes(const char* a, const char* b, std::size_t n) {
 }
 
 // The first field met with each key in a pass of keying; forgotten at
-// Clear(). A small open table:
-// when it is half full, further keys are not taken.
+// Clear(). A small open table: when it is half full, further keys are not
+// taken.
 class Firsts {
   public:
     // Room for about slots / 2 keys; slots a power of two.
@@ -158,9 +158,9 @@ class Firsts {
 // each run of rows whose keys are equal and whose fields go on is keyed on
 // its next units and sorted again, while the run's rows are still in cache,
 // unless its rows hold one field. Equal keys of fields that end decide
-// nothing further than their fields' bytes, asked only then. The keys and the rows live in two
-// arrays each, the rows' first being the result, and a radix pass moves a range from one to the
-// other.
+// nothing further than their fields' bytes, asked only then. The keys and
+// the rows live in two arrays each, the rows' first being the result, and a
+// radix pass moves a range from one to the other.
 template <typename Fields>
 class Sorter {
   public:
@@ -562,8 +562,8 @@ class Sorter {
     int* row_[2];
     // Round 0's keys that kSame says nothing about (MixedFirsts).
     std::vector<std::uint64_t> mixed_;
-    // Whether runs of round 0 wait in later_ to be keyed on round 1 by
-    // KeyLater, and those runs.
+    // Whether runs of round 0 whose fields go on wait in later_ to be keyed
+    // on round 1 by KeyLater, and those runs.
     bool defer_ = false;
     std::vector<std::pair<std::size_t, std::size_t>> later_;
 };
