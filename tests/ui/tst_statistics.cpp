@@ -9,7 +9,6 @@
 #include <QtTest>
 
 #include "UiTestSupport.h"
-#include "base/CellCodec.h"
 #include "windows/FindBox.h"
 #include "windows/StatsChart.h"
 #include "windows/StatsWindow.h"
@@ -26,18 +25,18 @@ QByteArray KnownList() {
         "Елки|Комедия|2010 г.|не знаю|бекмамбетов|хорошо",
         "Берег||давно|100 мин||7",
     };
-    QByteArray bytes;
-    for (const QString& film : films) {
-        for (const QString& field : film.split('|')) {
-            std::string cell;
-            EncodeCell(field, cell);
-            bytes += QByteArray::fromStdString(cell) + "\r\n";
-        }
-    }
-    return bytes;
+    return FilmFile(QStringList(std::begin(films), std::end(films)));
 }
 
-// A chart as a screen reader reads its table: "group=films" a row.
+// The name of the first of `cells`, or "none".
+QString FirstName(const QList<QAccessibleInterface*>& cells) {
+    return cells.isEmpty() ? QStringLiteral("none") : cells.first()->text(QAccessible::Name);
+}
+
+// A chart as a screen reader reads its table: "group=films" a row. Over
+// AT-SPI a reader asks for a column's header through the column's cell in
+// row 0 and for a row's through the row's cell in column 0: those name the
+// headings and the group.
 QStringList HeardBars(StatsChart* chart) {
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(chart);
     QAccessibleTableInterface* table = a ? a->tableInterface() : nullptr;
@@ -47,9 +46,21 @@ QStringList HeardBars(StatsChart* chart) {
         table->cellAt(0, 1)->text(QAccessible::Name) != "Фильмов") {
         rows << "headings wrong";
     }
+    for (int c = 0; c < 2; ++c) {
+        QAccessibleInterface* top = table->cellAt(0, c);
+        if (FirstName(top->tableCellInterface()->columnHeaderCells()) !=
+            top->text(QAccessible::Name)) {
+            rows << "column " + QString::number(c) + " has no header";
+        }
+    }
     for (int r = 1; r < table->rowCount(); ++r) {
-        rows << table->cellAt(r, 0)->text(QAccessible::Name) + "=" +
+        QAccessibleInterface* group = table->cellAt(r, 0);
+        rows << group->text(QAccessible::Name) + "=" +
                     table->cellAt(r, 1)->text(QAccessible::Value);
+        if (FirstName(group->tableCellInterface()->rowHeaderCells()) !=
+            group->text(QAccessible::Name)) {
+            rows << "row " + QString::number(r) + " has no header";
+        }
     }
     return rows;
 }

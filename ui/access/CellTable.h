@@ -4,6 +4,26 @@
 #include <QAccessibleWidget>
 #include <QHash>
 
+// The cell at `row`, `column` of `table` as a list of one, or none.
+inline QList<QAccessibleInterface*> CellAsList(QAccessibleInterface* table, int row, int column) {
+    QAccessibleTableInterface* cells = table ? table->tableInterface() : nullptr;
+    QAccessibleInterface* cell = cells ? cells->cellAt(row, column) : nullptr;
+    return cell ? QList<QAccessibleInterface*>{cell} : QList<QAccessibleInterface*>{};
+}
+
+// What a cell of such a table tells as its column's and its row's headers.
+// Screen readers over AT-SPI ask the table for a column's header through
+// the column's cell in row 0 and for a row's through the row's cell in
+// column 0; here those are the headings and the row's first cells, so each
+// names itself as the header of its column or row. (The heading row has no
+// row header.)
+inline QList<QAccessibleInterface*> ColumnHeaderCells(QAccessibleInterface* table, int column) {
+    return CellAsList(table, 0, column);
+}
+inline QList<QAccessibleInterface*> RowHeaderCells(QAccessibleInterface* table, int row) {
+    return row == 0 ? QList<QAccessibleInterface*>{} : CellAsList(table, row, 0);
+}
+
 // A widget as a screen reader's table whose cells are interfaces of type
 // Cell, made as they are asked for and kept by their place (a million rows
 // are never all made), forgotten when the table changes; its children are

@@ -62,15 +62,10 @@ class ChartCell : public QAccessibleInterface, public QAccessibleTableCellInterf
 
     bool isSelected() const override { return false; }
     QList<QAccessibleInterface*> columnHeaderCells() const override {
-        auto* table = parent() ? parent()->tableInterface() : nullptr;
-        QAccessibleInterface* header = table && row_ > 0 ? table->cellAt(0, col_) : nullptr;
-        return header ? QList<QAccessibleInterface*>{header} : QList<QAccessibleInterface*>{};
+        return chart_ ? ColumnHeaderCells(parent(), col_) : QList<QAccessibleInterface*>{};
     }
     QList<QAccessibleInterface*> rowHeaderCells() const override {
-        auto* table = parent() ? parent()->tableInterface() : nullptr;
-        QAccessibleInterface* header =
-            table && row_ > 0 && col_ > 0 ? table->cellAt(row_, 0) : nullptr;
-        return header ? QList<QAccessibleInterface*>{header} : QList<QAccessibleInterface*>{};
+        return chart_ ? RowHeaderCells(parent(), row_) : QList<QAccessibleInterface*>{};
     }
     int columnIndex() const override { return col_; }
     int rowIndex() const override { return row_; }

@@ -100,8 +100,12 @@ class GridCell : public QAccessibleInterface, public QAccessibleTableCellInterfa
     bool isSelected() const override {
         return row_ > 0 && col_ > 0 && grid_ && grid_->selectionModel()->isSelected(Index());
     }
-    QList<QAccessibleInterface*> columnHeaderCells() const override;
-    QList<QAccessibleInterface*> rowHeaderCells() const override;
+    QList<QAccessibleInterface*> columnHeaderCells() const override {
+        return grid_ ? ColumnHeaderCells(parent(), col_) : QList<QAccessibleInterface*>{};
+    }
+    QList<QAccessibleInterface*> rowHeaderCells() const override {
+        return grid_ ? RowHeaderCells(parent(), row_) : QList<QAccessibleInterface*>{};
+    }
     int columnIndex() const override { return col_; }
     int rowIndex() const override { return row_; }
     int columnExtent() const override { return 1; }
@@ -164,25 +168,6 @@ class GridTable : public CellTable<GridCell> {
   private:
     TStringGrid* Grid() const { return static_cast<TStringGrid*>(widget()); }
 };
-
-// Screen readers over AT-SPI ask the table for a column's header through
-// the cell at row 0 and for a row's header through the cell at column 0;
-// here those are the headings and the numbers themselves, so each names
-// itself as the header of its column or row, and "Год" and a film's number
-// reach the reader with every cell.
-QList<QAccessibleInterface*> GridCell::columnHeaderCells() const {
-    if (!grid_) return {};
-    auto* table = parent() ? parent()->tableInterface() : nullptr;
-    QAccessibleInterface* header = table ? table->cellAt(0, col_) : nullptr;
-    return header ? QList<QAccessibleInterface*>{header} : QList<QAccessibleInterface*>{};
-}
-
-QList<QAccessibleInterface*> GridCell::rowHeaderCells() const {
-    if (row_ == 0 || !grid_) return {};
-    auto* table = parent() ? parent()->tableInterface() : nullptr;
-    QAccessibleInterface* header = table ? table->cellAt(row_, 0) : nullptr;
-    return header ? QList<QAccessibleInterface*>{header} : QList<QAccessibleInterface*>{};
-}
 
 // The corner widget as a screen reader finds it by itself: the heading of
 // the number column, painted by the grid over QTableView's nameless button.
