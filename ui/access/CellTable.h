@@ -3,6 +3,8 @@
 
 #include <QAccessibleWidget>
 #include <QHash>
+#include <QPointer>
+#include <QWindow>
 
 // The cell at `row`, `column` of `table` as a list of one, or none.
 inline QList<QAccessibleInterface*> CellAsList(QAccessibleInterface* table, int row, int column) {
@@ -23,6 +25,52 @@ inline QList<QAccessibleInterface*> ColumnHeaderCells(QAccessibleInterface* tabl
 inline QList<QAccessibleInterface*> RowHeaderCells(QAccessibleInterface* table, int row) {
     return row == 0 ? QList<QAccessibleInterface*>{} : CellAsList(table, row, 0);
 }
+
+// A cell of such a table over a widget of type W, by its place: no object
+// or children of its own, its text never set, its headers as above. A
+// subclass tells whether it is still there, its text, place, role, state
+// and whether it is selected.
+template <typename W>
+class TableCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
+  public:
+    TableCell(W* widget, int row, int col) : widget_(widget), row_(row), col_(col) {}
+
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override {
+        return widget_ ? widget_->window()->windowHandle() : nullptr;
+    }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(widget_.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TableCellInterface) {
+            return static_cast<QAccessibleTableCellInterface*>(this);
+        }
+        return nullptr;
+    }
+
+    QList<QAccessibleInterface*> columnHeaderCells() const override {
+        return widget_ ? ColumnHeaderCells(parent(), col_) : QList<QAccessibleInterface*>{};
+    }
+    QList<QAccessibleInterface*> rowHeaderCells() const override {
+        return widget_ ? RowHeaderCells(parent(), row_) : QList<QAccessibleInterface*>{};
+    }
+    int columnIndex() const override { return col_; }
+    int rowIndex() const override { return row_; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override { return parent(); }
+
+  protected:
+    QPointer<W> widget_;
+    int row_;
+    int col_;
+};
 
 // A widget as a screen reader's table whose cells are interfaces of type
 // Cell, made as they are asked for and kept by their place (a million rows

@@ -1,7 +1,6 @@
 #include "access/ChartAccessible.h"
 
 #include <QLocale>
-#include <QPointer>
 
 #include "access/CellTable.h"
 #include "windows/StatsChart.h"
@@ -12,37 +11,26 @@ const QString kHeadings[] = {QStringLiteral("Группа"), QStringLiteral("Ф�
 
 // One cell of a chart's table: row 0 the headings, then a row a bar. Its
 // text is read from the chart each time, so a recount never leaves it stale.
-class ChartCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
+class ChartCell : public TableCell<StatsChart> {
   public:
-    ChartCell(StatsChart* chart, int row, int col) : chart_(chart), row_(row), col_(col) {}
+    using TableCell::TableCell;
 
     bool isValid() const override {
-        return chart_ && row_ <= int(chart_->Bars().size()) && col_ < 2;
+        return widget_ && row_ <= int(widget_->Bars().size()) && col_ < 2;
     }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return chart_ ? chart_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override {
-        return QAccessible::queryAccessibleInterface(chart_.data());
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-
     QString text(QAccessible::Text t) const override {
         if (!isValid() || (t != QAccessible::Name && t != QAccessible::Value)) return {};
         if (row_ == 0) return kHeadings[col_];
-        const StatsChart::Bar& bar = chart_->Bars()[std::size_t(row_ - 1)];
+        const StatsChart::Bar& bar = widget_->Bars()[std::size_t(row_ - 1)];
         if (col_ == 0) return bar.label;
         if (t == QAccessible::Value) return QString::number(bar.films);
         // The share a sighted user reads off the bar's length and its tooltip.
-        return chart_->BarText(row_ - 1).section(QStringLiteral(": "), 1);
+        return widget_->BarText(row_ - 1).section(QStringLiteral(": "), 1);
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         if (!isValid() || row_ == 0) return {};
-        const QRect r = chart_->BarRect(row_ - 1);
-        return QRect(chart_->mapToGlobal(r.topLeft()), r.size());
+        const QRect r = widget_->BarRect(row_ - 1);
+        return QRect(widget_->mapToGlobal(r.topLeft()), r.size());
     }
     QAccessible::Role role() const override {
         return row_ == 0 ? QAccessible::ColumnHeader : QAccessible::Cell;
@@ -53,30 +41,7 @@ class ChartCell : public QAccessibleInterface, public QAccessibleTableCellInterf
         s.readOnly = true;
         return s;
     }
-    void* interface_cast(QAccessible::InterfaceType t) override {
-        if (t == QAccessible::TableCellInterface) {
-            return static_cast<QAccessibleTableCellInterface*>(this);
-        }
-        return nullptr;
-    }
-
     bool isSelected() const override { return false; }
-    QList<QAccessibleInterface*> columnHeaderCells() const override {
-        return chart_ ? ColumnHeaderCells(parent(), col_) : QList<QAccessibleInterface*>{};
-    }
-    QList<QAccessibleInterface*> rowHeaderCells() const override {
-        return chart_ ? RowHeaderCells(parent(), row_) : QList<QAccessibleInterface*>{};
-    }
-    int columnIndex() const override { return col_; }
-    int rowIndex() const override { return row_; }
-    int columnExtent() const override { return 1; }
-    int rowExtent() const override { return 1; }
-    QAccessibleInterface* table() const override { return parent(); }
-
-  private:
-    QPointer<StatsChart> chart_;
-    int row_;
-    int col_;
 };
 
 // The chart as a table of its counts, named by its heading.

@@ -44,33 +44,24 @@ QRect CellRect(const TStringGrid* grid, int row, int col) {
 
 // One cell of the table, by its place; its text is read from the grid each
 // time, so it never goes stale as rows come and go.
-class GridCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
+class GridCell : public TableCell<TStringGrid> {
   public:
-    GridCell(TStringGrid* grid, int row, int col) : grid_(grid), row_(row), col_(col) {}
+    using TableCell::TableCell;
 
     bool isValid() const override {
-        return grid_ && row_ < grid_->ShownRowCount() && col_ < grid_->ColCount();
+        return widget_ && row_ < widget_->ShownRowCount() && col_ < widget_->ColCount();
     }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override {
-        return QAccessible::queryAccessibleInterface(grid_.data());
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-
     QString text(QAccessible::Text t) const override {
         if (!isValid()) return {};
-        if (t == QAccessible::Name || t == QAccessible::Value) return grid_->ShownCells(col_, row_);
+        if (t == QAccessible::Name || t == QAccessible::Value) {
+            return widget_->ShownCells(col_, row_);
+        }
         if (t == QAccessible::Description && row_ == 0 && col_ == 0) {
             return kCornerDescription;
         }
         return {};
     }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override { return isValid() ? CellRect(grid_, row_, col_) : QRect(); }
+    QRect rect() const override { return isValid() ? CellRect(widget_, row_, col_) : QRect(); }
     QAccessible::Role role() const override {
         if (row_ == 0) return QAccessible::ColumnHeader;
         if (col_ == 0) return QAccessible::RowHeader;
@@ -86,38 +77,16 @@ class GridCell : public QAccessibleInterface, public QAccessibleTableCellInterfa
         if (row_ > 0 && col_ > 0) {
             s.selectable = s.focusable = s.editable = true;
             s.selected = isSelected();
-            s.focused = grid_->hasFocus() && grid_->currentIndex() == Index();
+            s.focused = widget_->hasFocus() && widget_->currentIndex() == Index();
         }
         return s;
     }
-    void* interface_cast(QAccessible::InterfaceType t) override {
-        if (t == QAccessible::TableCellInterface) {
-            return static_cast<QAccessibleTableCellInterface*>(this);
-        }
-        return nullptr;
-    }
-
     bool isSelected() const override {
-        return row_ > 0 && col_ > 0 && grid_ && grid_->selectionModel()->isSelected(Index());
+        return row_ > 0 && col_ > 0 && widget_ && widget_->selectionModel()->isSelected(Index());
     }
-    QList<QAccessibleInterface*> columnHeaderCells() const override {
-        return grid_ ? ColumnHeaderCells(parent(), col_) : QList<QAccessibleInterface*>{};
-    }
-    QList<QAccessibleInterface*> rowHeaderCells() const override {
-        return grid_ ? RowHeaderCells(parent(), row_) : QList<QAccessibleInterface*>{};
-    }
-    int columnIndex() const override { return col_; }
-    int rowIndex() const override { return row_; }
-    int columnExtent() const override { return 1; }
-    int rowExtent() const override { return 1; }
-    QAccessibleInterface* table() const override { return parent(); }
 
   private:
-    QModelIndex Index() const { return grid_->model()->index(row_ - 1, col_ - 1); }
-
-    QPointer<TStringGrid> grid_;
-    int row_;
-    int col_;
+    QModelIndex Index() const { return widget_->model()->index(row_ - 1, col_ - 1); }
 };
 
 // The grid as a table of its whole film table.
