@@ -226,10 +226,8 @@ std::uint64_t FieldKey(std::string_view field, std::size_t round) {
             ++i;
             continue;
         }
-        std::size_t end = i + 1, first = i;
-        while (end < size && IsDigit(s[end])) ++end;
-        while (first < end && s[first] == '0') ++first;
-        const std::size_t digits = end - first;
+        std::size_t end = i;
+        const std::size_t digits = DigitRun(field, end).size();
         const std::size_t units = digits >= kLongNumber ? 2 : 2 + digits;
         if (units > skip) {
             into = skip;
@@ -268,17 +266,16 @@ std::uint64_t FieldKey(std::string_view field, std::size_t round) {
             ++i;
             continue;
         }
-        std::size_t end = i + 1, first = i;
-        while (end < size && IsDigit(s[end])) ++end;
-        while (first < end && s[first] == '0') ++first;
-        const std::size_t digits = end - first;
+        std::size_t end = i;
+        const std::string_view run = DigitRun(field, end);
+        const std::size_t digits = run.size();
         const bool isLong = digits >= kLongNumber;
         const std::size_t units = isLong ? 2 : 2 + digits;
         for (std::size_t j = into; j < units; ++j) {
             if (shift < 8) return key | kKeyGoesOn;
             const std::uint64_t unit = j == 0   ? rank['0']
                                        : j == 1 ? (isLong ? kLongNumber : digits)
-                                                : std::uint64_t(s[first + j - 2] - '0');
+                                                : std::uint64_t(run[j - 2] - '0');
             key |= unit << shift;
             shift -= 8;
         }
